@@ -1,0 +1,2 @@
+// Builds the real platform and runs the door.
+int main() { return 0; }

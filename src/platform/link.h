@@ -1,0 +1,45 @@
+// The byte transport to a remote caller: a serial device, the standard streams, an inherited
+// socket or a connection the door made. Reads and writes never block; waiting is the Waiter's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace tallypay {
+
+struct LinkIo {
+  std::size_t count = 0;  // bytes moved
+  bool closed = false;    // end of input, hang-up or a failed write: the carrier is gone
+};
+
+class Link {
+ public:
+  virtual ~Link() = default;
+  virtual LinkIo Read(std::span<std::uint8_t> into) = 0;
+  virtual LinkIo Write(std::span<const std::uint8_t> bytes) = 0;
+  // DCD where the device reports it; otherwise true until the far end hangs up.
+  [[nodiscard]] virtual bool Carrier() = 0;
+  // CTS where the device reports it; otherwise true.
+  [[nodiscard]] virtual bool ClearToSend() = 0;
+  virtual void SetRate(long bitsPerSecond) = 0;
+  // dataBits 5-8, parity 0 none / 1 even / 2 odd, stopBits 1-2 (already checked).
+  virtual void SetLineFormat(int dataBits, int parity, int stopBits) = 0;
+  // A descriptor to wait on for input or room to write, or -1 when there is none (fakes).
+  [[nodiscard]] virtual int PollFd() const = 0;
+  // Gives the link back: terminal settings restored, DTR left raised so the call stays up.
+  virtual void Close() = 0;
+};
+
+// Opens the caller's link for a remote call on the drop file's port number.
+class LinkOpener {
+ public:
+  virtual ~LinkOpener() = default;
+  // The link, or the reason it could not be opened (shown as a start-up failure).
+  virtual std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) = 0;
+};
+
+}  // namespace tallypay
