@@ -1,0 +1,44 @@
+// The start-up order of one run and the one place where the end of the door is caught.
+#include "app/run_door.h"
+
+#include "doorkit/door.h"
+#include "platform/io_failure.h"
+#include "session/session.h"
+
+namespace tallypay {
+
+namespace {
+
+void Visit(Door& door, Session& session) {
+  door.DoorInit();
+  door.DoorClrScr();
+  door.DoorWriteLn("Detecting Emulation....");
+  if (door.DetectRip()) {
+    session.emulation = "RIP";
+  } else if (door.DetectAnsi()) {
+    session.emulation = "ANS";
+  } else {
+    session.emulation = "ASC";
+  }
+  EndDoor(0);
+}
+
+}  // namespace
+
+int RunDoor(Platform& platform, std::vector<std::string> arguments) {
+  Door door(platform, std::move(arguments));
+  Session session;
+  int code = 0;
+  try {
+    Visit(door, session);
+  } catch (const DoorExit& exit) {
+    code = exit.code;
+  } catch (const IoFailure& failure) {
+    door.ReportIoFailure(failure.detail);
+    code = failure.error != 0 ? failure.error : 1;
+  }
+  door.DoorExitHandler();
+  return code;
+}
+
+}  // namespace tallypay

@@ -1,0 +1,15 @@
+// The program entry: one caller's whole visit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tallypay {
+
+// Runs the door with the command-line parameters (the configuration file first) and returns the
+// exit code for the host BBS. The only place that catches the end of the door.
+[[nodiscard]] int RunDoor(Platform& platform, std::vector<std::string> arguments);
+
+}  // namespace tallypay

@@ -1,0 +1,73 @@
+// Caller output: every text is rendered on the local screen through the interpreter and, in a
+// remote call, sent to the caller byte for byte. Colour and cursor sequences go out only with
+// ANSI on.
+#include <string>
+
+#include "doorkit/door.h"
+
+namespace tallypay {
+
+void Door::DoorWrite(std::string_view text) {
+  LocalWrite(text);
+  if (callerInfo.Remote()) serial_.SerialSendText(text);
+}
+
+void Door::DoorWriteLn(std::string_view text) {
+  DoorWrite(text);
+  const std::uint8_t remembered = screen_.currentAttr;
+  DoorSetColor(7, 0);
+  LocalWrite("\r\n");
+  if (callerInfo.Remote()) serial_.SerialSendText("\r\n");
+  DoorSetColor(remembered & 15, remembered >> 4);
+}
+
+void Door::DoorWriteInt(std::int16_t value) { DoorWrite(std::to_string(value)); }
+
+void Door::DoorSetColor(int foreground, int background) {
+  if (!callerInfo.ansiGraphics) return;
+  const auto attribute = static_cast<std::uint8_t>(foreground + 16 * background);
+  const std::string sgr = BuildSgr(attribute);
+  LocalWrite(sgr);
+  if (callerInfo.Remote()) serial_.SerialSendText(sgr);
+}
+
+void Door::LocalSetColor(int foreground, int background) {
+  LocalWrite(BuildSgr(static_cast<std::uint8_t>(foreground + 16 * background)));
+}
+
+void Door::DoorClrScr() {
+  if (callerInfo.ansiGraphics) {
+    DoorWrite("\x1b[2J");
+  } else {
+    DoorWrite("\x0c");
+  }
+  DrawStatusLine(false);
+}
+
+void Door::DoorGotoXY(int column, int row) {
+  if (!callerInfo.ansiGraphics) return;
+  // cursor position: row;column
+  DoorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void Door::Present() {
+  for (int bells = screen_.TakeBells(); bells > 0; --bells) platform_.console.Beep();
+  platform_.console.Present(screen_.Cells(), screen_.Column(), screen_.Row(), cursorVisible_);
+}
+
+void Door::Idle(int milliseconds, bool console, bool link) {
+  serial_.Flush();
+  Present();
+  WaitSet set;
+  if (console) set.consoleFd = platform_.console.PollFd();
+  if (link) set.linkFd = serial_.PollFd();
+  platform_.waiter.Wait(set, milliseconds);
+}
+
+void Door::Pause(int milliseconds) {
+  serial_.Flush();
+  Present();
+  platform_.clock.Sleep(milliseconds);
+}
+
+}  // namespace tallypay

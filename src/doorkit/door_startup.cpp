@@ -1,0 +1,182 @@
+// Start-up of the kit: the command line, the door configuration file, the local logon or the
+// host's drop file, the caller's port and the status line; and the tidy-up that runs once at the
+// end of every run.
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/door_config.h"
+#include "doorkit/drop_files.h"
+#include "platform/files.h"
+#include "text/cp437.h"
+
+namespace tallypay {
+
+namespace {
+// The small filled square that opens every start-up message and notice.
+constexpr std::string_view kSquare = "■ "_cp437;
+constexpr std::size_t kMaxTextLength = 255;
+}  // namespace
+
+Door::Door(Platform& platform, std::vector<std::string> arguments)
+    : platform_(platform),
+      arguments_(std::move(arguments)),
+      serial_(platform.clock, platform.waiter) {}
+
+std::filesystem::path Door::DoorFile(std::string_view name) const {
+  return files::Locate(platform_.workDir, name);
+}
+
+std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
+  const std::filesystem::path configured{std::string(path)};
+  return configured.is_absolute() ? configured : platform_.workDir / configured;
+}
+
+void Door::StartupNotice(std::string_view text) {
+  LocalWrite(kSquare);
+  LocalWrite(text);
+}
+
+void Door::StartupFailure(std::string_view message) {
+  LocalWrite("\a\a");
+  StartupNotice(message);
+  LocalWrite("\r\n");
+  platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + std::string(message)));
+  EndDoor(0);
+}
+
+void Door::DoorInit() {
+  // A DOS multitasker would be found here; the waits of this platform already yield.
+  (void)serial_.DetectMultitasker();
+  ReadDoorConfig();
+
+  const std::string_view name = callerInfo.userName.View();
+  callerInfo.userFirstName = name.substr(0, name.find(' '));
+
+  if (arguments_.size() >= 2) {
+    const std::optional<std::int16_t> irq = ParseIrqParameter(arguments_[1]);
+    if (!irq) StartupFailure("ERROR: Invalid Nonstandard IRQ!");
+    callerInfo.nonstandardIrq = *irq;
+  }
+
+  // A local call opens no link; a remote one must, or the door would talk to nobody.
+  if (callerInfo.Remote()) {
+    auto opened = platform_.links.Open(callerInfo.comPort);
+    if (auto* reason = std::get_if<std::string>(&opened)) StartupFailure(*reason);
+    serial_.SerialOpen(std::move(std::get<std::unique_ptr<Link>>(opened)));
+    serial_.SerialSetFifo(14);
+    serial_.SerialSetParams(callerInfo.lockedRate != 0 ? callerInfo.lockedRate : callerInfo.baudRate,
+                            8, 0, 1);
+  }
+
+  doorStart_ = NowSeconds();
+  screen_.currentAttr = 7;
+  screen_.ClearAll();
+  DrawStatusLine(true);
+}
+
+void Door::ReadDoorConfig() {
+  if (arguments_.empty()) StartupFailure("ERROR: Config file name not specified on command line!");
+  const std::string& parameter = arguments_[0];
+  std::optional<std::string> content;
+  bool readFailed = false;
+  try {
+    content = files::ReadAll(ConfiguredPath(parameter));
+  } catch (const IoFailure&) {
+    readFailed = true;  // opened, but its lines could not be read
+  }
+  if (!content && !readFailed) StartupFailure("ERROR: Unable to open file '" + parameter + "'!");
+  if (readFailed) StartupFailure("Error in configuration file '" + parameter + "'!");
+  auto parsed = ParseDoorConfig(*content, parameter);
+  if (auto* message = std::get_if<std::string>(&parsed)) StartupFailure(*message);
+  const DoorConfig& config = std::get<DoorConfig>(parsed);
+  callerInfo.dropPath = config.dropPath;
+  callerInfo.bbsName = config.bbsName;
+  callerInfo.sysopName = config.sysopName;
+  callerInfo.lockedRate = config.lockedRate;
+
+  if (arguments_.size() >= 2 && UpperCase(arguments_[1]) == "/L") {
+    LocalLogon();
+    // The drop-file directory needs its separator after a local logon too, or SFDOORS.DAT is
+    // looked for beside it ("node1SFDOORS.DAT") and the door ends silently.
+    callerInfo.dropPath = WithSeparator(callerInfo.dropPath);
+    return;
+  }
+
+  callerInfo.dropPath = WithSeparator(callerInfo.dropPath);
+  const std::optional<BbsType> type = BbsTypeFromCode(config.bbsTypeCode);
+  if (!type) {
+    StartupFailure("Error in configuration--invalid BBS type '" + UpperCase(config.bbsTypeCode) +
+                   "'!");
+  }
+  const DropFailure failure =
+      ReadDropFile(*type, DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
+  if (failure) StartupFailure(*failure);
+
+  if (callerInfo.lockedRate != 0) {
+    StartupNotice("Serial port locked at: " + std::to_string(callerInfo.lockedRate));
+    LocalWrite("\r\n");
+  }
+}
+
+void Door::LocalLogon() {
+  if (!platform_.console.HasKeyboard()) {
+    StartupFailure(
+        "ERROR: A local logon needs the sysop's keyboard, and this console has none "
+        "(see TALLYPAY_CONSOLE)!");
+  }
+  StartupNotice("Local Logon");
+  LocalWrite("\r\n");
+  std::string name;
+  while (name.empty()) {
+    StartupNotice("Please enter your name: ");
+    name = ReadConsoleLine();
+  }
+  callerInfo.userName = name;
+}
+
+// A line typed at the sysop's keyboard with ordinary editing: backspace erases, Enter ends it,
+// function keys are ignored.
+std::string Door::ReadConsoleLine() {
+  std::string line;
+  for (;;) {
+    while (!LocalKeyWaiting()) {
+      if (platform_.waiter.TerminationRequested()) EndDoor(0);
+      Idle(1000, true, false);
+    }
+    const std::uint8_t key = platform_.console.ReadKey();
+    if (key == 0) {
+      if (LocalKeyWaiting()) (void)platform_.console.ReadKey();
+    } else if (key == kEnter) {
+      LocalWrite("\r\n");
+      return line;
+    } else if (key == kBackspace || key == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        LocalWrite("\b");
+      }
+    } else if (key >= 32 && line.size() < kMaxTextLength) {
+      line.push_back(static_cast<char>(key));
+      LocalWriteChar(key);
+    }
+  }
+}
+
+void Door::DoorExitHandler() {
+  if (exitHandlerRan_) return;
+  exitHandlerRan_ = true;
+  DoorSetColor(7, 0);
+  serial_.SerialClose();
+  screen_.currentAttr = 7;
+  screen_.FillRows(kFirstStatusRow, kScreenRows, 7);
+  Present();
+}
+
+void Door::ReportIoFailure(std::string_view detail) {
+  const std::string report = "Input/output failure: " + std::string(detail);
+  LocalWrite("\r\n");
+  LocalWrite(report);
+  LocalWrite("\r\n");
+  platform_.console.ReportAfterClose(report);
+}
+
+}  // namespace tallypay

@@ -1,0 +1,50 @@
+// Asking the caller's terminal what it shows: the RIP query and the ANSI cursor-position query,
+// each erased again on a terminal that prints it instead of answering.
+#include "doorkit/door.h"
+#include "text/text.h"
+
+namespace tallypay {
+
+namespace {
+// A wait of s seconds counts s x 18 timer ticks.
+constexpr std::uint64_t kTicksPerWaitSecond = 18;
+constexpr std::uint16_t kNoByte = 0xFFFF;
+}  // namespace
+
+std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
+  const std::uint64_t deadline = platform_.clock.Ticks() + seconds * kTicksPerWaitSecond;
+  for (;;) {
+    if (!serial_.SerialCarrier()) EndDoor(0);
+    if (serial_.SerialCharReady()) return serial_.SerialReadByte();
+    const std::uint64_t now = platform_.clock.Ticks();
+    if (now >= deadline) return kNoByte;
+    const auto left = static_cast<int>((deadline - now) * 10000 / 182 + 1);
+    Idle(std::min(left, 1000), false, true);
+  }
+}
+
+namespace {
+std::uint16_t AnswerTimeout(const CallerInfo& info) { return info.baudRate < 2400 ? 6 : 3; }
+}  // namespace
+
+bool Door::DetectRip() {
+  if (!callerInfo.Remote()) return false;
+  while (serial_.SerialCarrier() && serial_.SerialCharReady()) (void)serial_.SerialReadByte();
+  DoorWrite("\x1b[!" + Repeat("\b \b", 3));
+  if (WaitSerialByte(AnswerTimeout(callerInfo)) != 'R') return false;
+  while (serial_.SerialCarrier() && WaitSerialByte(1) != kNoByte) {
+  }
+  return true;
+}
+
+bool Door::DetectAnsi() {
+  if (!callerInfo.Remote()) return true;
+  while (serial_.SerialCarrier() && serial_.SerialCharReady()) (void)serial_.SerialReadByte();
+  DoorWrite("\x1b[6n" + Repeat("\b \b", 4));
+  if (WaitSerialByte(AnswerTimeout(callerInfo)) != kEscape) return false;
+  while (serial_.SerialCarrier() && WaitSerialByte(1) != kNoByte) {
+  }
+  return true;
+}
+
+}  // namespace tallypay

@@ -1,0 +1,144 @@
+// Receive ring, flow control and carrier on top of any link.
+#include "doorkit/serial_driver.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tallypay {
+
+namespace {
+constexpr std::uint8_t kXon = 0x11;
+constexpr std::uint8_t kXoff = 0x13;
+constexpr int kTickMilliseconds = 55;
+}  // namespace
+
+void SerialDriver::SerialOpen(std::unique_ptr<Link> link) {
+  if (link_ || !link) return;
+  link_ = std::move(link);
+  ring_.Clear();
+  outputPaused_ = false;
+  linkClosed_ = false;
+}
+
+void SerialDriver::SerialSetParams(long rate, int dataBits, int parity, int stopBits) {
+  if (!link_) return;
+  SerialSetRate(rate);
+  SerialSetLine(dataBits, parity, stopBits);
+}
+
+void SerialDriver::SerialSetRate(long rate) {
+  if (!link_ || rate <= 0) return;
+  link_->SetRate(rate);
+}
+
+void SerialDriver::SerialSetLine(int dataBits, int parity, int stopBits) {
+  if (!link_) return;
+  if (dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2) {
+    return;
+  }
+  link_->SetLineFormat(dataBits, parity, stopBits);
+}
+
+void SerialDriver::SerialSendByte(std::uint8_t byte) {
+  pending_.push_back(static_cast<char>(byte));
+  if (pending_.size() >= kGatherLimit) Flush();
+}
+
+void SerialDriver::SerialSendText(std::string_view text) {
+  if (!link_) return;
+  pending_.append(text);
+  if (pending_.size() >= kGatherLimit) Flush();
+}
+
+void SerialDriver::Pump() {
+  if (!link_ || linkClosed_) return;
+  std::array<std::uint8_t, ReceiveRing::kSize> buffer{};
+  // XON and XOFF take no room in the ring, so reading no more than the room never overfills it.
+  while (ring_.Room() > 0) {
+    const LinkIo got = link_->Read(std::span(buffer.data(), ring_.Room()));
+    if (got.closed) linkClosed_ = true;
+    for (std::size_t i = 0; i < got.count; ++i) {
+      const std::uint8_t b = buffer[i];
+      if (b == kXoff) {
+        outputPaused_ = true;
+      } else if (b == kXon) {
+        outputPaused_ = false;
+      } else {
+        outputPaused_ = false;  // any keystroke also resumes output
+        ring_.Put(b);
+      }
+    }
+    if (got.count == 0 || got.closed) break;
+  }
+}
+
+bool SerialDriver::SerialCharReady() {
+  Pump();
+  return !ring_.Empty();
+}
+
+std::uint16_t SerialDriver::SerialReadByte() {
+  if (ring_.Empty()) Pump();
+  return ring_.Take();
+}
+
+bool SerialDriver::SerialCarrier() {
+  if (!link_) return false;
+  if (!linkClosed_) Pump();
+  return !linkClosed_ && !waiter_.TerminationRequested() && link_->Carrier();
+}
+
+void SerialDriver::Flush() {
+  if (!link_) {
+    Discard();
+    return;
+  }
+  std::size_t sent = 0;
+  std::uint64_t budgetStart = clock_.Ticks();
+  while (sent < pending_.size()) {
+    if (!SerialCarrier()) break;  // nobody to send to: the rest is dropped
+    if (outputPaused_) {
+      // Held by XOFF until XON, any other byte, or loss of carrier; no time limit.
+      waiter_.Wait(WaitSet{-1, link_->PollFd(), false}, 1000);
+      budgetStart = clock_.Ticks();
+      continue;
+    }
+    const bool budgetUsed = clock_.Ticks() - budgetStart >= kSendBudgetTicks;
+    if (!link_->ClearToSend()) {
+      if (budgetUsed) {
+        ++sent;  // this byte could not be sent in time and is lost
+        budgetStart = clock_.Ticks();
+      } else {
+        waiter_.Wait(WaitSet{-1, link_->PollFd(), false}, kTickMilliseconds);
+      }
+      continue;
+    }
+    const std::string_view rest = std::string_view(pending_).substr(sent);
+    const LinkIo wrote = link_->Write(std::span(
+        reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
+    if (wrote.closed) {
+      linkClosed_ = true;
+      break;
+    }
+    if (wrote.count > 0) {
+      sent += wrote.count;
+      budgetStart = clock_.Ticks();
+    } else if (budgetUsed) {
+      ++sent;
+      budgetStart = clock_.Ticks();
+    } else {
+      waiter_.Wait(WaitSet{-1, link_->PollFd(), true}, kTickMilliseconds);
+    }
+  }
+  Discard();
+}
+
+void SerialDriver::SerialClose() {
+  if (!link_) return;
+  Flush();
+  link_->Close();
+  link_.reset();
+}
+
+}  // namespace tallypay
+

@@ -1,0 +1,66 @@
+// The caller's port: the receive ring fed from the link with XON/XOFF taken out, sending with CTS
+// and XON/XOFF flow control and a per-byte time budget, and the carrier. Output is gathered and
+// handed to the link in as few writes as flow control allows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/receive_ring.h"
+#include "platform/clock.h"
+#include "platform/link.h"
+#include "platform/waiter.h"
+
+namespace tallypay {
+
+// 2160 ticks (about 119 seconds) for one byte to get past CTS and into the link.
+inline constexpr std::uint64_t kSendBudgetTicks = 2160;
+
+class SerialDriver {
+ public:
+  SerialDriver(Clock& clock, Waiter& waiter) : clock_(clock), waiter_(waiter) {}
+
+  // Takes the opened link for the port; a second open is ignored.
+  void SerialOpen(std::unique_ptr<Link> link);
+  [[nodiscard]] bool PortOpen() const { return link_ != nullptr; }
+  void SerialSetParams(long rate, int dataBits, int parity, int stopBits);
+  void SerialSetRate(long rate);
+  void SerialSetLine(int dataBits, int parity, int stopBits);
+  // The FIFO of a PC UART has no counterpart on a link.
+  void SerialSetFifo(int) {}
+  void SerialSendByte(std::uint8_t byte);
+  void SerialSendText(std::string_view text);
+  [[nodiscard]] bool SerialCharReady();
+  [[nodiscard]] std::uint16_t SerialReadByte();
+  [[nodiscard]] bool SerialCarrier();
+  void SerialClose();
+  // No DOS multitasker here: waiting is a poll, which already gives the processor back.
+  [[nodiscard]] int DetectMultitasker() const { return 0; }
+  void ReleaseTimeSlice() {}
+
+  // Hands gathered output to the link, waiting on flow control as needed.
+  void Flush();
+  // Moves what the link has received into the ring (never more than it holds).
+  void Pump();
+  [[nodiscard]] int PollFd() const { return link_ ? link_->PollFd() : -1; }
+  [[nodiscard]] bool OutputPaused() const { return outputPaused_; }
+  [[nodiscard]] const ReceiveRing& Ring() const { return ring_; }
+
+ private:
+  // Output is handed over once this much has gathered, and whenever the door waits.
+  static constexpr std::size_t kGatherLimit = 4096;
+  void Discard() { pending_.clear(); }
+
+  Clock& clock_;
+  Waiter& waiter_;
+  std::unique_ptr<Link> link_;
+  ReceiveRing ring_;
+  bool outputPaused_ = false;
+  bool linkClosed_ = false;
+  std::string pending_;
+};
+
+}  // namespace tallypay

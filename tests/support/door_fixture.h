@@ -1,0 +1,97 @@
+// A whole door run in-process: a scratch door directory with its files, the fakes, a script of
+// what the caller and the sysop do, and the results (exit code, caller bytes, screen, files).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/door.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace tallypay::testing {
+
+// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in.
+struct SfDoorsFields {
+  std::string userName = "JOHN Q DOE";
+  long baudRate = 0;  // 0: a local call
+  int comPort = 0;
+  int timeLeft = 45;
+  bool ansi = true;
+  int securityLevel = 10;
+  int nodeNumber = 1;
+  std::string userNumber = "42";
+};
+[[nodiscard]] std::vector<std::string> SfDoorsLines(const SfDoorsFields& fields);
+[[nodiscard]] std::string JoinCrLf(const std::vector<std::string>& lines);
+
+// One TALLYPAY.DAT item line, each field placed in its columns.
+struct ItemFields {
+  std::string price;          // up to 7 characters
+  std::string minutes;        // up to 4
+  std::string securityLevel;  // up to 3
+  std::string description;    // up to 35
+};
+[[nodiscard]] std::string ItemLine(const ItemFields& item);
+// A TALLYPAY.DAT with its header, the items and the end marker.
+[[nodiscard]] std::string ChargeConfigText(const std::vector<ItemFields>& items,
+                                           std::string_view introOption = "BYPASS",
+                                           std::string_view orderFile = "ORDERS.TXT",
+                                           std::string_view sellerId = "KESTREL-0042");
+[[nodiscard]] std::vector<ItemFields> SampleItems();
+
+struct DoorRun {
+  int exitCode = -1;
+  std::string callerBytes;  // everything sent to the caller
+  CellBuffer screen;        // the local screen at the end
+  // The screen presented, and the caller bytes sent, when the script had run out.
+  CellBuffer screenAtEnd;
+  std::string callerBytesAtEnd;
+};
+
+class DoorFixture {
+ public:
+  DoorFixture();
+
+  // The door configuration file door.cfg, its drop directory being the scratch directory.
+  void WriteDoorConfig(std::string_view bbsType = "SF", long lockedRate = 0);
+  void WriteSfDoors(const SfDoorsFields& fields = {});
+  void WriteChargeConfig(const std::vector<ItemFields>& items = SampleItems(),
+                         std::string_view introOption = "BYPASS");
+  // door.cfg, SFDOORS.DAT for the fields and TALLYPAY.DAT with the sample items.
+  void StandardFiles(const SfDoorsFields& fields = {});
+
+  // The script, in order. Delays count from the event before.
+  DoorFixture& Caller(std::string_view bytes, double afterSeconds = 0);
+  DoorFixture& Sysop(std::string_view keys, double afterSeconds = 0);
+  DoorFixture& SysopKey(std::uint8_t scanCode, double afterSeconds = 0);
+  DoorFixture& HangUp(double afterSeconds = 0);
+  DoorFixture& Signal(double afterSeconds = 0);
+
+  // RunDoor with the arguments (the configuration file first).
+  DoorRun Run(std::vector<std::string> arguments = {"door.cfg"});
+  // A door with just the kit: body runs after DoorInit, in the same guard as RunDoor's.
+  DoorRun RunKit(const std::function<void(Door&)>& body,
+                 std::vector<std::string> arguments = {"door.cfg"}, bool init = true);
+
+  [[nodiscard]] Platform MakePlatform();
+
+  TempDir dir;
+  FakeClock clock;
+  FakeLink link;
+  FakeConsole console;
+  FakeWaiter waiter{clock, link, console};
+  FakeShell shell;
+  FakeLinkOpener links{link};
+
+ private:
+  DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);
+  DoorRun Collect(int exitCode, const CellBuffer& screen);
+};
+
+// Every row of a screen, for failure messages.
+[[nodiscard]] std::string ScreenText(const CellBuffer& cells);
+
+}  // namespace tallypay::testing
