@@ -1,0 +1,245 @@
+// Key waits with their time limits, the sysop's keys, carrier loss, the line readers and the pager.
+#include <gtest/gtest.h>
+
+#include "support/door_fixture.h"
+
+namespace tallypay::testing {
+namespace {
+
+std::string Row(const CellBuffer& cells, int row) { return cells.RowText(row); }
+
+bool ScreenHas(const CellBuffer& cells, std::string_view text) {
+  return ScreenText(cells).find(text) != std::string::npos;
+}
+
+TEST(DoorGetKey, ThreeIdlePeriodsEndTheCall) {
+  DoorFixture fixture;
+  fixture.StandardFiles();
+  const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenHas(run.screen, "Keyboard input time has expired!")) << ScreenText(run.screen);
+  // Three periods of more than 60 seconds, then the one-second pause.
+  EXPECT_GE(fixture.clock.Milliseconds(), 3 * 61 * 1000u);
+  EXPECT_LT(fixture.clock.Milliseconds(), 3 * 63 * 1000u);
+}
+
+TEST(DoorGetKey, AKeyEveryTwoMinutesNeverEndsTheCall) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.timeLeft = 60});
+  fixture.Sysop("a", 120).Sysop("b", 120).Sysop("c", 120);
+  std::string keys;
+  const DoorRun run = fixture.RunKit([&](Door& door) {
+    for (int i = 0; i < 3; ++i) keys.push_back(static_cast<char>(door.DoorGetKey()));
+    EndDoor(5);
+  });
+  EXPECT_EQ(keys, "abc");
+  EXPECT_EQ(run.exitCode, 5);
+}
+
+TEST(DoorGetKey, TheSysopTakesTimeUntilItIsUsedUp) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.timeLeft = 10});
+  fixture.SysopKey(scan::kF6).SysopKey(scan::kF6);
+  const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenHas(run.screen, "Sorry, your time has expired!")) << ScreenText(run.screen);
+  EXPECT_LT(fixture.clock.Milliseconds(), 5000u);
+}
+
+TEST(DoorGetKey, GivingTimeShowsAtOnceAndTheCallersByteStillComes) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = 45});
+  fixture.SysopKey(scan::kF7).Caller("x");
+  const DoorRun run = fixture.RunKit([&](Door& door) {
+    EXPECT_EQ(door.DoorGetKey(), 'x');
+    EXPECT_EQ(door.callerInfo.timeLeft, 50);
+    EXPECT_EQ(Row(door.Screen().Cells(), 25).substr(65), "Time Left : 50");
+  });
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(DoorGetKey, HomeSwitchesTheStatusLineBackAndForth) {
+  DoorFixture fixture;
+  fixture.StandardFiles();
+  fixture.SysopKey(scan::kHome).Sysop("1").SysopKey(scan::kHome).Sysop("2");
+  fixture.RunKit([&](Door& door) {
+    EXPECT_EQ(door.DoorGetKey(), '1');
+    EXPECT_EQ(Row(door.Screen().Cells(), 24),
+              " [F6] Take 5 Minutes         [ALT]+[D] Drop To DOS              [F9] Quit Door");
+    EXPECT_EQ(Row(door.Screen().Cells(), 25), " [F7] Give 5 Minutes         [F10] Chat Mode");
+    EXPECT_EQ(door.DoorGetKey(), '2');
+    EXPECT_EQ(Row(door.Screen().Cells(), 24).substr(0, 11), " JOHN Q DOE");
+  });
+}
+
+TEST(DoorGetKey, F9EndsTheDoorAtOnce) {
+  DoorFixture fixture;
+  fixture.StandardFiles();
+  fixture.SysopKey(scan::kF9);
+  const DoorRun run = fixture.RunKit([](Door& door) {
+    (void)door.DoorGetKey();
+    ADD_FAILURE() << "F9 returned a key";
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(ScreenHas(run.screen, "expired"));
+}
+
+TEST(DoorGetKey, CallerBytesComeBackExactlyAsSent) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.Caller(std::string("\0\xff\x1b" "a", 4));
+  std::string got;
+  fixture.RunKit([&](Door& door) {
+    for (int i = 0; i < 4; ++i) got.push_back(static_cast<char>(door.DoorGetKey()));
+  });
+  EXPECT_EQ(got, std::string("\0\xff\x1b" "a", 4));
+}
+
+TEST(DoorGetKey, CarrierLostBeforeTheWait) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  const DoorRun run = fixture.RunKit([&](Door& door) {
+    fixture.link.carrier = false;
+    (void)door.DoorGetKey();
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenHas(run.screen, "Loss of Carrier Detected!  Returning to BBS!"));
+  EXPECT_EQ(fixture.clock.Milliseconds(), 0u);  // no pause
+}
+
+TEST(DoorGetKey, CarrierLostDuringTheWaitEndsTheCallWithinASecond) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.HangUp(30);
+  const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenHas(run.screen, "Loss of Carrier Detected!  Returning to BBS!"));
+  EXPECT_LE(fixture.clock.Milliseconds(), 31000u);
+}
+
+TEST(DoorGetKey, ATerminationSignalEndsTheCallLikeALostCarrier) {
+  DoorFixture fixture;
+  fixture.StandardFiles();
+  fixture.Signal(5);
+  const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LE(fixture.clock.Milliseconds(), 6000u);
+}
+
+TEST(DoorGetKey, MidnightDuringAWaitKeepsTheTimesRight) {
+  DoorFixture fixture;
+  fixture.clock.SetStart(LocalTime{2026, 12, 22, 23, 59, 0});
+  fixture.StandardFiles(SfDoorsFields{.timeLeft = 30});
+  fixture.Sysop("k", 110);
+  fixture.RunKit([](Door& door) {
+    EXPECT_EQ(door.DoorGetKey(), 'k');
+    EXPECT_EQ(door.MinutesOn(), 1);
+  });
+}
+
+struct LineCase {
+  const char* name;
+  std::string keys;
+  int maximum;  // -1: DoorReadLine
+  std::string line;
+  std::string echo;
+};
+
+TEST(DoorReadLine, EditingAndLimits) {
+  const LineCase cases[] = {
+      {"backspace on an empty line echoes nothing", "\bAB\bC\r", -1, "AC", "AB\bC"},
+      {"control bytes are stored and echoed", "a\x1b\tb\r", -1, "a\x1b\tb", "a\x1b\tb"},
+      {"the maximum holds further keys back", "ABCD\r", 3, "ABC", "ABC"},
+      {"backspace makes room again", "ABC\bD\r", 3, "ABD", "ABC\bD"},
+      {"zero means 80", std::string(85, 'x') + "\r", 0, std::string(80, 'x'),
+       std::string(80, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .ansi = false});
+    fixture.Caller(c.keys);
+    std::string line;
+    std::size_t before = 0;
+    fixture.RunKit([&](Door& door) {
+      before = fixture.link.output.size();
+      line = c.maximum < 0 ? door.DoorReadLine()
+                           : door.DoorReadLineMax(static_cast<std::int16_t>(c.maximum));
+    });
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(fixture.link.output.substr(before), c.echo + "\r\n");
+  }
+}
+
+class DoorShowFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string thirty;
+    for (int i = 1; i <= 30; ++i) thirty += "line " + std::to_string(i) + "\r\n";
+    fixture.dir.Write("THIRTY.ASC", thirty);
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .ansi = false});
+  }
+  std::string Shown(std::string_view name, bool pause) {
+    std::size_t before = 0;
+    fixture.RunKit([&](Door& door) {
+      before = fixture.link.output.size();
+      door.DoorShowFile(name, pause);
+      door.Serial().Flush();
+      EndDoor(0);
+    });
+    return fixture.link.output.substr(before);
+  }
+  static std::string Lines(int from, int to) {
+    std::string out;
+    for (int i = from; i <= to; ++i) out += "line " + std::to_string(i) + "\r\n";
+    return out;
+  }
+  DoorFixture fixture;
+  const std::string prompt = "<S>top, <N>onstop, <ENTER> to continue";
+};
+
+TEST_F(DoorShowFile, EnterErasesThePromptAndGoesOn) {
+  fixture.Caller("x\r");
+  std::string erase;
+  for (int i = 0; i < 38; ++i) erase += "\b \b";
+  EXPECT_EQ(Shown("THIRTY.ASC", true), Lines(1, 24) + prompt + erase + Lines(25, 30));
+}
+
+TEST_F(DoorShowFile, StopLeavesThePromptAndShowsNothingMore) {
+  fixture.Caller("s");
+  EXPECT_EQ(Shown("THIRTY.ASC", true), Lines(1, 24) + prompt);
+}
+
+TEST_F(DoorShowFile, NonstopShowsTheRestWithoutPrompts) {
+  std::string sixty;
+  for (int i = 1; i <= 60; ++i) sixty += "line " + std::to_string(i) + "\r\n";
+  fixture.dir.Write("SIXTY.ASC", sixty);
+  fixture.Caller("n");
+  std::string erase;
+  for (int i = 0; i < 38; ++i) erase += "\b \b";
+  EXPECT_EQ(Shown("SIXTY.ASC", true), Lines(1, 24) + prompt + erase + Lines(25, 60));
+}
+
+TEST_F(DoorShowFile, LineRules) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\r\nb\rc", "a\r\nb\r\nc\r\n"},
+      {"", "\r\n"},
+      {"lf\nalone\n", "lf\nalone\n\r\n"},
+      {"before\r\n\x1a" "after\r\n", "before\r\n"},
+      {std::string(300, 'y') + "\r\nz", std::string(255, 'y') + "\r\nz\r\n"},
+  };
+  for (const auto& [content, sent] : cases) {
+    SCOPED_TRACE(content.substr(0, 20));
+    fixture.dir.Write("RULES.ASC", content);
+    EXPECT_EQ(Shown("RULES.ASC", false), sent);
+  }
+}
+
+TEST_F(DoorShowFile, AMissingFileShowsNothingAndNamesIgnoreCase) {
+  EXPECT_EQ(Shown("MISSING.ASC", true), "");
+  fixture.dir.Write("lower.asc", "found\r\n");
+  EXPECT_EQ(Shown("LOWER.ASC", false), "found\r\n");
+}
+
+}  // namespace
+}  // namespace tallypay::testing
