@@ -1,2 +1,101 @@
 // Builds the real platform and runs the door.
-int main() { return 0; }
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_door.h"
+#include "platform/posix/curses_console.h"
+#include "platform/posix/headless_console.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_links.h"
+#include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_waiter.h"
+
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+constexpr const char* kUsage =
+    "usage: tallypay CONFIG [/L | IRQ]\n"
+    "  CONFIG  the five-line door configuration file\n"
+    "  /L      a local logon at the sysop's console\n"
+    "  IRQ     a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "environment:\n"
+    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N or tcp:HOST:PORT,\n"
+    "                    with ,telnet for a raw telnet connection\n"
+    "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, or none\n"
+    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n";
+
+// The sysop's console: TALLYPAY_CONSOLE, else the standard streams when they are a terminal and
+// not the caller's link, else none.
+std::unique_ptr<tallypay::Console> MakeConsole(const std::optional<std::string>& link,
+                                               std::string* error) {
+  const std::optional<std::string> chosen = Environment("TALLYPAY_CONSOLE");
+  if (chosen && *chosen == "none") return std::make_unique<tallypay::HeadlessConsole>();
+  if (chosen) {
+    const int fd = ::open(chosen->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || !::isatty(fd)) {
+      if (fd >= 0) ::close(fd);
+      *error = "TALLYPAY_CONSOLE names no terminal: " + *chosen;
+      return nullptr;
+    }
+    auto console = tallypay::CursesConsole::Open(fd, fd, true, error);
+    if (!console) return nullptr;
+    return console;
+  }
+  if (!tallypay::LinkUsesStandardStreams(link) && ::isatty(STDIN_FILENO) &&
+      ::isatty(STDOUT_FILENO)) {
+    std::string ignored;
+    if (auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, &ignored)) {
+      return console;
+    }
+  }
+  return std::make_unique<tallypay::HeadlessConsole>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!arguments.empty() && arguments[0] == "--version") {
+    std::printf("tallypay %s\n", TALLYPAY_VERSION);
+    return 0;
+  }
+
+  tallypay::PosixWaiter waiter;
+  tallypay::PosixClock clock;
+  const std::optional<std::string> link = Environment("TALLYPAY_LINK");
+  std::string error;
+  std::unique_ptr<tallypay::Console> console = MakeConsole(link, &error);
+  if (!console) {
+    std::fprintf(stderr, "tallypay: %s\n", error.c_str());
+    return 0;
+  }
+  const int consoleFd = console->PollFd();
+  std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
+  tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
+  std::error_code ignored;
+  tallypay::Platform platform{clock,  *console, waiter, shell, *links,
+                              std::filesystem::current_path(ignored)};
+  const int code = tallypay::RunDoor(platform, std::move(arguments));
+  console->Close();
+  return code;
+}

@@ -1,0 +1,35 @@
+// The field editors: every payment field is typed on a screen of its own under per-key rules and
+// confirmed in an "Is This Correct?" box. An editor returns the confirmed value or ends the door.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "doorkit/door.h"
+
+namespace tallypay {
+
+// The four-line confirmation box with the value in its last line.
+void ConfirmEntry(Door& door, std::string_view value);
+
+[[nodiscard]] std::string EditFreeText(Door& door, std::string_view line1, std::string_view line2,
+                                       std::string_view example);
+[[nodiscard]] std::string EditLetters(Door& door, std::string_view line1, std::string_view line2,
+                                      std::string_view example, std::int16_t maximum);
+[[nodiscard]] std::string EditLettersDigits(Door& door, std::string_view line1,
+                                            std::string_view line2, std::string_view example,
+                                            std::int16_t maximum);
+[[nodiscard]] std::string EditOptionalLetters(Door& door, std::string_view line1,
+                                              std::string_view line2, std::string_view example,
+                                              std::int16_t maximum);
+[[nodiscard]] std::string EditDigits(Door& door, std::string_view line1, std::string_view line2,
+                                     std::string_view example, std::int16_t maximum);
+[[nodiscard]] std::string EditPhone(Door& door, std::string_view line1, std::string_view line2,
+                                    std::string_view example);
+[[nodiscard]] std::string EditExpiry(Door& door, std::string_view line1, std::string_view line2,
+                                     std::string_view example);
+[[nodiscard]] std::string EditSsn(Door& door, std::string_view line1, std::string_view line2,
+                                  std::string_view example);
+
+}  // namespace tallypay

@@ -1,0 +1,62 @@
+// The sysop's console on a terminal, drawn with ncurses: code-page-437 glyphs shown as their
+// Unicode forms, the 16 PC colours and blink, the cursor; keys decoded through terminfo, the
+// sysop's function keys delivered as 0 followed by the PC scan code.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+struct screen;
+
+namespace tallypay {
+
+class CursesConsole final : public Console {
+ public:
+  // Opens the console on a terminal given by its input and output descriptors (not owned unless
+  // ownDescriptors). Returns nothing when the terminal cannot be set up.
+  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, bool ownDescriptors,
+                                             std::string* error);
+  CursesConsole(const CursesConsole&) = delete;
+  CursesConsole& operator=(const CursesConsole&) = delete;
+  ~CursesConsole() override;
+
+  bool HasKeyboard() const override { return true; }
+  bool KeyWaiting() override;
+  std::uint8_t ReadKey() override;
+  void Present(const CellBuffer& cells, int column, int row, bool visible) override;
+  void Beep() override;
+  int PollFd() const override { return inFd_; }
+  void Suspend(std::string_view notice) override;
+  void Resume() override;
+  void ReportAfterClose(std::string_view message) override;
+  void Close() override;
+
+  [[nodiscard]] int InputFd() const { return inFd_; }
+  [[nodiscard]] int OutputFd() const { return outFd_; }
+
+ private:
+  CursesConsole() = default;
+  void SetUpColours();
+  short PairFor(std::uint8_t attribute, int* extraAttributes) const;
+  void TakeKeys();
+
+  ::screen* screen_ = nullptr;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  bool ownDescriptors_ = false;
+  bool closed_ = false;
+  bool fullColour_ = false;  // 16 colours and 128 pairs: bright colours are colours of their own
+  bool havePresented_ = false;
+  CellBuffer shown_;
+  std::deque<std::uint8_t> keys_;
+  std::vector<std::string> reports_;
+};
+
+}  // namespace tallypay

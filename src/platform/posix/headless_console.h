@@ -1,0 +1,22 @@
+// A console with no screen and no keyboard: the local screen exists in memory only.
+#pragma once
+
+#include "platform/console.h"
+
+namespace tallypay {
+
+class HeadlessConsole final : public Console {
+ public:
+  bool HasKeyboard() const override { return false; }
+  bool KeyWaiting() override { return false; }
+  std::uint8_t ReadKey() override { return 0; }
+  void Present(const CellBuffer&, int, int, bool) override {}
+  void Beep() override {}
+  int PollFd() const override { return -1; }
+  void Suspend(std::string_view) override {}
+  void Resume() override {}
+  void ReportAfterClose(std::string_view message) override;
+  void Close() override {}
+};
+
+}  // namespace tallypay
