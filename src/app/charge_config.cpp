@@ -1,0 +1,74 @@
+// Reading TALLYPAY.DAT: header lines whole, item lines by columns.
+#include "app/charge_config.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "doorkit/host_text.h"
+
+namespace tallypay {
+namespace {
+
+constexpr std::size_t kIntroOptionLine = 6;
+constexpr std::size_t kOrderFileNameLine = 12;
+constexpr std::size_t kSellerIdLine = 14;
+constexpr std::size_t kFirstItemLine = 16;
+
+// A line whose first seven characters are these ends the item list.
+constexpr std::string_view kEndMarker = "!@!@!@!";
+
+// Item line columns, 0-based: price 1-7, minutes 12-15, level 21-23, description 28-62.
+constexpr std::size_t kPriceColumn = 0;
+constexpr std::size_t kMinutesColumn = 11;
+constexpr std::size_t kLevelColumn = 20;
+constexpr std::size_t kDescriptionColumn = 27;
+
+// Up to width characters from column on; nothing once the line has ended before it.
+std::string_view Columns(std::string_view line, std::size_t column, std::size_t width) {
+  if (column >= line.size()) return {};
+  return line.substr(column, width);
+}
+
+SaleItem ParseItemLine(std::string_view line) {
+  SaleItem item;
+  item.price = Columns(line, kPriceColumn, decltype(item.price)::kCapacity);
+  item.minutes = Columns(line, kMinutesColumn, decltype(item.minutes)::kCapacity);
+  item.securityLevel = Columns(line, kLevelColumn, decltype(item.securityLevel)::kCapacity);
+  item.description = Columns(line, kDescriptionColumn, decltype(item.description)::kCapacity);
+  return item;
+}
+
+}  // namespace
+
+ChargeFileContent ParseChargeConfig(std::string_view bytes) {
+  const std::vector<std::string> lines = SplitHostLines(bytes);
+  // Line n, 1-based; past the end of the file a line reads empty.
+  const auto line = [&lines](std::size_t n) -> std::string_view {
+    return n <= lines.size() ? std::string_view(lines[n - 1]) : std::string_view();
+  };
+
+  ChargeFileContent content;
+  content.chargeConfig.introOption = line(kIntroOptionLine);
+  content.chargeConfig.orderFileName = line(kOrderFileNameLine);
+  content.chargeConfig.sellerId = line(kSellerIdLine);
+
+  // The item read together with the end of the file is not counted, nor is the marker; a file
+  // without a marker therefore loses its last item line. More than 25 items: the first 25 count.
+  ItemTable& table = content.itemTable;
+  for (std::size_t number = kFirstItemLine; table.count < kMaxItems; ++number) {
+    const SaleItem item = ParseItemLine(line(number));
+    if (number >= lines.size() || item.price == kEndMarker) break;
+    table.Item(table.count + 1) = item;
+    ++table.count;
+  }
+  return content;
+}
+
+Text<25> BuildMenuLetters(int count) {
+  const auto letters = static_cast<std::size_t>(std::clamp(count, 0, kMaxItems));
+  return Text<25>(kMenuAlphabet.substr(0, letters));
+}
+
+}  // namespace tallypay

@@ -1,0 +1,23 @@
+// TALLYPAY.DAT, the sysop's offer: three settings in a fixed block of header lines, then one line
+// per item in fixed columns up to an end marker. Also the menu letters the items are offered under.
+#pragma once
+
+#include <string_view>
+
+#include "session/session.h"
+#include "text/text.h"
+
+namespace tallypay {
+
+struct ChargeFileContent {
+  ChargeConfig chargeConfig;
+  ItemTable itemTable;
+};
+
+// The settings and items of a TALLYPAY.DAT held in bytes. Never fails: missing lines read empty.
+[[nodiscard]] ChargeFileContent ParseChargeConfig(std::string_view bytes);
+
+// The first count letters of kMenuAlphabet.
+[[nodiscard]] Text<25> BuildMenuLetters(int count);
+
+}  // namespace tallypay

@@ -1,0 +1,51 @@
+// Reading SFDOORS.DAT and writing it back with lines 11, 16 and 26 set. Every other line the host
+// wrote goes back whole, so nothing of the host's is lost.
+#include "orders/account_update.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "doorkit/host_text.h"
+
+namespace tallypay {
+namespace {
+
+constexpr std::size_t kMinimumLines = 34;
+constexpr std::size_t kSecurityLevelLine = 11;
+constexpr std::size_t kMinutesLine = 16;
+constexpr std::size_t kUserNumberLine = 26;
+
+// An item's texts that mean "leave the caller's value as it is".
+constexpr std::string_view kUnchangedLevel = "0  ";
+constexpr std::string_view kUnchangedMinutes = "0   ";
+
+}  // namespace
+
+void ParseSfDoors(std::string_view bytes, Session& session) {
+  session.sfDoorsLines = SplitHostLines(bytes);
+  session.userNumber.Clear();
+  if (session.sfDoorsLines.size() >= kUserNumberLine) {
+    session.userNumber = session.sfDoorsLines[kUserNumberLine - 1];
+  }
+}
+
+std::string RewriteSfDoorsText(const Session& session) {
+  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+  std::vector<std::string> lines = session.sfDoorsLines;
+  if (lines.size() < kMinimumLines) lines.resize(kMinimumLines);
+
+  if (item.securityLevel != kUnchangedLevel) {
+    lines[kSecurityLevelLine - 1] = item.securityLevel.Str();
+  }
+  if (item.minutes != kUnchangedMinutes) lines[kMinutesLine - 1] = item.minutes.Str();
+  lines[kUserNumberLine - 1] = session.userNumber.Str();
+
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace tallypay

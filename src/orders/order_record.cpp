@@ -1,0 +1,83 @@
+// Building the order line from the payment record, the chosen item and the date.
+#include "orders/order_record.h"
+
+#include <array>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace tallypay {
+namespace {
+
+constexpr std::size_t kOrderFields = 25;
+
+// The order line quotes fields without escaping, so a caller's double quote or line end would
+// close a field early or start a forged record: such bytes are replaced before writing.
+std::string CallerField(std::string_view typed) {
+  std::string field(typed);
+  for (char& c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"') {
+      c = '\'';
+    } else if (byte < 32 || byte == 127) {
+      c = ' ';
+    }
+  }
+  return field;
+}
+
+std::string WithoutChars(std::string text, std::string_view removed) {
+  for (char c : removed) text = StripChar(text, c);
+  return text;
+}
+
+}  // namespace
+
+void CleanCardNumber(PaymentRecord& record) {
+  record.cardNumber = WithoutChars(record.cardNumber.Str(), "- \\/_");
+}
+
+std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
+  const PaymentRecord& record = session.paymentRecord;
+  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+  const bool licence = record.idKind.View() == "D";
+  const bool socialSecurity = record.idKind.View() == "S";
+
+  const std::array<std::string, kOrderFields> fields = {
+      session.chargeConfig.sellerId.Str(),
+      CallerField(record.methodCode),
+      WithoutChars(item.price.Str(), " .$"),
+      CallerField(record.cardNumber),
+      WithoutChars(CallerField(record.dayPhone), " -"),
+      CallerField(record.cardExpiry),
+      CallerField(record.cardHolder),
+      CallerField(record.street),
+      CallerField(record.city),
+      CallerField(record.state),
+      CallerField(record.zipCode),
+      CallerField(record.country),
+      DateText(stamp),
+      CallerField(record.companyName),
+      CallerField(record.firstName),
+      CallerField(record.lastName),
+      CallerField(record.secondFirstName),
+      CallerField(record.secondLastName),
+      CallerField(record.routingNumber),
+      CallerField(record.checkNumber),
+      CallerField(record.accountNumber),
+      licence ? CallerField(record.idNumber) : std::string(),
+      socialSecurity ? CallerField(record.idNumber) : std::string(),
+      CallerField(record.holderKind),
+      item.description.Str(),
+  };
+
+  std::string line = "\"";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += "\",\"";
+    line += fields[i];
+  }
+  line += "\"\r\n";
+  return line;
+}
+
+}  // namespace tallypay

@@ -1,0 +1,19 @@
+// The order line: one accepted purchase as 25 quoted, comma-separated fields, appended to the
+// order file the sysop hands to the merchant.
+#pragma once
+
+#include <string>
+
+#include "orders/clock_stamp.h"
+#include "session/session.h"
+
+namespace tallypay {
+
+// Reduces PaymentRecord.cardNumber to what is left without hyphens, blanks, backslashes, slashes
+// and underscores.
+void CleanCardNumber(PaymentRecord& record);
+
+// The order line for session's selected item and payment record, dated by stamp, CR LF included.
+[[nodiscard]] std::string BuildOrderLine(const Session& session, const ClockStamp& stamp);
+
+}  // namespace tallypay
