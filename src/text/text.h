@@ -57,6 +57,9 @@ class Text {
 
   friend constexpr bool operator==(const Text& a, const Text& b) { return a.View() == b.View(); }
   friend constexpr bool operator==(const Text& a, std::string_view b) { return a.View() == b; }
+  friend constexpr bool operator==(const Text& a, const char* b) {
+    return a.View() == std::string_view(b);
+  }
 
  private:
   std::array<char, N> bytes_{};
