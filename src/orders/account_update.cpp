@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doorkit/host_text.h"
+#include "platform/files.h"
 
 namespace tallypay {
 namespace {
@@ -46,6 +47,21 @@ std::string RewriteSfDoorsText(const Session& session) {
     text += "\r\n";
   }
   return text;
+}
+
+std::filesystem::path SfDoorsPath(const Door& door) {
+  return files::Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
+}
+
+bool ReadSfDoors(Door& door, Session& session) {
+  const std::optional<std::string> content = files::ReadAll(SfDoorsPath(door));
+  if (!content) return false;
+  ParseSfDoors(*content, session);
+  return true;
+}
+
+void UpdateCallerAccount(Door& door, const Session& session) {
+  files::ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
 }
 
 }  // namespace tallypay

@@ -2,6 +2,10 @@
 // bought security level and minutes written in.
 #pragma once
 
+#include "doorkit/door.h"
+
+#include <filesystem>
+
 #include <string>
 #include <string_view>
 
@@ -15,5 +19,16 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 
 // The new SFDOORS.DAT for session's selected item: at least 34 lines, each ending CR LF.
 [[nodiscard]] std::string RewriteSfDoorsText(const Session& session);
+
+
+// SFDOORS.DAT in the drop-file directory, found by exact name first, then ignoring case.
+[[nodiscard]] std::filesystem::path SfDoorsPath(const Door& door);
+
+// Reads SFDOORS.DAT into the session at start-up; false when it cannot be opened.
+[[nodiscard]] bool ReadSfDoors(Door& door, Session& session);
+
+// Writes the selected item's level and minutes into SFDOORS.DAT: the new file is written beside
+// the old one and renamed over it, so a crash never leaves a mix or a truncated file.
+void UpdateCallerAccount(Door& door, const Session& session);
 
 }  // namespace tallypay

@@ -2,6 +2,8 @@
 // order file the sysop hands to the merchant.
 #pragma once
 
+#include "doorkit/door.h"
+
 #include <string>
 
 #include "orders/clock_stamp.h"
@@ -15,5 +17,11 @@ void CleanCardNumber(PaymentRecord& record);
 
 // The order line for session's selected item and payment record, dated by stamp, CR LF included.
 [[nodiscard]] std::string BuildOrderLine(const Session& session, const ClockStamp& stamp);
+
+
+// Appends the order line to the order file named in TALLYPAY.DAT (created owner-only when
+// missing, never truncated, one write under a record lock, flushed to disk before the account is
+// touched) and returns the second clock reading, whose date the purchase log carries.
+[[nodiscard]] ClockStamp WriteOrderRecord(Door& door, const Session& session);
 
 }  // namespace tallypay
