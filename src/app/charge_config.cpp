@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/host_text.h"
 #include "app/error_log.h"
+#include "doorkit/host_text.h"
 #include "platform/files.h"
 
 namespace tallypay {

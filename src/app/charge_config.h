@@ -2,10 +2,9 @@
 // per item in fixed columns up to an end marker. Also the menu letters the items are offered under.
 #pragma once
 
-#include "doorkit/door.h"
-
 #include <string_view>
 
+#include "doorkit/door.h"
 #include "session/session.h"
 #include "text/text.h"
 
@@ -21,7 +20,6 @@ struct ChargeFileContent {
 
 // The first count letters of kMenuAlphabet.
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
-
 
 // Reads TALLYPAY.DAT from the door's directory into the session; a missing file is logged and ends
 // the door with exit code 0, showing the caller nothing.

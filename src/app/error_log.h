@@ -1,18 +1,16 @@
 // The line ERROR.LOG gets for a fatal file problem: the time of day, then the message.
 #pragma once
 
-#include "doorkit/door.h"
-
 #include <string>
 #include <string_view>
 
+#include "doorkit/door.h"
 #include "platform/clock.h"
 
 namespace tallypay {
 
 // "HH:MM:SS: message" and CR LF.
 [[nodiscard]] std::string ErrorLogLine(std::string_view message, const LocalTime& now);
-
 
 // Appends one line to ERROR.LOG in the door's directory, creating it when missing. A log that
 // cannot be written ends the door with the error number.

@@ -114,8 +114,8 @@ void SerialDriver::Flush() {
       continue;
     }
     const std::string_view rest = std::string_view(pending_).substr(sent);
-    const LinkIo wrote = link_->Write(std::span(
-        reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
+    const LinkIo wrote =
+        link_->Write(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
     if (wrote.closed) {
       linkClosed_ = true;
       break;
@@ -141,4 +141,3 @@ void SerialDriver::SerialClose() {
 }
 
 }  // namespace tallypay
-

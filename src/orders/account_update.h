@@ -2,13 +2,11 @@
 // bought security level and minutes written in.
 #pragma once
 
-#include "doorkit/door.h"
-
 #include <filesystem>
-
 #include <string>
 #include <string_view>
 
+#include "doorkit/door.h"
 #include "session/session.h"
 
 namespace tallypay {
@@ -19,7 +17,6 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 
 // The new SFDOORS.DAT for session's selected item: at least 34 lines, each ending CR LF.
 [[nodiscard]] std::string RewriteSfDoorsText(const Session& session);
-
 
 // SFDOORS.DAT in the drop-file directory, found by exact name first, then ignoring case.
 [[nodiscard]] std::filesystem::path SfDoorsPath(const Door& door);

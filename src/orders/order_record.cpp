@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "text/text.h"
 #include "platform/files.h"
+#include "text/text.h"
 
 namespace tallypay {
 namespace {

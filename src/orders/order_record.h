@@ -2,10 +2,9 @@
 // order file the sysop hands to the merchant.
 #pragma once
 
-#include "doorkit/door.h"
-
 #include <string>
 
+#include "doorkit/door.h"
 #include "orders/clock_stamp.h"
 #include "session/session.h"
 
@@ -17,7 +16,6 @@ void CleanCardNumber(PaymentRecord& record);
 
 // The order line for session's selected item and payment record, dated by stamp, CR LF included.
 [[nodiscard]] std::string BuildOrderLine(const Session& session, const ClockStamp& stamp);
-
 
 // Appends the order line to the order file named in TALLYPAY.DAT (created owner-only when
 // missing, never truncated, one write under a record lock, flushed to disk before the account is

@@ -110,8 +110,11 @@ TEST_F(CallerOutput, BlankLinesAlwaysWriteAtLeastOne) {
 
 TEST(StatusLine, CallerInformationInItsPlaces) {
   DoorFixture fixture;
-  fixture.StandardFiles(SfDoorsFields{.userName = "ANNA B SMITH", .baudRate = 2400, .comPort = 2,
-                                      .timeLeft = 45, .securityLevel = 30});
+  fixture.StandardFiles(SfDoorsFields{.userName = "ANNA B SMITH",
+                                      .baudRate = 2400,
+                                      .comPort = 2,
+                                      .timeLeft = 45,
+                                      .securityLevel = 30});
   const DoorRun run = fixture.RunKit([](Door& door) {
     const CellBuffer& cells = door.Screen().Cells();
     EXPECT_EQ(cells.RowText(24), " ANNA B SMITH" + std::string(52, ' ') + "Time On  :   0");
