@@ -150,8 +150,9 @@ namespace {
 TEST(FlowControl, XoffHoldsOutputUntilXon) {
   DoorFixture fixture;
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
-  fixture.Caller("\x13").Caller("\x11", 20);
+  fixture.Caller("\x11", 20);
   fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
     (void)door.Serial().SerialCharReady();  // the XOFF arrives
     fixture.link.output.clear();
     const std::uint64_t before = fixture.clock.Milliseconds();
@@ -166,13 +167,14 @@ TEST(FlowControl, XoffHoldsOutputUntilXon) {
 TEST(FlowControl, AnXoffWithoutXonHoldsOutputNoLongerThanTheInactivityLimit) {
   DoorFixture fixture;
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
-  fixture.Caller("\x13");
   fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
     (void)door.Serial().SerialCharReady();
     fixture.link.output.clear();
     door.DoorWrite("held");
     door.Serial().Flush();
     EXPECT_EQ(fixture.link.output, "held");
+    EXPECT_GE(fixture.clock.Milliseconds(), 180000u);
     EXPECT_LE(fixture.clock.Milliseconds(), 190000u);
   });
 }
