@@ -10,7 +10,7 @@
 namespace tallypay::testing {
 namespace {
 
-constexpr SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
+const SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
 const std::string kFinal = "                                 F  I  N  A  L";
 const std::string kCommands =
     "Commands:  Edit [A-L]    [Q] = Quit Back To BBS    [S] = Save & Continue";

@@ -10,7 +10,7 @@
 namespace tallypay::testing {
 namespace {
 
-constexpr SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
+const SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
 
 struct EntryResult {
   std::optional<std::string> stored;  // nullopt: the door ended inside the entry

@@ -9,7 +9,7 @@
 namespace tallypay::testing {
 namespace {
 
-constexpr SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
+const SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
 
 // The address prompts every method asks, in order, as the caller types them.
 const std::string kAddressKeys =
