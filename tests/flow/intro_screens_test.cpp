@@ -13,6 +13,11 @@
 namespace tallypay::testing {
 namespace {
 
+// Code-page-437 bytes of a screen text, as a string to build expected rows with.
+std::string Bytes(std::string_view text) {
+  return std::string(text);
+}
+
 struct IntroRun {
   DoorRun run;
   std::string bytes;  // what the caller received from the intro
@@ -103,7 +108,7 @@ TEST(ShowIntro, BlockLettersByEmulation) {
     // The screen the caller waits on for the key: rows 1-23 hold the intro's last lines.
     const CellBuffer& cells = intro.run.screenAtEnd;
     std::string screen = ScreenText(cells);
-    const std::size_t top = screen.find(std::string("╔═╦═╗"_cp437));
+    const std::size_t top = screen.find(Bytes("╔═╦═╗"_cp437));
     ASSERT_NE(top, std::string::npos) << screen;
     const int row = 1 + static_cast<int>(std::count(screen.begin(), screen.begin() + top, '\n'));
     for (int i = 0; i < 3; ++i) {
