@@ -13,9 +13,7 @@ namespace {
 // The standard streams as the link, made non-blocking.
 class StdioLink final : public Link {
  public:
-  StdioLink() {
-    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-  }
+  StdioLink() { ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK); }
   LinkIo Read(std::span<std::uint8_t> into) override {
     if (closed_) return {0, true};
     const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
@@ -61,7 +59,8 @@ std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, 
 }
 
 bool LinkUsesStandardStreams(const std::optional<std::string>& linkSpec) {
-  return linkSpec && (linkSpec->rfind("stdio", 0) == 0 || *linkSpec == "fd:0" || *linkSpec == "fd:1");
+  return linkSpec &&
+         (linkSpec->rfind("stdio", 0) == 0 || *linkSpec == "fd:0" || *linkSpec == "fd:1");
 }
 
 }  // namespace tallypay
