@@ -93,7 +93,7 @@ void IntroAscii(Door& door) {
   (void)door.DoorGetKey();
 }
 
-void ShowIntro(Door& door, const Session& session) {
+void ShowIntro(Door& door, Session& session) {
   if (session.chargeConfig.introOption == "BYPASS") return;
   if (session.emulation == "RIP") {
     IntroRip(door);

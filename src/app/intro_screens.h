@@ -11,6 +11,6 @@ void IntroAnsi(Door& door);
 void IntroAscii(Door& door);
 
 // None when the configuration says exactly "BYPASS"; otherwise the one for the caller's emulation.
-void ShowIntro(Door& door, const Session& session);
+void ShowIntro(Door& door, Session& session);
 
 }  // namespace tallypay
