@@ -15,6 +15,11 @@
 namespace tallypay::testing {
 namespace {
 
+// Code-page-437 bytes of a screen text, as a string to build expected rows with.
+std::string Bytes(std::string_view text) {
+  return std::string(text);
+}
+
 using Editor = std::function<std::string(Door&)>;
 
 Editor Counting(std::string (*edit)(Door&, std::string_view, std::string_view, std::string_view,
@@ -94,8 +99,9 @@ std::string Sgr(int foreground) {
 std::string Line(std::string_view text, int colorAfter) {
   return std::string(text) + Sgr(7) + "\r\n" + Sgr(colorAfter);
 }
-const std::string kBoxRule =
-    std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437);
+std::string BoxRule() {
+  return Bytes("╠"_cp437) + Repeat("═"_cp437, 67) + Bytes("╝"_cp437);
+}
 
 class StateScreen : public ::testing::Test {
  protected:
@@ -121,14 +127,14 @@ TEST_F(StateScreen, CallerBytes) {
   expected += Sgr(12) + Line("Enter Your State", 12) + Line("", 12) + Line("", 12);
   expected += "EXAMPLE : " + Sgr(2) + Line(" NC", 2) + Sgr(12) + "        >  " + Sgr(7);
   expected += "NC" + Line("", 7) + Line("", 7) + Sgr(12);
-  expected += Sgr(13) + std::string("╔═>"_cp437) + Sgr(10) + " Is This Correct?  [" + Sgr(12) +
-              "Y" + Sgr(10) + "] = Yes   [" + Sgr(12) + "N" + Sgr(10) + "]=No   [" + Sgr(12) + "Q" +
-              Sgr(10) + "]" + Sgr(10) + " = Quit Back To BBS " + Sgr(13) +
-              std::string("<═╗"_cp437) + Line("", 13);
-  expected += Sgr(13) + Line(kBoxRule, 13);
+  expected += Sgr(13) + Bytes("╔═>"_cp437) + Sgr(10) + " Is This Correct?  [" + Sgr(12) + "Y" +
+              Sgr(10) + "] = Yes   [" + Sgr(12) + "N" + Sgr(10) + "]=No   [" + Sgr(12) + "Q" +
+              Sgr(10) + "]" + Sgr(10) + " = Quit Back To BBS " + Sgr(13) + Bytes("<═╗"_cp437) +
+              Line("", 13);
+  expected += Sgr(13) + Line(BoxRule(), 13);
   expected += Sgr(13) + Line("║"_cp437, 13);
-  expected += Sgr(13) + std::string("╚══> "_cp437) + Sgr(10) + "NC" + Sgr(13) +
-              std::string(" <══> "_cp437) + Sgr(7);
+  expected +=
+      Sgr(13) + Bytes("╚══> "_cp437) + Sgr(10) + "NC" + Sgr(13) + Bytes(" <══> "_cp437) + Sgr(7);
   EXPECT_EQ(run.callerBytesAtEnd.substr(before), expected);
 }
 
@@ -142,11 +148,10 @@ TEST_F(StateScreen, LocalCells) {
       {10, "EXAMPLE :  NC"},
       {11, "        >  NC"},
       {12, ""},
-      {13,
-       std::string("╔═> Is This Correct?  [Y] = Yes   [N]=No   [Q] = Quit Back To BBS <═╗"_cp437)},
-      {14, kBoxRule},
-      {15, std::string("║"_cp437)},
-      {16, std::string("╚══> NC <══>"_cp437)},
+      {13, Bytes("╔═> Is This Correct?  [Y] = Yes   [N]=No   [Q] = Quit Back To BBS <═╗"_cp437)},
+      {14, BoxRule()},
+      {15, Bytes("║"_cp437)},
+      {16, Bytes("╚══> NC <══>"_cp437)},
   };
   for (const auto& [row, text] : rows) {
     SCOPED_TRACE(row);

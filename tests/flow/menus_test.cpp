@@ -12,6 +12,11 @@
 namespace tallypay::testing {
 namespace {
 
+// Code-page-437 bytes of a screen text, as a string to build expected rows with.
+std::string Bytes(std::string_view text) {
+  return std::string(text);
+}
+
 std::vector<ItemFields> NumberedItems(int count) {
   std::vector<ItemFields> items;
   for (int n = 1; n <= count; ++n) {
@@ -79,9 +84,9 @@ TEST_F(Menus, QuitAtTheMainBar) {
 
 TEST_F(Menus, ExtendedDescriptionsThenBackAndQuit) {
   // f is past the five items and is ignored, at both bars.
-  const DoorRun run =
-      Play("?fc\rq"
-          "fq");
+  const DoorRun run = Play(
+      "?fc\rq"
+      "fq");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(
       InOrder(run.callerBytes,
@@ -210,12 +215,11 @@ TEST(Notices, ReadinessBox) {
   EXPECT_EQ(cells.RowText(1), std::string("╔═>         [Y] = Yes    [N]=No    [Q] = Quit Back Main "
                                           "Menu      <═╗"_cp437));
   EXPECT_EQ(cells.RowText(1).size(), 69u);
-  EXPECT_EQ(cells.RowText(2),
-            std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
-  EXPECT_EQ(cells.RowText(3), std::string("║"_cp437));
+  EXPECT_EQ(cells.RowText(2), Bytes("╠"_cp437) + Repeat("═"_cp437, 67) + Bytes("╝"_cp437));
+  EXPECT_EQ(cells.RowText(3), Bytes("║"_cp437));
   EXPECT_EQ(cells.At(60, 4).character, ' ');
   EXPECT_EQ(cells.RowText(4).substr(0, 74),
-            std::string("╚══>         Are you ready to make this transaction?        <══>"_cp437));
+            Bytes("╚══>         Are you ready to make this transaction?        <══>"_cp437));
   const std::tuple<int, int, int> colors[] = {
       {3, 1, 13},  {4, 1, 10}, {14, 1, 12}, {27, 1, 12}, {36, 1, 10}, {37, 1, 12}, {60, 1, 10},
       {61, 1, 13}, {1, 2, 13}, {1, 3, 13},  {5, 4, 13},  {6, 4, 10},  {59, 4, 10}, {60, 4, 13},
