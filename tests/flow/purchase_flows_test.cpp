@@ -2,9 +2,7 @@
 // the files the door leaves: the order line, the rewritten SFDOORS.DAT and the CHARGE.LOG entry.
 #include <gtest/gtest.h>
 
-#include "menus/main_menu.h"
 #include "support/door_fixture.h"
-#include "support/order_session.h"
 
 namespace tallypay::testing {
 namespace {
@@ -20,12 +18,11 @@ const std::string kAddressKeys =
     "usa\rY"
     "9105550147Y";
 
+// The whole door on an ANSI terminal; the caller starts typing once the emulation is found.
 DoorRun Purchase(DoorFixture& fixture, std::string_view keys) {
-  fixture.Caller(keys);
-  return fixture.RunKit([](Door& door) {
-    Session session = LoadedSession(door);
-    MainMenu(door, session);
-  });
+  fixture.link.answerAnsi = true;
+  fixture.Caller(keys, 10);
+  return fixture.Run();
 }
 
 std::string OrderLine(std::initializer_list<std::string_view> fields) {
