@@ -1,5 +1,5 @@
-// A whole door run with the input as the caller's keystrokes, on the fakes (fake clock, so the
-// run ends by itself after three idle minutes). After every run: the exit code is 0 or 1; an
+// A whole door run with the input as the caller's keystrokes, on the fakes, the caller hanging up
+// after the last one. After every run: the exit code is 0 or 1; an
 // order file, if written, holds exactly one line of exactly 25 quoted fields ending in CR LF;
 // SFDOORS.DAT, if rewritten, still holds every line it held but the two it upgrades.
 #include <cstdint>
@@ -50,15 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixture.link.answerAnsi = true;
   const std::string sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // One event per keystroke burst: a CR ends a burst, so screens change between them.
+  // One event per keystroke burst: a CR ends a burst, so screens change between them. The first
+  // comes once the emulation probes are over, which would otherwise swallow every byte.
+  double delay = 10;
+  auto burst = [&](std::size_t from, std::size_t count) {
+    fixture.Caller(input.substr(from, count), delay);
+    delay = 0;
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '\r' || i - start >= 8) {
-      fixture.Caller(input.substr(start, i + 1 - start));
+      burst(start, i + 1 - start);
       start = i + 1;
     }
   }
-  if (start < input.size()) fixture.Caller(input.substr(start));
+  if (start < input.size()) burst(start, input.size() - start);
+  // Then the caller hangs up, rather than the door idling out three minutes on every input.
+  fixture.HangUp();
 
   const DoorRun run = fixture.Run();
   if (run.exitCode != 0 && run.exitCode != 1) std::abort();
