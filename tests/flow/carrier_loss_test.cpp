@@ -1,0 +1,107 @@
+// The caller hanging up at every wait of a whole purchase: the door ends with exit code 0 and
+// leaves the files exactly as they stood when it began to wait: nothing before the order is
+// accepted; afterwards the order line and the upgraded SFDOORS.DAT, and CHARGE.LOG once the note
+// question is answered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "support/door_fixture.h"
+#include "support/purchase_scripts.h"
+
+namespace tallypay::testing {
+namespace {
+
+struct Files {
+  std::set<std::string> names;  // every entry of the directory, strays included
+  std::optional<std::string> orders, sfDoors, chargeLog;
+  bool operator==(const Files&) const = default;
+};
+
+std::optional<std::string> Content(const TempDir& dir, std::string_view name) {
+  if (!dir.Has(name)) return std::nullopt;
+  return dir.Read(name);
+}
+
+Files Snapshot(const TempDir& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    files.names.insert(entry.path().filename().string());
+  }
+  files.orders = Content(dir, "ORDERS.TXT");
+  files.sfDoors = Content(dir, "SFDOORS.DAT");
+  files.chargeLog = Content(dir, "CHARGE.LOG");
+  return files;
+}
+
+std::string Describe(const Files& files) {
+  std::string text;
+  for (const auto& name : files.names) text += name + " ";
+  return text + (files.orders ? "| order line" : "| no order") +
+         (files.chargeLog ? " | log entry" : " | no log");
+}
+
+enum class Stage { nothingWritten, ordered, logged };
+
+TEST(CarrierLoss, AtEveryWaitOfACardAndACheckPurchase) {
+  for (const PurchaseScript& purchase :
+       {PurchaseScripts()[0] /* card */, PurchaseScripts()[1] /* personal check */}) {
+    SCOPED_TRACE(purchase.name);
+
+    // A clean run, and the files as they stand at each of its waits.
+    DoorFixture clean;
+    QueuePurchase(clean, purchase);
+    const Files start = Snapshot(clean.dir);
+    std::vector<Files> atWait;
+    clean.waiter.onWait = [&](int) { atWait.push_back(Snapshot(clean.dir)); };
+    ASSERT_EQ(clean.Run().exitCode, 0);
+    ASSERT_TRUE(clean.waiter.script.empty());
+    const Files end = Snapshot(clean.dir);
+    ASSERT_TRUE(end.orders && end.chargeLog && end.sfDoors != start.sfDoors);
+    Files ordered = end;
+    ordered.chargeLog.reset();
+    ordered.names.erase("CHARGE.LOG");
+
+    // The files only ever take three forms, in this order: the order line and the account
+    // upgrade are written in one step, the log entry after the note question.
+    std::vector<Stage> stages;
+    for (const Files& files : atWait) {
+      if (files == start) {
+        stages.push_back(Stage::nothingWritten);
+      } else if (files == ordered) {
+        stages.push_back(Stage::ordered);
+      } else {
+        ASSERT_EQ(files, end) << Describe(files);
+        stages.push_back(Stage::logged);
+      }
+    }
+    EXPECT_TRUE(std::is_sorted(stages.begin(), stages.end()));
+    // Every key was waited for.
+    EXPECT_GE(atWait.size(), purchase.keys.size());
+    EXPECT_GT(std::count(stages.begin(), stages.end(), Stage::ordered), 0);
+
+    for (std::size_t at = 1; at <= atWait.size(); ++at) {
+      SCOPED_TRACE(::testing::Message() << "hang-up at wait " << at << " of " << atWait.size());
+      DoorFixture fixture;
+      QueuePurchase(fixture, purchase);
+      fixture.waiter.onWait = [&](int wait) {
+        if (wait != static_cast<int>(at)) return;
+        fixture.link.carrier = false;
+        fixture.waiter.script.clear();
+      };
+      const DoorRun run = fixture.Run();
+      EXPECT_EQ(run.exitCode, 0);
+      // Ended at once, not by the idle limit.
+      EXPECT_LE(fixture.waiter.waits, static_cast<int>(at) + 1);
+      const Files left = Snapshot(fixture.dir);
+      EXPECT_EQ(left, atWait[at - 1])
+          << Describe(left) << "\nexpected " << Describe(atWait[at - 1]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tallypay::testing
