@@ -1,6 +1,7 @@
 // Files by name. Failures after a file was opened throw IoFailure with the error number.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,9 +29,15 @@ namespace tallypay::files {
 
 enum class Privacy { shared, ownerOnly };
 
+// Another node holds the lock only for the moment of its own append; ten seconds is far beyond
+// that.
+inline constexpr std::chrono::milliseconds kLockPatience{10000};
+
 // Appends bytes with one write under a POSIX record lock, creating the file when missing and
-// never truncating it, and flushes them to disk before returning.
-void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy);
+// never truncating it, and flushes them to disk before returning. A lock that another process
+// still holds after patience is a failure (the error number of the last attempt).
+void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
+                  std::chrono::milliseconds patience = kLockPatience);
 
 // Writes the whole file anew beside the old one and renames it over, flushed, keeping the old
 // file's permissions: a crash leaves the old file or the new one, never a mix.

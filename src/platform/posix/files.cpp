@@ -64,14 +64,11 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// Another node may hold the lock for the moment of its own append; ten seconds is far beyond that.
-constexpr auto kLockPatience = std::chrono::seconds(10);
-
-void LockWholeFile(int fd, const std::string& name) {
+void LockWholeFile(int fd, const std::string& name, std::chrono::milliseconds patience) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   while (::fcntl(fd, F_SETLK, &lock) != 0) {
     const int error = errno;
     if (error == EINTR) continue;
@@ -144,13 +141,14 @@ std::filesystem::path Locate(const std::filesystem::path& dir, std::string_view 
   return exact;
 }
 
-void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy) {
+void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
+                  std::chrono::milliseconds patience) {
   const mode_t mode = privacy == Privacy::ownerOnly ? 0600 : 0644;
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
   const std::string name = path.string();
   if (fd < 0) Fail(errno, "cannot open " + name);
   Descriptor file(fd);
-  LockWholeFile(file.Get(), name);
+  LockWholeFile(file.Get(), name, patience);
   struct stat before {};
   if (::fstat(file.Get(), &before) != 0) Fail(errno, "cannot examine " + name);
   if (!WriteAll(file.Get(), bytes)) {
