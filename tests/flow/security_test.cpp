@@ -15,15 +15,8 @@ namespace {
 
 // F6, F7, F9, F10, Home and Alt+D as an xterm sends them, then as DOS key codes (0 + scan code).
 const char* const kSysopKeySequences[] = {
-    "\x1b[17~",
-    "\x1b[18~",
-    "\x1b[20~",
-    "\x1b[21~",
-    "\x1b[H",
-    "\x1b[1~",
-    "\x1bOH",
-    "\x1b"
-    "d",
+    "\x1b[17~", "\x1b[18~", "\x1b[20~", "\x1b[21~", "\x1b[H", "\x1b[1~", "\x1bOH",
+    "\033d",  // Alt+D: ESC d
 };
 const std::uint8_t kSysopScanCodes[] = {64, 65, 67, 68, 71, 32};
 
