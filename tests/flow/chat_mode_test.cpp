@@ -54,6 +54,7 @@ struct SplitCase {
   std::vector<RowShown> rows;  // the other rows of the halves are empty
   int column;
   int row;
+  std::string sentLast = {};  // when given: the caller's last bytes
 };
 
 std::string Lines(char side, int first, int last) {
@@ -73,20 +74,27 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
        {{12, "q", 11}},
        2,
        12},
-      {"80 characters without a space: the last one starts the next row",
+      {"80 characters without a space: an empty line, then the last one starts the next row",
        {{true, Times('A', 79) + "B"}},
        {{1, Times('A', 79), 15}, {2, "B", 15}},
        2,
-       2},
-      {"a word ending at column 79 moves down with the next letter",
+       2,
+       "A" + BuildSgr(7) + "\r\n" + BuildSgr(15) + "\x1b[2;1H" + "B"},
+      {"a word ending at column 79 moves down with the next letter, erased with its space",
        {{true, Times('x', 70) + " abcdefghZ"}},
        {{1, Times('x', 70), 15}, {2, "abcdefghZ", 15}},
        10,
+       2,
+       " abcdefgh" + Repeat("\b \b", 9) + "\x1b[2;1H" + "abcdefghZ"},
+      {"a space after a full row starts the next row and moves no word",
+       {{true, Times('x', 70) + " abcdefgh y"}},
+       {{1, Times('x', 70) + " abcdefgh", 15}, {2, "y", 15}},
+       2,
        2},
       {"a space at column 79 ends the row and is not written",
-       {{true, Times('x', 78) + " y"}},
-       {{1, Times('x', 78), 15}, {2, "y", 15}},
-       2,
+       {{true, Times('x', 78) + "  y"}},
+       {{1, Times('x', 78), 15}, {2, " y", 15}},
+       3,
        2},
       {"backspace erases, and does nothing in column 1",
        {{true, "ab\bc\b\b\bd"}},
@@ -113,16 +121,19 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
        {{1, "s", 15}, {12, "\x1bk", 11}},
        2,
        1},
-      {"Ctrl-L from either side is ignored",
-       {{true, "a\x0c"}, {false, "\x0c"}, {true, "b"}},
+      {"Ctrl-L from either side is ignored, even for switching sides",
+       {{true,
+         "a\x0c"
+         "b"},
+        {false, "\x0c"}},
        {{1, "ab", 15}},
        3,
        1},
-      {"F10 inside chat is ignored",
-       {{true, "a"}, {true, f10}, {true, "b"}},
-       {{1, "ab", 15}},
-       3,
-       1},
+      {"F10 inside chat is ignored, and the caller's next byte stays on the caller's half",
+       {{true, "a"}, {true, f10}, {false, "c"}},
+       {{1, "a", 15}, {12, "c", 11}},
+       2,
+       12},
   };
   const std::string banner = Times('\xcd', 32) + "[ Chat Mode ]" + Times('\xcd', 35);
 
@@ -157,6 +168,10 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
     }
     EXPECT_EQ(seen.column, c.column);
     EXPECT_EQ(seen.row, c.row);
+    if (!c.sentLast.empty()) {
+      ASSERT_GE(seen.callerBytes.size(), c.sentLast.size());
+      EXPECT_EQ(seen.callerBytes.substr(seen.callerBytes.size() - c.sentLast.size()), c.sentLast);
+    }
     // The caller's terminal shows the same.
     EXPECT_EQ(DoorWindow(CallerScreen(seen.callerBytes)), DoorWindow(seen.cells))
         << ScreenText(CallerScreen(seen.callerBytes));
