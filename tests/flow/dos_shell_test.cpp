@@ -69,8 +69,9 @@ TEST(SysopKeys, TheCallersFunctionKeySequencesAreOnlyBytes) {
       {"F10 as a PC keyboard code", std::string("\0\x44", 2)},
       {"Alt+D as a PC keyboard code", std::string("\0\x20", 2)},
   };
-  for (const auto& [name, sequence] : cases) {
+  for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
+    const std::string sequence = bytes;
     DoorFixture fixture;
     fixture.StandardFiles(kAnsiCaller);
     fixture.Caller(sequence);
