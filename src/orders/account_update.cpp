@@ -60,8 +60,22 @@ bool ReadSfDoors(Door& door, Session& session) {
   return true;
 }
 
+std::string ModUserText(const Session& session) {
+  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+  std::vector<std::string> lines(9);
+  if (item.securityLevel.View() != kUnchangedLevel) lines[1] = TrimBlanks(item.securityLevel);
+  if (item.minutes.View() != kUnchangedMinutes) lines[8] = TrimBlanks(item.minutes);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 void UpdateCallerAccount(Door& door, const Session& session) {
   files::ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
+  if (door.Options().writeModUser) {
+    files::ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+                        ModUserText(session));
+  }
 }
 
 }  // namespace tallypay

@@ -24,7 +24,12 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 // Reads SFDOORS.DAT into the session at start-up; false when it cannot be opened.
 [[nodiscard]] bool ReadSfDoors(Door& door, Session& session);
 
-// Writes the selected item's level and minutes into SFDOORS.DAT: the new file is written beside
+// MODUSER.DAT for hosts that read it back instead of SFDOORS.DAT: line 2 the new security level,
+// line 9 the minutes to add; a value the item leaves unchanged is left out (an empty line).
+[[nodiscard]] std::string ModUserText(const Session& session);
+
+// Writes the selected item's level and minutes into SFDOORS.DAT (and MODUSER.DAT when the
+// installation asks for it): the new file is written beside
 // the old one and renamed over it, so a crash never leaves a mix or a truncated file.
 void UpdateCallerAccount(Door& door, const Session& session);
 

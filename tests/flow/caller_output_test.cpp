@@ -143,3 +143,41 @@ TEST(StatusLine, MinutesCountAcrossMidnight) {
 
 }  // namespace
 }  // namespace tallypay::testing
+
+namespace tallypay::testing {
+namespace {
+
+TEST(FlowControl, XoffHoldsOutputUntilXon) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.Caller("\x11", 20);
+  fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
+    (void)door.Serial().SerialCharReady();  // the XOFF arrives
+    fixture.link.output.clear();
+    const std::uint64_t before = fixture.clock.Milliseconds();
+    door.DoorWrite("held");
+    door.Serial().Flush();
+    EXPECT_EQ(fixture.link.output, "held");
+    EXPECT_GE(fixture.clock.Milliseconds() - before, 20000u);
+    EXPECT_FALSE(door.Serial().SerialCharReady());  // neither XOFF nor XON reaches the reader
+  });
+}
+
+TEST(FlowControl, AnXoffWithoutXonHoldsOutputNoLongerThanTheInactivityLimit) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
+    (void)door.Serial().SerialCharReady();
+    fixture.link.output.clear();
+    door.DoorWrite("held");
+    door.Serial().Flush();
+    EXPECT_EQ(fixture.link.output, "held");
+    EXPECT_GE(fixture.clock.Milliseconds(), 180000u);
+    EXPECT_LE(fixture.clock.Milliseconds(), 190000u);
+  });
+}
+
+}  // namespace
+}  // namespace tallypay::testing
