@@ -59,7 +59,8 @@ std::unique_ptr<tallypay::Console> MakeConsole(const std::optional<std::string>&
   if (!tallypay::LinkUsesStandardStreams(link) && ::isatty(STDIN_FILENO) &&
       ::isatty(STDOUT_FILENO)) {
     std::string ignored;
-    if (auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, &ignored)) {
+    if (auto console =
+            tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, &ignored)) {
       return console;
     }
   }
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
   std::error_code ignored;
-  tallypay::Platform platform{clock,  *console, waiter, shell, *links,
-                              std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{clock, *console, waiter,
+                              shell, *links,   std::filesystem::current_path(ignored)};
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();
   return code;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/error_log.h"
 #include "doorkit/host_text.h"
+#include "platform/files.h"
 
 namespace tallypay {
 namespace {
@@ -69,6 +71,17 @@ ChargeFileContent ParseChargeConfig(std::string_view bytes) {
 Text<25> BuildMenuLetters(int count) {
   const auto letters = static_cast<std::size_t>(std::clamp(count, 0, kMaxItems));
   return Text<25>(kMenuAlphabet.substr(0, letters));
+}
+
+void ReadChargeConfig(Door& door, Session& session) {
+  const std::optional<std::string> content = files::ReadAll(door.DoorFile("TALLYPAY.DAT"));
+  if (!content) {
+    LogError(door, "YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!");
+    EndDoor(0);
+  }
+  ChargeFileContent parsed = ParseChargeConfig(*content);
+  session.chargeConfig = parsed.chargeConfig;
+  session.itemTable = parsed.itemTable;
 }
 
 }  // namespace tallypay

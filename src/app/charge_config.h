@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "doorkit/door.h"
 #include "session/session.h"
 #include "text/text.h"
 
@@ -19,5 +20,9 @@ struct ChargeFileContent {
 
 // The first count letters of kMenuAlphabet.
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
+
+// Reads TALLYPAY.DAT from the door's directory into the session; a missing file is logged and ends
+// the door with exit code 0, showing the caller nothing.
+void ReadChargeConfig(Door& door, Session& session);
 
 }  // namespace tallypay

@@ -2,6 +2,7 @@
 #include "app/error_log.h"
 
 #include "orders/clock_stamp.h"
+#include "platform/files.h"
 
 namespace tallypay {
 
@@ -11,6 +12,11 @@ std::string ErrorLogLine(std::string_view message, const LocalTime& now) {
   line += message;
   line += "\r\n";
   return line;
+}
+
+void LogError(Door& door, std::string_view message) {
+  files::AppendRecord(door.DoorFile("ERROR.LOG"), ErrorLogLine(message, door.Now()),
+                      files::Privacy::shared);
 }
 
 }  // namespace tallypay

@@ -1,7 +1,10 @@
 // The start-up order of one run and the one place where the end of the door is caught.
 #include "app/run_door.h"
 
+#include "app/charge_config.h"
+#include "app/error_log.h"
 #include "doorkit/door.h"
+#include "orders/account_update.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
 
@@ -20,6 +23,12 @@ void Visit(Door& door, Session& session) {
   } else {
     session.emulation = "ASC";
   }
+  if (!ReadSfDoors(door, session)) {
+    LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
+    EndDoor(0);
+  }
+  ReadChargeConfig(door, session);
+  session.menuLetters = BuildMenuLetters(session.itemTable.count);
   EndDoor(0);
 }
 

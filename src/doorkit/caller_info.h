@@ -15,7 +15,7 @@ struct CallerInfo {
   LongText phoneNumber;
   bool ansiGraphics = true;
   std::int16_t securityLevel = 0;
-  std::int32_t baudRate = 0;  // 0: a local call, no link
+  std::int32_t baudRate = 0;   // 0: a local call, no link
   std::int16_t timeLeft = 60;  // minutes, counted from the door's start
   LongText bbsName;
   LongText sysopName;

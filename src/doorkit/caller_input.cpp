@@ -14,7 +14,9 @@ constexpr long kIdlePeriodSeconds = 60;
 constexpr std::size_t kMaxTextLength = 255;
 }  // namespace
 
-bool Door::LocalKeyWaiting() { return platform_.console.KeyWaiting(); }
+bool Door::LocalKeyWaiting() {
+  return platform_.console.KeyWaiting();
+}
 
 void Door::LossOfCarrier() {
   DoorGotoXY(1, 23);
@@ -158,7 +160,8 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
     const auto cr = rest.find('\r');
     std::string_view line = rest.substr(0, cr);
     rest.remove_prefix(cr == std::string_view::npos ? rest.size() : cr + 1);
-    if (cr != std::string_view::npos && !rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+    if (cr != std::string_view::npos && !rest.empty() && rest.front() == '\n')
+      rest.remove_prefix(1);
     if (line.size() > kMaxTextLength) line = line.substr(0, kMaxTextLength);
     DoorWriteLn(line);
     ++lines;

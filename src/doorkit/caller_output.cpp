@@ -21,7 +21,9 @@ void Door::DoorWriteLn(std::string_view text) {
   DoorSetColor(remembered & 15, remembered >> 4);
 }
 
-void Door::DoorWriteInt(std::int16_t value) { DoorWrite(std::to_string(value)); }
+void Door::DoorWriteInt(std::int16_t value) {
+  DoorWrite(std::to_string(value));
+}
 
 void Door::DoorSetColor(int foreground, int background) {
   if (!callerInfo.ansiGraphics) return;

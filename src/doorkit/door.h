@@ -99,6 +99,7 @@ class Door {
   // A path as configured (the order file, the drop-file directory): relative to the door's
   // directory, used as written.
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
+  [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }

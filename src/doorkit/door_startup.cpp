@@ -64,8 +64,8 @@ void Door::DoorInit() {
     if (auto* reason = std::get_if<std::string>(&opened)) StartupFailure(*reason);
     serial_.SerialOpen(std::move(std::get<std::unique_ptr<Link>>(opened)));
     serial_.SerialSetFifo(14);
-    serial_.SerialSetParams(callerInfo.lockedRate != 0 ? callerInfo.lockedRate : callerInfo.baudRate,
-                            8, 0, 1);
+    serial_.SerialSetParams(
+        callerInfo.lockedRate != 0 ? callerInfo.lockedRate : callerInfo.baudRate, 8, 0, 1);
   }
 
   doorStart_ = NowSeconds();

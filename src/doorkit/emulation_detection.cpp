@@ -24,7 +24,9 @@ std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
 }
 
 namespace {
-std::uint16_t AnswerTimeout(const CallerInfo& info) { return info.baudRate < 2400 ? 6 : 3; }
+std::uint16_t AnswerTimeout(const CallerInfo& info) {
+  return info.baudRate < 2400 ? 6 : 3;
+}
 }  // namespace
 
 bool Door::DetectRip() {

@@ -10,6 +10,8 @@ namespace {
 constexpr std::uint8_t kXon = 0x11;
 constexpr std::uint8_t kXoff = 0x13;
 constexpr int kTickMilliseconds = 55;
+// Three idle periods of just over a minute, as a key wait allows.
+constexpr std::uint64_t kLongestXoffHoldMilliseconds = 3 * 61 * 1000;
 }  // namespace
 
 void SerialDriver::SerialOpen(std::unique_ptr<Link> link) {
@@ -95,14 +97,21 @@ void SerialDriver::Flush() {
   }
   std::size_t sent = 0;
   std::uint64_t budgetStart = clock_.Ticks();
+  std::uint64_t pausedSince = clock_.Milliseconds();
   while (sent < pending_.size()) {
     if (!SerialCarrier()) break;  // nobody to send to: the rest is dropped
     if (outputPaused_) {
-      // Held by XOFF until XON, any other byte, or loss of carrier; no time limit.
+      // Held by XOFF until XON, any other byte, or loss of carrier. A caller who never sends
+      // XON must not hold the node for ever: after the door's inactivity limit output resumes.
+      if (clock_.Milliseconds() - pausedSince >= kLongestXoffHoldMilliseconds) {
+        outputPaused_ = false;
+        continue;
+      }
       waiter_.Wait(WaitSet{-1, link_->PollFd(), false}, 1000);
       budgetStart = clock_.Ticks();
       continue;
     }
+    pausedSince = clock_.Milliseconds();
     const bool budgetUsed = clock_.Ticks() - budgetStart >= kSendBudgetTicks;
     if (!link_->ClearToSend()) {
       if (budgetUsed) {
@@ -114,8 +123,8 @@ void SerialDriver::Flush() {
       continue;
     }
     const std::string_view rest = std::string_view(pending_).substr(sent);
-    const LinkIo wrote = link_->Write(std::span(
-        reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
+    const LinkIo wrote =
+        link_->Write(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
     if (wrote.closed) {
       linkClosed_ = true;
       break;
@@ -141,4 +150,3 @@ void SerialDriver::SerialClose() {
 }
 
 }  // namespace tallypay
-

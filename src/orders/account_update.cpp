@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doorkit/host_text.h"
+#include "platform/files.h"
 
 namespace tallypay {
 namespace {
@@ -46,6 +47,35 @@ std::string RewriteSfDoorsText(const Session& session) {
     text += "\r\n";
   }
   return text;
+}
+
+std::filesystem::path SfDoorsPath(const Door& door) {
+  return files::Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
+}
+
+bool ReadSfDoors(Door& door, Session& session) {
+  const std::optional<std::string> content = files::ReadAll(SfDoorsPath(door));
+  if (!content) return false;
+  ParseSfDoors(*content, session);
+  return true;
+}
+
+std::string ModUserText(const Session& session) {
+  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+  std::vector<std::string> lines(9);
+  if (item.securityLevel.View() != kUnchangedLevel) lines[1] = TrimBlanks(item.securityLevel);
+  if (item.minutes.View() != kUnchangedMinutes) lines[8] = TrimBlanks(item.minutes);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+void UpdateCallerAccount(Door& door, const Session& session) {
+  files::ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
+  if (door.Options().writeModUser) {
+    files::ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+                        ModUserText(session));
+  }
 }
 
 }  // namespace tallypay

@@ -2,9 +2,11 @@
 // bought security level and minutes written in.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "doorkit/door.h"
 #include "session/session.h"
 
 namespace tallypay {
@@ -15,5 +17,20 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 
 // The new SFDOORS.DAT for session's selected item: at least 34 lines, each ending CR LF.
 [[nodiscard]] std::string RewriteSfDoorsText(const Session& session);
+
+// SFDOORS.DAT in the drop-file directory, found by exact name first, then ignoring case.
+[[nodiscard]] std::filesystem::path SfDoorsPath(const Door& door);
+
+// Reads SFDOORS.DAT into the session at start-up; false when it cannot be opened.
+[[nodiscard]] bool ReadSfDoors(Door& door, Session& session);
+
+// MODUSER.DAT for hosts that read it back instead of SFDOORS.DAT: line 2 the new security level,
+// line 9 the minutes to add; a value the item leaves unchanged is left out (an empty line).
+[[nodiscard]] std::string ModUserText(const Session& session);
+
+// Writes the selected item's level and minutes into SFDOORS.DAT (and MODUSER.DAT when the
+// installation asks for it): the new file is written beside
+// the old one and renamed over it, so a crash never leaves a mix or a truncated file.
+void UpdateCallerAccount(Door& door, const Session& session);
 
 }  // namespace tallypay

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/files.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -78,6 +79,13 @@ std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
   }
   line += "\"\r\n";
   return line;
+}
+
+ClockStamp WriteOrderRecord(Door& door, const Session& session) {
+  const ClockStamp stamp = MakeClockStamp(door.Now());
+  files::AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
+                      BuildOrderLine(session, stamp), files::Privacy::ownerOnly);
+  return MakeClockStamp(door.Now());
 }
 
 }  // namespace tallypay

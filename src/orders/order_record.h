@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "doorkit/door.h"
 #include "orders/clock_stamp.h"
 #include "session/session.h"
 
@@ -15,5 +16,10 @@ void CleanCardNumber(PaymentRecord& record);
 
 // The order line for session's selected item and payment record, dated by stamp, CR LF included.
 [[nodiscard]] std::string BuildOrderLine(const Session& session, const ClockStamp& stamp);
+
+// Appends the order line to the order file named in TALLYPAY.DAT (created owner-only when
+// missing, never truncated, one write under a record lock, flushed to disk before the account is
+// touched) and returns the second clock reading, whose date the purchase log carries.
+[[nodiscard]] ClockStamp WriteOrderRecord(Door& door, const Session& session);
 
 }  // namespace tallypay

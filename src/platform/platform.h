@@ -13,6 +13,12 @@
 
 namespace tallypay {
 
+// Settings of the installation that the door reads from its environment at start.
+struct PlatformOptions {
+  // Also write MODUSER.DAT after a purchase, for hosts that read it instead of SFDOORS.DAT.
+  bool writeModUser = false;
+};
+
 struct Platform {
   Clock& clock;
   Console& console;
@@ -21,6 +27,7 @@ struct Platform {
   LinkOpener& links;
   // The door's directory: TALLYPAY.DAT, the screen files and the logs; relative paths start here.
   std::filesystem::path workDir;
+  PlatformOptions options = {};
 };
 
 }  // namespace tallypay

@@ -13,9 +13,9 @@ namespace tallypay {
 
 // TALLYPAY.DAT's settings.
 struct ChargeConfig {
-  LongText introOption;     // "BYPASS" skips the intro screen
-  Text<40> orderFileName;   // where accepted orders are appended
-  LongText sellerId;        // first field of every order line
+  LongText introOption;    // "BYPASS" skips the intro screen
+  Text<40> orderFileName;  // where accepted orders are appended
+  LongText sellerId;       // first field of every order line
 };
 
 // One item for sale, each field the exact text of its columns.

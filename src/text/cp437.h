@@ -118,7 +118,9 @@ constexpr std::string_view operator""_cp437() {
 }
 
 // One byte of code page 437, by its number (for glyphs the text names by code).
-[[nodiscard]] constexpr char Cp437(int code) { return static_cast<char>(static_cast<unsigned char>(code)); }
+[[nodiscard]] constexpr char Cp437(int code) {
+  return static_cast<char>(static_cast<unsigned char>(code));
+}
 
 // A code-page-437 text as UTF-8, for terminals and stderr. Control bytes stay control bytes
 // unless glyphs is true.

@@ -31,7 +31,9 @@ std::string TwoDigitText(std::uint16_t n) {
   return digits;
 }
 
-std::string DecimalText(long value) { return std::to_string(value); }
+std::string DecimalText(long value) {
+  return std::to_string(value);
+}
 
 std::string RightAligned(long value, std::size_t width) {
   std::string digits = std::to_string(value);

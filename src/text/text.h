@@ -17,8 +17,10 @@ class Text {
   static constexpr std::size_t kCapacity = N;
 
   constexpr Text() = default;
-  constexpr Text(std::string_view text) { Assign(text); }  // NOLINT: cutting assignment is the point
-  constexpr Text(const char* text) { Assign(text); }       // NOLINT
+  constexpr Text(std::string_view text) {
+    Assign(text);
+  }                                                   // NOLINT: cutting assignment is the point
+  constexpr Text(const char* text) { Assign(text); }  // NOLINT
 
   constexpr Text& operator=(std::string_view text) {
     Assign(text);
@@ -97,6 +99,8 @@ using LongText = Text<255>;
   return out;
 }
 
-[[nodiscard]] constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace tallypay

@@ -6,7 +6,9 @@
 namespace tallypay::testing {
 namespace {
 
-std::string Row(const CellBuffer& cells, int row) { return cells.RowText(row); }
+std::string Row(const CellBuffer& cells, int row) {
+  return cells.RowText(row);
+}
 
 bool ScreenHas(const CellBuffer& cells, std::string_view text) {
   return ScreenText(cells).find(text) != std::string::npos;
@@ -87,12 +89,17 @@ TEST(DoorGetKey, F9EndsTheDoorAtOnce) {
 TEST(DoorGetKey, CallerBytesComeBackExactlyAsSent) {
   DoorFixture fixture;
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
-  fixture.Caller(std::string("\0\xff\x1b" "a", 4));
+  fixture.Caller(
+      std::string("\0\xff\x1b"
+                  "a",
+                  4));
   std::string got;
   fixture.RunKit([&](Door& door) {
     for (int i = 0; i < 4; ++i) got.push_back(static_cast<char>(door.DoorGetKey()));
   });
-  EXPECT_EQ(got, std::string("\0\xff\x1b" "a", 4));
+  EXPECT_EQ(got, std::string("\0\xff\x1b"
+                             "a",
+                             4));
 }
 
 TEST(DoorGetKey, CarrierLostBeforeTheWait) {
@@ -151,8 +158,7 @@ TEST(DoorReadLine, EditingAndLimits) {
       {"control bytes are stored and echoed", "a\x1b\tb\r", -1, "a\x1b\tb", "a\x1b\tb"},
       {"the maximum holds further keys back", "ABCD\r", 3, "ABC", "ABC"},
       {"backspace makes room again", "ABC\bD\r", 3, "ABD", "ABC\bD"},
-      {"zero means 80", std::string(85, 'x') + "\r", 0, std::string(80, 'x'),
-       std::string(80, 'x')},
+      {"zero means 80", std::string(85, 'x') + "\r", 0, std::string(80, 'x'), std::string(80, 'x')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,7 +231,9 @@ TEST_F(DoorShowFile, LineRules) {
       {"a\r\nb\rc", "a\r\nb\r\nc\r\n"},
       {"", "\r\n"},
       {"lf\nalone\n", "lf\nalone\n\r\n"},
-      {"before\r\n\x1a" "after\r\n", "before\r\n"},
+      {"before\r\n\x1a"
+       "after\r\n",
+       "before\r\n"},
       {std::string(300, 'y') + "\r\nz", std::string(255, 'y') + "\r\nz\r\n"},
   };
   for (const auto& [content, sent] : cases) {

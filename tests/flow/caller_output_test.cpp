@@ -110,8 +110,11 @@ TEST_F(CallerOutput, BlankLinesAlwaysWriteAtLeastOne) {
 
 TEST(StatusLine, CallerInformationInItsPlaces) {
   DoorFixture fixture;
-  fixture.StandardFiles(SfDoorsFields{.userName = "ANNA B SMITH", .baudRate = 2400, .comPort = 2,
-                                      .timeLeft = 45, .securityLevel = 30});
+  fixture.StandardFiles(SfDoorsFields{.userName = "ANNA B SMITH",
+                                      .baudRate = 2400,
+                                      .comPort = 2,
+                                      .timeLeft = 45,
+                                      .securityLevel = 30});
   const DoorRun run = fixture.RunKit([](Door& door) {
     const CellBuffer& cells = door.Screen().Cells();
     EXPECT_EQ(cells.RowText(24), " ANNA B SMITH" + std::string(52, ' ') + "Time On  :   0");
@@ -135,6 +138,44 @@ TEST(StatusLine, MinutesCountAcrossMidnight) {
     EXPECT_EQ(door.MinutesLeft(), 44);
     door.DrawStatusLine(false);
     EXPECT_EQ(door.Screen().Cells().RowText(25).substr(51, 7), "(LOCAL)");
+  });
+}
+
+}  // namespace
+}  // namespace tallypay::testing
+
+namespace tallypay::testing {
+namespace {
+
+TEST(FlowControl, XoffHoldsOutputUntilXon) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.Caller("\x11", 20);
+  fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
+    (void)door.Serial().SerialCharReady();  // the XOFF arrives
+    fixture.link.output.clear();
+    const std::uint64_t before = fixture.clock.Milliseconds();
+    door.DoorWrite("held");
+    door.Serial().Flush();
+    EXPECT_EQ(fixture.link.output, "held");
+    EXPECT_GE(fixture.clock.Milliseconds() - before, 20000u);
+    EXPECT_FALSE(door.Serial().SerialCharReady());  // neither XOFF nor XON reaches the reader
+  });
+}
+
+TEST(FlowControl, AnXoffWithoutXonHoldsOutputNoLongerThanTheInactivityLimit) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
+    (void)door.Serial().SerialCharReady();
+    fixture.link.output.clear();
+    door.DoorWrite("held");
+    door.Serial().Flush();
+    EXPECT_EQ(fixture.link.output, "held");
+    EXPECT_GE(fixture.clock.Milliseconds(), 180000u);
+    EXPECT_LE(fixture.clock.Milliseconds(), 190000u);
   });
 }
 

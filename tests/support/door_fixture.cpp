@@ -128,7 +128,8 @@ DoorFixture& DoorFixture::Sysop(std::string_view keys, double afterSeconds) {
   return Add(ScriptEvent::Kind::sysop, keys, afterSeconds);
 }
 DoorFixture& DoorFixture::SysopKey(std::uint8_t scanCode, double afterSeconds) {
-  return Add(ScriptEvent::Kind::sysop, std::string{'\0', static_cast<char>(scanCode)}, afterSeconds);
+  return Add(ScriptEvent::Kind::sysop, std::string{'\0', static_cast<char>(scanCode)},
+             afterSeconds);
 }
 DoorFixture& DoorFixture::HangUp(double afterSeconds) {
   return Add(ScriptEvent::Kind::hangUp, "", afterSeconds);

@@ -32,7 +32,8 @@ LocalTime FakeClock::Now() {
   const long total = start_.SecondsSinceMidnight() + static_cast<long>(milliseconds_ / 1000);
   const long days = total / 86400;
   const long seconds = total % 86400;
-  const year_month_day date{sys_days{year{start_.year} / start_.month / start_.day} + std::chrono::days{days}};
+  const year_month_day date{sys_days{year{start_.year} / start_.month / start_.day} +
+                            std::chrono::days{days}};
   return LocalTime{static_cast<int>(date.year()),
                    static_cast<int>(static_cast<unsigned>(date.month())),
                    static_cast<int>(static_cast<unsigned>(date.day())),

@@ -20,7 +20,9 @@ class FakeClock final : public Clock {
   LocalTime Now() override;
   std::uint64_t Ticks() override { return milliseconds_ * 182 / 10000; }
   std::uint64_t Milliseconds() override { return milliseconds_; }
-  void Sleep(int milliseconds) override { milliseconds_ += static_cast<std::uint64_t>(milliseconds); }
+  void Sleep(int milliseconds) override {
+    milliseconds_ += static_cast<std::uint64_t>(milliseconds);
+  }
   void Advance(std::uint64_t milliseconds) { milliseconds_ += milliseconds; }
   void SetStart(LocalTime start) { start_ = start; }
 
@@ -58,9 +60,9 @@ class FakeLink final : public Link {
   std::size_t writes = 0;
   bool carrier = true;
   bool clearToSend = true;
-  bool drains = true;        // false: the link takes no bytes at all
-  bool answerAnsi = false;   // an ANSI terminal: answers ESC[6n with a position report
-  bool answerRip = false;    // a RIP terminal: answers ESC[! with its version
+  bool drains = true;       // false: the link takes no bytes at all
+  bool answerAnsi = false;  // an ANSI terminal: answers ESC[6n with a position report
+  bool answerRip = false;   // a RIP terminal: answers ESC[! with its version
   long rate = 0;
   int dataBits = 0, parity = -1, stopBits = 0;
   int closes = 0;

@@ -80,3 +80,30 @@ TEST(RewriteSfDoorsText, WritesLevelAndMinutes) {
 
 }  // namespace
 }  // namespace tallypay
+
+namespace tallypay {
+namespace {
+
+TEST(ModUserText, LevelOnLineTwoMinutesOnLineNineUnchangedLeftOut) {
+  const struct {
+    const char* level;
+    const char* minutes;
+    const char* text;
+  } cases[] = {
+      {"100", "30  ", "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n"},
+      {"0  ", "60  ", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
+      {"50 ", "0   ", "\r\n50\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    Session session;
+    session.itemTable.count = 1;
+    session.itemTable.Item(1).securityLevel = c.level;
+    session.itemTable.Item(1).minutes = c.minutes;
+    session.selectedItem = 1;
+    EXPECT_EQ(ModUserText(session), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace tallypay

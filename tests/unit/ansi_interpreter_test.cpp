@@ -15,7 +15,7 @@ struct Rendered {
 
 TEST(BuildSgr, AttributesToSequences) {
   const std::pair<int, const char*> cases[] = {
-      {7, "\x1b[0;37;40m"},      {14, "\x1b[0;1;33;40m"},   {31, "\x1b[0;1;37;44m"},
+      {7, "\x1b[0;37;40m"},       {14, "\x1b[0;1;33;40m"},   {31, "\x1b[0;1;37;44m"},
       {140, "\x1b[0;5;1;31;40m"}, {0x4E, "\x1b[0;1;33;41m"}, {0, "\x1b[0;30;40m"},
   };
   for (const auto& [attribute, sequence] : cases) {
@@ -92,7 +92,9 @@ TEST(AnsiInterpreter, WhatShowsAsText) {
       {"semicolon right after the bracket drops the sequence", "\x1b[;5H", "5H"},
       {"question mark drops the sequence", "\x1b[?7h", "7h"},
       {"ESC and another byte show both", "\x1bx", "\x1bx"},
-      {"two ESCs: the first shows, the second opens a sequence", "\x1b\x1b[1mA", "\x1b" "A"},
+      {"two ESCs: the first shows, the second opens a sequence", "\x1b\x1b[1mA",
+       "\x1b"
+       "A"},
       {"NUL is ignored in plain text", std::string("a\0b", 3), "ab"},
       {"control bytes show as glyphs", "\x01\x02\x1a", "\x01\x02\x1a"},
       {"bytes above 127 show as glyphs", "\xdb\xb0\xcd", "\xdb\xb0\xcd"},
@@ -145,7 +147,9 @@ TEST(AnsiInterpreter, WrapsPastColumn80AndScrollsOnRow23) {
   r.Write("\x1b[23;1H");
   r.Write("top?");
   r.Write("\x1b[1;1Hfirst row");
-  r.Write("\x1b[23;79H" "ABC");
+  r.Write(
+      "\x1b[23;79H"
+      "ABC");
   EXPECT_EQ(r.screen.Row(), 23);
   EXPECT_EQ(r.screen.Column(), 2);
   EXPECT_EQ(r.screen.Cells().RowText(22).substr(78), "AB");

@@ -19,7 +19,10 @@ TEST(SplitHostLines, LineEndsOfEveryHost) {
       {"no final line end", "A\nB", {"A", "B"}},
       {"empty lines kept", "A\n\n\nB\n", {"A", "", "", "B"}},
       {"lone CR stays in the line", "A\rB\n", {"A\rB"}},
-      {"ctrl-z ends the text", "A\r\n\x1a" "B\r\n", {"A"}},
+      {"ctrl-z ends the text",
+       "A\r\n\x1a"
+       "B\r\n",
+       {"A"}},
       {"empty file", "", {}},
   };
   for (const auto& c : cases) {

@@ -53,8 +53,8 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, bool own
     return nullptr;
   }
   const char* term = std::getenv("TERM");
-  console->screen_ = newterm(term != nullptr && *term != '\0' ? term : "vt100", console->out_,
-                               console->in_);
+  console->screen_ =
+      newterm(term != nullptr && *term != '\0' ? term : "vt100", console->out_, console->in_);
   if (console->screen_ == nullptr) {
     if (error) *error = "the console terminal type is not known (TERM)";
     return nullptr;
@@ -72,7 +72,9 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, bool own
   return console;
 }
 
-CursesConsole::~CursesConsole() { Close(); }
+CursesConsole::~CursesConsole() {
+  Close();
+}
 
 void CursesConsole::SetUpColours() {
   if (!has_colors()) return;
@@ -83,7 +85,7 @@ void CursesConsole::SetUpColours() {
     for (int foreground = 0; foreground < foregrounds; ++foreground) {
       const short fg = static_cast<short>(kCursesColor[foreground & 7] + (foreground >= 8 ? 8 : 0));
       init_pair(static_cast<short>(1 + foreground + foregrounds * background), fg,
-                  kCursesColor[background]);
+                kCursesColor[background]);
     }
   }
 }

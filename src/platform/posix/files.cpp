@@ -68,7 +68,7 @@ std::string Lower(std::string_view text) {
 constexpr auto kLockPatience = std::chrono::seconds(10);
 
 void LockWholeFile(int fd, const std::string& name) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
@@ -109,8 +109,8 @@ std::optional<std::string> ReadAt(const std::filesystem::path& path, std::uint64
   std::string content(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::pread(file.Get(), content.data() + got, size - got,
-                              static_cast<off_t>(offset + got));
+    const ssize_t n =
+        ::pread(file.Get(), content.data() + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno, "cannot read " + path.string());
@@ -151,7 +151,7 @@ void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Pri
   if (fd < 0) Fail(errno, "cannot open " + name);
   Descriptor file(fd);
   LockWholeFile(file.Get(), name);
-  struct stat before{};
+  struct stat before {};
   if (::fstat(file.Get(), &before) != 0) Fail(errno, "cannot examine " + name);
   if (!WriteAll(file.Get(), bytes)) {
     const int error = errno;
@@ -168,7 +168,7 @@ void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Pri
 void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
   mode_t mode = 0644;
-  struct stat old{};
+  struct stat old {};
   if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
   std::string pattern = name + ".XXXXXX";

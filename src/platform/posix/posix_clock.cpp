@@ -10,7 +10,7 @@ namespace tallypay {
 
 LocalTime PosixClock::Now() {
   const time_t now = ::time(nullptr);
-  struct tm parts{};
+  struct tm parts {};
   ::localtime_r(&now, &parts);
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                    parts.tm_hour,        parts.tm_min,     parts.tm_sec};
@@ -28,7 +28,9 @@ std::uint64_t PosixClock::Ticks() {
 }
 
 void PosixClock::Sleep(int milliseconds) {
-  struct timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  struct timespec left {
+    milliseconds / 1000, (milliseconds % 1000) * 1000000L
+  };
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

@@ -10,16 +10,18 @@ namespace tallypay {
 
 namespace {
 volatile sig_atomic_t terminationSignal = 0;
-extern "C" void NoteTermination(int signal) { terminationSignal = signal; }
+extern "C" void NoteTermination(int signal) {
+  terminationSignal = signal;
+}
 }  // namespace
 
 PosixWaiter::PosixWaiter() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = NoteTermination;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGHUP, &action, &oldHangup_);
   ::sigaction(SIGTERM, &action, &oldTerminate_);
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &oldPipe_);
@@ -50,7 +52,9 @@ void PosixWaiter::Wait(const WaitSet& set, int timeoutMilliseconds) {
     fds[count++] = {set.linkFd, static_cast<short>(POLLIN | (set.linkWritable ? POLLOUT : 0)), 0};
   }
   const int milliseconds = timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds;
-  struct timespec timeout{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  struct timespec timeout {
+    milliseconds / 1000, (milliseconds % 1000) * 1000000L
+  };
   // EINTR is a signal that arrived while waiting: the flag says which.
   (void)::ppoll(fds, count, &timeout, &waitMask_);
 }
@@ -61,7 +65,9 @@ bool PosixWaiter::TerminationRequested() {
     sigset_t pending;
     if (::sigpending(&pending) == 0 &&
         (sigismember(&pending, SIGHUP) == 1 || sigismember(&pending, SIGTERM) == 1)) {
-      struct timespec zero{0, 0};
+      struct timespec zero {
+        0, 0
+      };
       (void)::ppoll(nullptr, 0, &zero, &waitMask_);
     }
   }

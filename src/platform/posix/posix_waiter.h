@@ -23,7 +23,8 @@ class PosixWaiter final : public Waiter {
  private:
   sigset_t originalMask_{};
   sigset_t waitMask_{};
-  struct sigaction oldHangup_{}, oldTerminate_{}, oldPipe_{};
+  struct sigaction oldHangup_ {
+  }, oldTerminate_{}, oldPipe_{};
 };
 
 }  // namespace tallypay

@@ -1,0 +1,78 @@
+// A whole door run with the input as the caller's keystrokes, on the fakes (fake clock, so the
+// run ends by itself after three idle minutes). After every run: the exit code is 0 or 1; an
+// order file, if written, holds exactly one line of exactly 25 quoted fields ending in CR LF;
+// SFDOORS.DAT, if rewritten, still holds every line it held but the two it upgrades.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "doorkit/host_text.h"
+#include "support/door_fixture.h"
+
+namespace {
+
+bool SoundOrderLine(const std::string& file) {
+  if (file.size() < 4 || file.front() != '"' || file.compare(file.size() - 3, 3, "\"\r\n") != 0) {
+    return false;
+  }
+  const std::string body = file.substr(1, file.size() - 4);
+  if (body.find_first_of("\r\n\"") != std::string::npos &&
+      body.find("\",\"") == std::string::npos) {
+    return false;
+  }
+  int fields = 1;
+  for (std::size_t at = body.find("\",\""); at != std::string::npos;
+       at = body.find("\",\"", at + 3)) {
+    ++fields;
+  }
+  // No quote, CR or LF outside the separators.
+  std::string rest;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body.compare(i, 3, "\",\"") == 0) {
+      i += 2;
+      continue;
+    }
+    rest.push_back(body[i]);
+  }
+  return fields == 25 && rest.find_first_of("\r\n\"") == std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tallypay;
+  using namespace tallypay::testing;
+  if (size > 2048) return 0;
+  DoorFixture fixture;
+  // A remote ANSI caller, so every byte of the input is the caller's.
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = 60});
+  fixture.link.answerAnsi = true;
+  const std::string sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  // One event per keystroke burst: a CR ends a burst, so screens change between them.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\r' || i - start >= 8) {
+      fixture.Caller(input.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  }
+  if (start < input.size()) fixture.Caller(input.substr(start));
+
+  const DoorRun run = fixture.Run();
+  if (run.exitCode != 0 && run.exitCode != 1) std::abort();
+  if (fixture.dir.Has("ORDERS.TXT") && !SoundOrderLine(fixture.dir.Read("ORDERS.TXT"))) {
+    std::abort();
+  }
+  const std::string sfDoorsAfter = fixture.dir.Read("SFDOORS.DAT");
+  if (sfDoorsAfter != sfDoorsBefore) {
+    const std::vector<std::string> before = SplitHostLines(sfDoorsBefore);
+    const std::vector<std::string> after = SplitHostLines(sfDoorsAfter);
+    if (after.size() < before.size()) std::abort();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (i != 10 && i != 15 && after[i] != before[i]) std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,385 @@
+// Drop-file readers. Text files are taken line by line (numbered from 1, missing lines at the end
+// read as empty and 0); PCBOARD.SYS and USERS are fixed binary records.
+#include "doorkit/drop_files.h"
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doorkit/host_text.h"
+#include "platform/files.h"
+
+namespace tallypay {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNotFound = "ERROR: ";
+constexpr std::string_view kNotOpened = "ERROR opening file:  ";  // two blanks after the colon
+constexpr std::string_view kNotRead = "ERROR reading from file: ";
+
+std::string Shown(const DropDirectory& where) {
+  return UpperCase(where.dropPath);
+}
+
+fs::path Directory(const DropDirectory& where) {
+  // An absolute dropPath replaces workDir.
+  return where.workDir / where.dropPath;
+}
+
+std::string NotFoundMessage(const DropDirectory& where, std::string_view name) {
+  return std::string(kNotFound) + Shown(where) + std::string(name) + " not found!";
+}
+
+std::string NotOpenedMessage(const DropDirectory& where, std::string_view name) {
+  return std::string(kNotOpened) + Shown(where) + std::string(name) + "!";
+}
+
+std::string NotReadMessage(const DropDirectory& where, std::string_view name) {
+  return std::string(kNotRead) + Shown(where) + std::string(name) + "!";
+}
+
+// Numbers are stored at their field's width, high bits dropped.
+std::int16_t Short(std::int64_t value) {
+  return static_cast<std::int16_t>(value);
+}
+std::int32_t Long(std::int64_t value) {
+  return static_cast<std::int32_t>(value);
+}
+
+// The first count lines of a host text file (fewer when it ends early). Only those are split, so
+// the lines after the last one a reader names cost nothing.
+std::vector<std::string> FirstLines(std::string_view bytes, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < count && end < bytes.size(); ++line) {
+    const auto lf = bytes.find('\n', end);
+    end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  return SplitHostLines(bytes.substr(0, end));
+}
+
+// The lines of one text drop file, taken as text, number, flag or port digit. A number field
+// that is not a whole number marks the read as failed and reads as 0.
+class DropLines {
+ public:
+  explicit DropLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+  // Lines missing at the end read as empty.
+  [[nodiscard]] std::string_view Line(std::size_t number) const {
+    return number <= lines_.size() ? std::string_view(lines_[number - 1]) : std::string_view();
+  }
+  [[nodiscard]] LongText Text(std::size_t number) const { return LongText(Line(number)); }
+  [[nodiscard]] bool Is(std::size_t number, std::string_view text) const {
+    return Line(number) == text;
+  }
+  [[nodiscard]] std::optional<std::int64_t> TryNumber(std::size_t number) const {
+    return LeadingWholeNumber(Line(number));
+  }
+  [[nodiscard]] std::int64_t Number(std::size_t number) {
+    const std::optional<std::int64_t> value = TryNumber(number);
+    if (!value) failed_ = true;
+    return value.value_or(0);
+  }
+  // The digit of "COM1" or "COM1:"; 0 for a line that short or a character that is not a digit.
+  [[nodiscard]] std::int16_t PortDigit(std::size_t number) const {
+    const std::string_view line = Line(number);
+    if (line.size() < 4 || !IsDigit(line[3])) return 0;
+    return static_cast<std::int16_t>(line[3] - '0');
+  }
+  [[nodiscard]] bool Failed() const { return failed_; }
+
+ private:
+  std::vector<std::string> lines_;
+  bool failed_ = false;
+};
+
+struct TextDropFile {
+  std::string_view name;
+  std::size_t lastLine;  // the last line the reader names; later lines are never looked at
+  std::string (*readFailure)(const DropDirectory&, std::string_view name);
+  void (*fill)(DropLines& lines, CallerInfo& info);
+};
+
+DropFailure ReadTextDropFile(const DropDirectory& where, const TextDropFile& file,
+                             CallerInfo& info) {
+  const fs::path path = files::Locate(Directory(where), file.name);
+  if (!FileExists(path)) return NotFoundMessage(where, file.name);
+  std::optional<std::string> bytes;
+  try {
+    bytes = files::ReadAll(path);
+  } catch (const IoFailure&) {
+    // Opened but not read: a failed read of this file, not an end of the whole door.
+    return file.readFailure(where, file.name);
+  }
+  if (!bytes) return NotOpenedMessage(where, file.name);
+  DropLines lines(FirstLines(*bytes, file.lastLine));
+  // Filled on a copy so that a failed read leaves CallerInfo as it was.
+  CallerInfo filled = info;
+  file.fill(lines, filled);
+  if (lines.Failed()) return file.readFailure(where, file.name);
+  info = filled;
+  return std::nullopt;
+}
+
+void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
+  info.comPort = lines.PortDigit(1);
+  // Without a port the rate line is not even looked at: a local call has no rate.
+  info.baudRate = info.comPort != 0 ? Long(lines.Number(2)) : 0;
+  info.nodeNumber = Short(lines.Number(4));
+  info.userName = lines.Text(10);
+  info.location = lines.Text(11);
+  info.phoneNumber = lines.Text(12);
+  info.securityLevel = Short(lines.Number(15));
+  info.timeLeft = Short(lines.Number(19));
+  info.ansiGraphics = lines.Is(20, "GR");
+  info.alias = lines.Text(36);
+  if (lines.Is(38, "Y")) info.errorCorrecting = true;
+}
+
+void FillFromDorinfo(DropLines& lines, CallerInfo& info) {
+  info.comPort = lines.PortDigit(4);
+  info.baudRate = Long(lines.Number(5));  // "2400 BAUD,N,8,1": the rest of the line is ignored
+  LongText name = lines.Text(7);
+  name.PushBack(' ');
+  name.Append(lines.Line(8));
+  info.userName = name;
+  info.alias = info.userName;
+  info.location = lines.Text(9);
+  info.ansiGraphics = lines.Is(10, "1");
+  info.securityLevel = Short(lines.Number(11));
+  info.timeLeft = Short(lines.Number(12));
+}
+
+void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
+  info.userName = lines.Text(1);
+  info.alias = info.userName;
+  // Rate code; text that is not a number counts as code 0, and an unknown code keeps the rate.
+  switch (lines.TryNumber(2).value_or(0)) {
+    case 0:
+      info.baudRate = 2400;
+      break;
+    case 1:
+      info.baudRate = 300;
+      break;
+    case 2:
+      info.baudRate = 1200;
+      break;
+    case 3:
+      info.baudRate = 9600;
+      break;
+    case 4:
+      info.baudRate = 19200;
+      break;
+    case 5:  // a local call
+      info.baudRate = 0;
+      break;
+    default:
+      break;
+  }
+  info.location = lines.Text(3);
+  info.securityLevel = Short(lines.Number(4));
+  info.timeLeft = Short(lines.Number(5));
+  info.ansiGraphics = lines.Is(6, "COLOR");
+  info.phoneNumber = lines.Text(17);
+  info.comPort = lines.PortDigit(29);
+  if (!lines.Is(33, "Normal Connection")) info.errorCorrecting = true;
+  info.nodeNumber = Short(lines.Number(35));
+}
+
+void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
+  info.userName = lines.Text(2);
+  info.alias = info.userName;
+  info.baudRate = Long(lines.Number(5));
+  info.comPort = Short(lines.Number(6));
+  info.timeLeft = Short(lines.Number(7));
+  info.ansiGraphics = lines.Is(10, "TRUE");
+  info.securityLevel = Short(lines.Number(11));
+  if (lines.Is(21, "TRUE")) info.errorCorrecting = true;
+  info.nodeNumber = Short(lines.Number(24));
+}
+
+void FillFromTribbs(DropLines& lines, CallerInfo& info) {
+  info.userName = lines.Text(2);
+  info.securityLevel = Short(lines.Number(4));
+  info.ansiGraphics = lines.Is(6, "Y");
+  info.timeLeft = Short(lines.Number(7));
+  info.nodeNumber = Short(lines.Number(11));
+  info.comPort = Short(lines.Number(12));
+  info.baudRate = Long(lines.Number(13));
+  if (lines.Is(16, "Y")) info.errorCorrecting = true;
+  info.alias = lines.Text(19);
+}
+
+void FillFromChain(DropLines& lines, CallerInfo& info) {
+  info.alias = lines.Text(2);
+  info.userName = lines.Text(3);
+  info.securityLevel = Short(lines.Number(11));
+  info.ansiGraphics = lines.Is(14, "1");
+  // Seconds left, turned into minutes before the 16-bit store so that a long session (more
+  // than 32767 seconds) does not wrap.
+  info.timeLeft = Short(lines.Number(16) / 60);
+  info.baudRate = Long(lines.Number(20));
+  info.comPort = Short(lines.Number(21));
+}
+
+std::string DoorSysReadFailure(const DropDirectory& where, std::string_view name) {
+  return "ERROR: Could not read from file: " + Shown(where) + std::string(name);
+}
+
+std::string DorinfoReadFailure(const DropDirectory& where, std::string_view name) {
+  return std::string(kNotRead) + Shown(where) + std::string(name);
+}
+
+constexpr TextDropFile kDoorSys{"DOOR.SYS", 38, DoorSysReadFailure, FillFromDoorSys};
+constexpr TextDropFile kDorinfo{"DORINFO1.DEF", 12, DorinfoReadFailure, FillFromDorinfo};
+constexpr TextDropFile kCallinfo{"CALLINFO.BBS", 35, NotReadMessage, FillFromCallinfo};
+constexpr TextDropFile kSfdoors{"SFDOORS.DAT", 24, NotReadMessage, FillFromSfdoors};
+constexpr TextDropFile kTribbs{"TRIBBS.SYS", 19, NotReadMessage, FillFromTribbs};
+constexpr TextDropFile kChain{"CHAIN.TXT", 21, NotReadMessage, FillFromChain};
+
+// PCBOARD.SYS: one record of 128 bytes.
+constexpr std::string_view kPcboardFile = "PCBOARD.SYS";
+constexpr std::size_t kPcboardSize = 128;
+constexpr std::size_t kPcboardErrorCorrecting = 10;
+constexpr std::size_t kPcboardAnsi = 11;
+constexpr std::size_t kPcboardRate = 18;
+constexpr std::size_t kPcboardRateWidth = 5;
+constexpr std::size_t kPcboardRecordNumber = 23;
+constexpr std::size_t kPcboardUserName = 84;
+constexpr std::size_t kPcboardUserNameWidth = 25;
+constexpr std::size_t kPcboardTimeLeft = 109;
+constexpr std::size_t kPcboardNode = 111;
+constexpr std::size_t kPcboardPort = 125;
+
+// USERS: records of 400 bytes.
+constexpr std::string_view kUsersFile = "USERS";
+constexpr std::size_t kUsersSize = 400;
+constexpr std::size_t kUsersLocation = 25;
+constexpr std::size_t kUsersLocationWidth = 24;
+constexpr std::size_t kUsersPhone = 61;
+constexpr std::size_t kUsersPhoneWidth = 13;
+constexpr std::size_t kUsersLevel = 107;
+
+enum class RecordRead { read, notOpened, notRead };
+
+// Record index (counted from 0) of a file of fixed-size records; a negative index, a short
+// record and a read error are all a failed read.
+std::pair<RecordRead, std::string> ReadRecord(const fs::path& path, std::int64_t index,
+                                              std::size_t size) {
+  try {
+    const bool seekable = index >= 0;
+    const std::uint64_t offset = seekable ? static_cast<std::uint64_t>(index) * size : 0;
+    std::optional<std::string> bytes = files::ReadAt(path, offset, seekable ? size : 0);
+    if (!bytes) return {RecordRead::notOpened, {}};
+    if (!seekable || bytes->size() < size) return {RecordRead::notRead, {}};
+    return {RecordRead::read, std::move(*bytes)};
+  } catch (const IoFailure&) {
+    return {RecordRead::notRead, {}};
+  }
+}
+
+std::uint8_t Byte(std::string_view record, std::size_t offset) {
+  return static_cast<std::uint8_t>(record[offset]);
+}
+
+std::int16_t LittleEndianShort(std::string_view record, std::size_t offset) {
+  const auto low = Byte(record, offset);
+  const auto high = Byte(record, offset + 1);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+std::string TrimmedField(std::string_view record, std::size_t offset, std::size_t size) {
+  return TrimBlanks(record.substr(offset, size));
+}
+
+// The connection rate field: a whole number, else 0 ("Local", blanks).
+std::int32_t RateField(std::string_view record) {
+  const std::string text = TrimmedField(record, kPcboardRate, kPcboardRateWidth);
+  if (text.empty() || text.find(' ') != std::string::npos) return 0;
+  return Long(LeadingWholeNumber(text).value_or(0));
+}
+
+}  // namespace
+
+bool FileExists(const fs::path& path) {
+  return !path.empty() && files::Exists(path);
+}
+
+DropFailure ReadDropDoorSys(const DropDirectory& where, CallerInfo& info) {
+  return ReadTextDropFile(where, kDoorSys, info);
+}
+
+DropFailure ReadDropSfdoors(const DropDirectory& where, CallerInfo& info) {
+  return ReadTextDropFile(where, kSfdoors, info);
+}
+
+DropFailure ReadDropDorinfo(const DropDirectory& where, CallerInfo& info) {
+  return ReadTextDropFile(where, kDorinfo, info);
+}
+
+DropFailure ReadDropCallinfo(const DropDirectory& where, CallerInfo& info) {
+  return ReadTextDropFile(where, kCallinfo, info);
+}
+
+DropFailure ReadDropTribbs(const DropDirectory& where, CallerInfo& info) {
+  return ReadTextDropFile(where, kTribbs, info);
+}
+
+DropFailure ReadDropChain(const DropDirectory& where, CallerInfo& info) {
+  return ReadTextDropFile(where, kChain, info);
+}
+
+DropFailure ReadDropPcboard(const DropDirectory& where, CallerInfo& info) {
+  const fs::path directory = Directory(where);
+  const fs::path pcboardPath = files::Locate(directory, kPcboardFile);
+  const fs::path usersPath = files::Locate(directory, kUsersFile);
+  if (!FileExists(pcboardPath)) return NotFoundMessage(where, kPcboardFile);
+  if (!FileExists(usersPath)) return NotFoundMessage(where, kUsersFile);
+
+  const auto [pcboardRead, pcboard] = ReadRecord(pcboardPath, 0, kPcboardSize);
+  if (pcboardRead == RecordRead::notOpened) return NotOpenedMessage(where, kPcboardFile);
+  if (pcboardRead == RecordRead::notRead) return NotReadMessage(where, kPcboardFile);
+
+  // The caller's record number counts from 1.
+  const std::int64_t recordNumber = LittleEndianShort(pcboard, kPcboardRecordNumber);
+  const auto [usersRead, user] = ReadRecord(usersPath, recordNumber - 1, kUsersSize);
+  if (usersRead == RecordRead::notOpened) return NotOpenedMessage(where, kUsersFile);
+  if (usersRead == RecordRead::notRead) return NotReadMessage(where, kUsersFile);
+
+  info.errorCorrecting = pcboard[kPcboardErrorCorrecting] == '1';
+  info.ansiGraphics = pcboard[kPcboardAnsi] == 'Y';
+  info.baudRate = RateField(pcboard);
+  info.userName = TrimmedField(pcboard, kPcboardUserName, kPcboardUserNameWidth);
+  info.alias = info.userName;
+  info.timeLeft = LittleEndianShort(pcboard, kPcboardTimeLeft);
+  info.nodeNumber = Byte(pcboard, kPcboardNode);
+  info.comPort = static_cast<std::int16_t>(Byte(pcboard, kPcboardPort) - '0');
+  info.location = TrimmedField(user, kUsersLocation, kUsersLocationWidth);
+  info.phoneNumber = TrimmedField(user, kUsersPhone, kUsersPhoneWidth);
+  info.securityLevel = Byte(user, kUsersLevel);
+  return std::nullopt;
+}
+
+DropFailure ReadDropFile(BbsType type, const DropDirectory& where, CallerInfo& info) {
+  switch (type) {
+    case BbsType::gap:
+      return ReadDropDoorSys(where, info);
+    case BbsType::pcb:
+      return ReadDropPcboard(where, info);
+    case BbsType::sf:
+      return ReadDropSfdoors(where, info);
+    case BbsType::rbbs:
+      return ReadDropDorinfo(where, info);
+    case BbsType::wc:
+      return ReadDropCallinfo(where, info);
+    case BbsType::tribbs:
+      return ReadDropTribbs(where, info);
+    case BbsType::wwiv:
+      return ReadDropChain(where, info);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tallypay

@@ -1,0 +1,78 @@
+// Completion screens, the note and the purchase log.
+#include "orders/completion.h"
+
+#include <string>
+
+#include "orders/purchase_log.h"
+#include "platform/files.h"
+
+namespace tallypay {
+
+namespace {
+
+constexpr std::string_view kBankDraftCompletion[] = {
+    "           Your transaction is now complete.  You do not need to mail",
+    "     your check,  all items are processed by Meridian Banking Systems, and",
+    "                will appear in your next month's bank statement.",
+    "",
+    "      Thank you for using BBS Paywire by Meridian Banking Systems,",
+    "                Brought to you by Kestrel Business Services, Inc.",
+    "                                    - AND -",
+    "                    Tallypay, the BBS door by the Tallypay team",
+    "              Questions about your order?  Call (910) 555-0147",
+};
+
+constexpr int kNoteLines = 5;
+constexpr std::int16_t kNoteLineLength = 70;
+
+}  // namespace
+
+void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
+  door.DoorClrScr();
+  const std::string_view method = session.paymentRecord.methodCode.View();
+  if (method == "S" || method == "C") {
+    door.WriteBlankLines(2);
+    for (std::string_view line : kBankDraftCompletion) door.DoorWriteLn(line);
+    door.WriteBlankLines(2);
+    door.PressEnterPrompt();
+  }
+  door.DoorClrScr();
+  door.DoorShowFile("THANKS_" + session.selectedLetter.Str() + "." + session.emulation.Str(),
+                    false);
+  door.PressEnterPrompt();
+  AskPurchaseNote(door, session);
+  files::AppendRecord(door.DoorFile("CHARGE.LOG"),
+                      BuildChargeLogEntry(session, door.callerInfo.userName, stamp),
+                      files::Privacy::shared);
+}
+
+void AskPurchaseNote(Door& door, Session& session) {
+  door.DoorClrScr();
+  door.DoorWriteLn("Would you like to leave " + door.callerInfo.sysopName.Str() + " a short note?");
+  door.DoorWriteLn("Y/N");
+  char answer = 0;
+  do {
+    answer = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+  } while (answer != 'Y' && answer != 'N');
+  if (answer == 'N') return;
+
+  door.DoorClrScr();
+  door.DoorSetColor(12, 0);
+  door.DoorWrite("You may now enter your Note!");
+  door.DoorSetColor(3, 8);
+  door.DoorWrite("  [ PRESS ENTER ]");
+  door.DoorSetColor(9, 0);
+  door.DoorWriteLn(" ON BLANK LINE WHEN FINISHED");
+  door.DoorWriteLn("");
+  door.DoorWriteLn("                  YOU HAVE 5 LINES TO ENTER YOUR MESSAGE");
+  door.WriteBlankLines(2);
+  door.DoorSetColor(14, 0);
+  for (int n = 1; n <= kNoteLines; ++n) {
+    door.DoorWrite(std::to_string(n) + "->");
+    const std::string line = door.DoorReadLineMax(kNoteLineLength);
+    session.purchaseNote.lines[static_cast<std::size_t>(n - 1)] = line;
+    if (line.empty()) break;
+  }
+}
+
+}  // namespace tallypay

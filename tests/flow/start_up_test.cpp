@@ -1,0 +1,195 @@
+// Start-up: the door configuration and command line, the local logon, the start-up failures and
+// the order logic's missing files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/door_fixture.h"
+
+namespace tallypay::testing {
+namespace {
+
+const std::string kSquare = "\xfe ";
+
+// The local screen's text after a run, rows joined.
+std::string Shown(const DoorRun& run) {
+  return ScreenText(run.screen);
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(DoorFixture&)> setUp;
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
+  const std::vector<FailureCase> cases = {
+      {"no parameter",
+       [](DoorFixture&) {},
+       {},
+       "ERROR: Config file name not specified on command line!"},
+      {"missing configuration file",
+       [](DoorFixture&) {},
+       {"Door.Cfg"},
+       "ERROR: Unable to open file 'Door.Cfg'!"},
+      {"line 5 not a number",
+       [](DoorFixture& f) { f.dir.Write("door.cfg", "SF\r\n/x/\r\nBBS\r\nSysop\r\nfast\r\n"); },
+       {"door.cfg"},
+       "Error in configuration file 'door.cfg'!"},
+      {"unknown BBS type",
+       [](DoorFixture& f) { f.dir.Write("door.cfg", "xyz\r\n/x/\r\nBBS\r\nSysop\r\n0\r\n"); },
+       {"door.cfg"},
+       "Error in configuration--invalid BBS type 'XYZ'!"},
+      {"IRQ out of range",
+       [](DoorFixture& f) { f.StandardFiles(); },
+       {"door.cfg", "16"},
+       "ERROR: Invalid Nonstandard IRQ!"},
+      {"negative IRQ",
+       [](DoorFixture& f) { f.StandardFiles(); },
+       {"door.cfg", "-1"},
+       "ERROR: Invalid Nonstandard IRQ!"},
+      {"remote call whose link cannot be opened",
+       [](DoorFixture& f) {
+         f.StandardFiles(SfDoorsFields{.baudRate = 2400, .comPort = 2});
+         f.links.failure = "ERROR: Unable to open the caller's link /dev/ttyS1!";
+       },
+       {"door.cfg"},
+       "ERROR: Unable to open the caller's link /dev/ttyS1!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    c.setUp(fixture);
+    const DoorRun run = fixture.Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.screen.RowText(1), kSquare + c.message) << Shown(run);
+    EXPECT_EQ(fixture.console.beeps, 2);
+    ASSERT_EQ(fixture.console.reports.size(), 1u);
+    EXPECT_EQ(fixture.console.reports[0], "\u25a0 " + c.message);
+    EXPECT_EQ(run.callerBytes, "");
+  }
+}
+
+TEST(StartUp, DropFileMessagesComeFromTheReader) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig("GAP");
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.screen.RowText(1),
+            kSquare + "ERROR: " + UpperCase(fixture.dir.Path().string()) + "/DOOR.SYS not found!");
+}
+
+TEST(StartUp, IrqParameterIsKept) {
+  const std::pair<const char*, int> cases[] = {{"7", 7}, {"abc", 0}, {" 12", 12}};
+  for (const auto& [parameter, irq] : cases) {
+    SCOPED_TRACE(parameter);
+    DoorFixture fixture;
+    fixture.StandardFiles();
+    int seen = -1;
+    fixture.RunKit([&](Door& door) { seen = door.callerInfo.nonstandardIrq; },
+                   {"door.cfg", parameter});
+    EXPECT_EQ(seen, irq);
+  }
+}
+
+TEST(StartUp, LockedRateIsNoticedAndSetOnThePort) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig("SF", 19200);
+  fixture.WriteSfDoors(SfDoorsFields{.baudRate = 2400, .comPort = 1});
+  fixture.WriteChargeConfig();
+  bool noticed = false;
+  // The notice is on the screen until the door clears it for the status line.
+  fixture.console.keyboard = true;
+  fixture.RunKit(
+      [&](Door& door) {
+        door.ReadDoorConfig();
+        noticed = door.Screen().Cells().RowText(1) == kSquare + "Serial port locked at: 19200";
+        door.DoorInit();
+      },
+      {"door.cfg"}, false);
+  EXPECT_TRUE(noticed);
+  EXPECT_EQ(fixture.link.rate, 19200);
+  EXPECT_EQ(fixture.link.dataBits, 8);
+  EXPECT_EQ(fixture.link.parity, 0);
+  EXPECT_EQ(fixture.link.stopBits, 1);
+}
+
+TEST(LocalLogon, AsksUntilANameIsTypedAndAppendsTheSeparator) {
+  DoorFixture fixture;
+  // Line 1 holds no valid code and line 2 no separator: a local logon needs neither.
+  fixture.dir.Write("door.cfg",
+                    "none\r\n" + fixture.dir.Path().string() + "\r\nBBS\r\nSam\r\n0\r\n");
+  fixture.Sysop("\r").Sysop("ANNA\bA K\r");
+  CallerInfo seen;
+  const DoorRun run =
+      fixture.RunKit([&](Door& door) { seen = door.callerInfo; }, {"door.cfg", "/l"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(seen.userName, "ANNA K");
+  EXPECT_EQ(seen.userFirstName, "ANNA");
+  EXPECT_EQ(seen.timeLeft, 60);
+  EXPECT_EQ(seen.baudRate, 0);
+  EXPECT_EQ(seen.dropPath, fixture.dir.Path().string() + "/");
+}
+
+TEST(LocalLogon, WithoutAKeyboardEndsAtOnce) {
+  DoorFixture fixture;
+  fixture.console.keyboard = false;
+  fixture.StandardFiles();
+  const DoorRun run = fixture.Run({"door.cfg", "/L"});
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(fixture.console.reports.size(), 1u);
+  EXPECT_NE(fixture.console.reports[0].find("keyboard"), std::string::npos);
+  EXPECT_EQ(fixture.clock.Milliseconds(), 0u);
+}
+
+TEST(FirstName, IsTheNameUpToItsFirstBlank) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"JOHN Q DOE", "JOHN"}, {"CHER", "CHER"}, {" LEADING", ""}};
+  for (const auto& [name, first] : cases) {
+    SCOPED_TRACE(name);
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.userName = name});
+    std::string seen;
+    fixture.RunKit([&](Door& door) { seen = door.callerInfo.userFirstName.Str(); });
+    EXPECT_EQ(seen, first);
+  }
+}
+
+TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig();
+  fixture.WriteSfDoors(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.link.answerAnsi = true;
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  // The RIP probe waits 3 s for its answer; the ANSI answer is drained for 1 s.
+  EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+            "10:00:04: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
+  EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
+}
+
+TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig("GAP");
+  fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.WriteChargeConfig();
+  fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+            "09:00:00: earlier\r\n10:00:00: " + fixture.dir.Path().string() +
+                "/SFDOORS.DAT NOT FOUND!\r\n");
+}
+
+TEST(OrderFiles, AnUnwritableErrorLogEndsWithTheErrorNumber) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig();
+  fixture.WriteSfDoors();
+  std::filesystem::create_directory(fixture.dir.Path() / "ERROR.LOG");
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, EISDIR);
+  ASSERT_EQ(fixture.console.reports.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tallypay::testing

@@ -1,0 +1,538 @@
+#include "doorkit/drop_files.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace tallypay {
+namespace {
+
+using Lines = std::map<std::size_t, std::string>;
+
+// A text drop file of count lines: the given ones, "filler" in the others (a reader that takes a
+// number from a line it should skip fails on it).
+std::string TextFile(const Lines& lines, std::size_t count, std::string_view end = "\r\n") {
+  std::string bytes;
+  for (std::size_t n = 1; n <= count; ++n) {
+    const auto it = lines.find(n);
+    bytes += it == lines.end() ? std::string("filler") : it->second;
+    bytes += end;
+  }
+  return bytes;
+}
+
+Lines With(Lines lines, const Lines& changes) {
+  for (const auto& [n, text] : changes) lines[n] = text;
+  return lines;
+}
+
+// Every field, one a line, so a failing comparison shows which field differs.
+std::string Describe(const CallerInfo& i) {
+  std::ostringstream out;
+  out << "userName=" << i.userName.View() << "\nuserFirstName=" << i.userFirstName.View()
+      << "\nlocation=" << i.location.View() << "\nphoneNumber=" << i.phoneNumber.View()
+      << "\nansiGraphics=" << i.ansiGraphics << "\nsecurityLevel=" << i.securityLevel
+      << "\nbaudRate=" << i.baudRate << "\ntimeLeft=" << i.timeLeft
+      << "\nbbsName=" << i.bbsName.View() << "\nsysopName=" << i.sysopName.View()
+      << "\nlockedRate=" << i.lockedRate << "\ndropPath=" << i.dropPath.View()
+      << "\nalias=" << i.alias.View() << "\nerrorCorrecting=" << i.errorCorrecting
+      << "\nnodeNumber=" << i.nodeNumber << "\nnonstandardIrq=" << i.nonstandardIrq
+      << "\ncomPort=" << i.comPort << "\n";
+  return out.str();
+}
+
+const Lines kDoorSys = {{1, "COM2:"},
+                        {2, "38400"},
+                        {4, "3"},
+                        {10, "JOHN Q DOE"},
+                        {11, "SPRINGFIELD, IL"},
+                        {12, "217-555-1234"},
+                        {15, "110"},
+                        {19, "45"},
+                        {20, "GR"},
+                        {36, "Johnny"},
+                        {38, "Y"}};
+
+void DoorSysFields(CallerInfo& i) {
+  i.comPort = 2;
+  i.baudRate = 38400;
+  i.nodeNumber = 3;
+  i.userName = "JOHN Q DOE";
+  i.location = "SPRINGFIELD, IL";
+  i.phoneNumber = "217-555-1234";
+  i.securityLevel = 110;
+  i.timeLeft = 45;
+  i.ansiGraphics = true;
+  i.alias = "Johnny";
+  i.errorCorrecting = true;
+}
+
+const Lines kDorinfo = {{1, "THE BOARD"},       {2, "JO"}, {3, "SYSOP"}, {4, "COM1"},
+                        {5, "2400 BAUD,N,8,1"}, {6, "0"},  {7, "JOHN"},  {8, "DOE"},
+                        {9, "SPRINGFIELD, IL"}, {10, "1"}, {11, "100"},  {12, "45"}};
+
+void DorinfoFields(CallerInfo& i) {
+  i.comPort = 1;
+  i.baudRate = 2400;
+  i.userName = "JOHN DOE";
+  i.alias = "JOHN DOE";
+  i.location = "SPRINGFIELD, IL";
+  i.ansiGraphics = true;
+  i.securityLevel = 100;
+  i.timeLeft = 45;
+}
+
+const Lines kCallinfo = {{1, "JOHN DOE"},     {2, "3"},     {3, "SPRINGFIELD, IL"}, {4, "50"},
+                         {5, "30"},           {6, "COLOR"}, {17, "217-555-1234"},   {29, "COM2"},
+                         {33, "MNP/V.42bis"}, {35, "4"}};
+
+void CallinfoFields(CallerInfo& i) {
+  i.userName = "JOHN DOE";
+  i.alias = "JOHN DOE";
+  i.baudRate = 9600;
+  i.location = "SPRINGFIELD, IL";
+  i.securityLevel = 50;
+  i.timeLeft = 30;
+  i.ansiGraphics = true;
+  i.phoneNumber = "217-555-1234";
+  i.comPort = 2;
+  i.errorCorrecting = true;
+  i.nodeNumber = 4;
+}
+
+const Lines kSfdoors = {{1, "7"},     {2, "JOHN DOE"}, {5, "14400"}, {6, "1"},  {7, "55"},
+                        {10, "TRUE"}, {11, "20"},      {21, "TRUE"}, {24, "2"}, {26, "7"}};
+
+void SfdoorsFields(CallerInfo& i) {
+  i.userName = "JOHN DOE";
+  i.alias = "JOHN DOE";
+  i.baudRate = 14400;
+  i.comPort = 1;
+  i.timeLeft = 55;
+  i.ansiGraphics = true;
+  i.securityLevel = 20;
+  i.errorCorrecting = true;
+  i.nodeNumber = 2;
+}
+
+const Lines kTribbs = {{2, "JOHN DOE"}, {4, "30"},     {6, "Y"},  {7, "25"},     {11, "2"},
+                       {12, "1"},       {13, "57600"}, {16, "Y"}, {19, "Johnny"}};
+
+void TribbsFields(CallerInfo& i) {
+  i.userName = "JOHN DOE";
+  i.securityLevel = 30;
+  i.ansiGraphics = true;
+  i.timeLeft = 25;
+  i.nodeNumber = 2;
+  i.comPort = 1;
+  i.baudRate = 57600;
+  i.errorCorrecting = true;
+  i.alias = "Johnny";
+}
+
+const Lines kChain = {{2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"}, {14, "1"},
+                      {16, "3599"},  {20, "2400"},    {21, "1"}};
+
+void ChainFields(CallerInfo& i) {
+  i.alias = "Johnny";
+  i.userName = "JOHN DOE";
+  i.securityLevel = 60;
+  i.ansiGraphics = true;
+  i.timeLeft = 59;
+  i.baudRate = 2400;
+  i.comPort = 1;
+}
+
+using Edit = void (*)(CallerInfo&);
+void Nothing(CallerInfo&) {}
+
+struct ReaderCase {
+  const char* name;
+  BbsType type;
+  const char* file;  // written below node1/
+  std::string bytes;
+  Edit expect;           // applied to the starting CallerInfo
+  Edit start = Nothing;  // the CallerInfo before the read
+};
+
+void Check(const ReaderCase& c) {
+  SCOPED_TRACE(c.name);
+  testing::TempDir dir;
+  dir.Write(std::string("node1/") + c.file, c.bytes);
+  CallerInfo info;
+  c.start(info);
+  CallerInfo expected = info;
+  c.expect(expected);
+  EXPECT_EQ(ReadDropFile(c.type, DropDirectory{dir.Path(), "node1/"}, info), std::nullopt);
+  EXPECT_EQ(Describe(info), Describe(expected));
+}
+
+TEST(DropFiles, FieldsOfEachReader) {
+  const ReaderCase cases[] = {
+      {"DOOR.SYS", BbsType::gap, "DOOR.SYS", TextFile(kDoorSys, 52), DoorSysFields},
+      {"DORINFO1.DEF", BbsType::rbbs, "DORINFO1.DEF", TextFile(kDorinfo, 13), DorinfoFields},
+      {"CALLINFO.BBS", BbsType::wc, "CALLINFO.BBS", TextFile(kCallinfo, 36), CallinfoFields},
+      {"SFDOORS.DAT", BbsType::sf, "SFDOORS.DAT", TextFile(kSfdoors, 30), SfdoorsFields},
+      {"TRIBBS.SYS", BbsType::tribbs, "TRIBBS.SYS", TextFile(kTribbs, 19), TribbsFields},
+      {"CHAIN.TXT", BbsType::wwiv, "CHAIN.TXT", TextFile(kChain, 31), ChainFields},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+TEST(DropFiles, LineEndsAndFileNamesOfEveryHost) {
+  std::string mixed;
+  const std::string lf = TextFile(kDoorSys, 52, "\n");
+  for (std::size_t n = 0, at = 0; at < lf.size(); ++n) {
+    const auto next = lf.find('\n', at);
+    mixed += lf.substr(at, next - at) + (n % 2 == 0 ? "\r\n" : "\n");
+    at = next + 1;
+  }
+  const ReaderCase cases[] = {
+      {"LF only", BbsType::gap, "DOOR.SYS", lf, DoorSysFields},
+      {"mixed line ends", BbsType::gap, "DOOR.SYS", mixed, DoorSysFields},
+      {"no line end after the last line", BbsType::rbbs, "DORINFO1.DEF",
+       TextFile(kDorinfo, 12).substr(0, TextFile(kDorinfo, 12).size() - 2), DorinfoFields},
+      {"lower-case name", BbsType::gap, "door.sys", TextFile(kDoorSys, 52), DoorSysFields},
+      {"mixed-case name", BbsType::wwiv, "Chain.Txt", TextFile(kChain, 31), ChainFields},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+TEST(DropFiles, FieldRules) {
+  const ReaderCase cases[] = {
+      {"COM0: no rate even when line 2 holds one", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{1, "COM0"}, {2, "19200"}}), 52),
+       [](CallerInfo& i) {
+         DoorSysFields(i);
+         i.comPort = 0;
+         i.baudRate = 0;
+       }},
+      {"port line shorter than four characters, rate line not read", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{1, "CO"}, {2, "none"}}), 52),
+       [](CallerInfo& i) {
+         DoorSysFields(i);
+         i.comPort = 0;
+         i.baudRate = 0;
+       }},
+      {"flags compare exactly; an unmatched error-correction line keeps the value", BbsType::gap,
+       "DOOR.SYS", TextFile(With(kDoorSys, {{20, "gr"}, {38, "N"}}), 52),
+       [](CallerInfo& i) {
+         DoorSysFields(i);
+         i.ansiGraphics = false;
+       },
+       [](CallerInfo& i) { i.errorCorrecting = true; }},
+      {"numbers: blanks, trailing words, empty line, 16-bit wrap", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{4, ""}, {15, "70000"}, {19, "  30 minutes"}}), 52),
+       [](CallerInfo& i) {
+         DoorSysFields(i);
+         i.nodeNumber = 0;
+         i.securityLevel = 4464;
+         i.timeLeft = 30;
+       }},
+      {"text lines are cut at 255, never trimmed", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{10, std::string(1000, 'A')}, {11, " CITY "}}), 52),
+       [](CallerInfo& i) {
+         DoorSysFields(i);
+         i.userName = std::string(255, 'A');
+         i.location = " CITY ";
+       }},
+      {"DOOR.SYS ending after line 12", BbsType::gap, "DOOR.SYS", TextFile(kDoorSys, 12),
+       [](CallerInfo& i) {
+         DoorSysFields(i);
+         i.securityLevel = 0;
+         i.timeLeft = 0;
+         i.ansiGraphics = false;
+         i.alias = "";
+         i.errorCorrecting = false;
+       }},
+      {"DORINFO1.DEF of four lines", BbsType::rbbs, "DORINFO1.DEF", TextFile(kDorinfo, 4),
+       [](CallerInfo& i) {
+         i.comPort = 1;
+         i.userName = " ";
+         i.alias = " ";
+         i.ansiGraphics = false;
+         i.baudRate = 0;
+         i.timeLeft = 0;
+       }},
+      {"CALLINFO.BBS normal connection keeps the value", BbsType::wc, "CALLINFO.BBS",
+       TextFile(With(kCallinfo, {{6, "MONO"}, {33, "Normal Connection"}}), 36),
+       [](CallerInfo& i) {
+         CallinfoFields(i);
+         i.ansiGraphics = false;
+         i.errorCorrecting = false;
+       }},
+      {"SFDOORS.DAT flags are case-exact", BbsType::sf, "SFDOORS.DAT",
+       TextFile(With(kSfdoors, {{10, "true"}, {21, "FALSE"}}), 30),
+       [](CallerInfo& i) {
+         SfdoorsFields(i);
+         i.ansiGraphics = false;
+         i.errorCorrecting = false;
+       }},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+TEST(DropFiles, CallinfoRateCodes) {
+  const std::pair<std::string, std::int32_t> cases[] = {
+      {"0", 2400},    {"1", 300}, {"2", 1200}, {"3", 9600},
+      {"4", 19200},   {"5", 0},   {"7", 1200},  // unknown code: the rate stays
+      {"fast", 2400},                           // not a number: counts as code 0
+  };
+  for (const auto& [code, rate] : cases) {
+    SCOPED_TRACE(code);
+    testing::TempDir dir;
+    dir.Write("CALLINFO.BBS", TextFile(With(kCallinfo, {{2, code}}), 36));
+    CallerInfo info;
+    info.baudRate = 1200;
+    EXPECT_EQ(ReadDropCallinfo(DropDirectory{dir.Path(), ""}, info), std::nullopt);
+    EXPECT_EQ(info.baudRate, rate);
+  }
+}
+
+TEST(DropFiles, ChainSecondsBecomeMinutes) {
+  const std::pair<std::string, std::int16_t> cases[] = {
+      {"3599", 59}, {"59", 0}, {"40000", 666}, {"-61", -1}, {"1966020", 32767},
+  };
+  for (const auto& [seconds, minutes] : cases) {
+    SCOPED_TRACE(seconds);
+    testing::TempDir dir;
+    dir.Write("CHAIN.TXT", TextFile(With(kChain, {{16, seconds}}), 31));
+    CallerInfo info;
+    EXPECT_EQ(ReadDropChain(DropDirectory{dir.Path(), ""}, info), std::nullopt);
+    EXPECT_EQ(info.timeLeft, minutes);
+  }
+}
+
+TEST(DropFiles, ReadFailureMessages) {
+  struct Case {
+    BbsType type;
+    const char* file;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {BbsType::gap, "DOOR.SYS", TextFile(With(kDoorSys, {{15, "high"}}), 52),
+       "ERROR: Could not read from file: NODE1/DOOR.SYS"},
+      {BbsType::gap, "DOOR.SYS", TextFile(With(kDoorSys, {{2, "abc"}}), 52),
+       "ERROR: Could not read from file: NODE1/DOOR.SYS"},
+      {BbsType::rbbs, "DORINFO1.DEF", TextFile(With(kDorinfo, {{11, "x"}}), 13),
+       "ERROR reading from file: NODE1/DORINFO1.DEF"},
+      {BbsType::wc, "CALLINFO.BBS", TextFile(With(kCallinfo, {{35, "x"}}), 36),
+       "ERROR reading from file: NODE1/CALLINFO.BBS!"},
+      {BbsType::sf, "SFDOORS.DAT", TextFile(With(kSfdoors, {{11, "abc"}}), 30),
+       "ERROR reading from file: NODE1/SFDOORS.DAT!"},
+      {BbsType::tribbs, "TRIBBS.SYS", TextFile(With(kTribbs, {{13, "fast"}}), 19),
+       "ERROR reading from file: NODE1/TRIBBS.SYS!"},
+      {BbsType::wwiv, "CHAIN.TXT", TextFile(With(kChain, {{16, "12s"}}), 31),
+       "ERROR reading from file: NODE1/CHAIN.TXT!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    testing::TempDir dir;
+    dir.Write(std::string("node1/") + c.file, c.bytes);
+    CallerInfo info;
+    EXPECT_EQ(ReadDropFile(c.type, DropDirectory{dir.Path(), "node1/"}, info), c.message);
+    EXPECT_EQ(Describe(info), Describe(CallerInfo{}));  // nothing half-filled
+  }
+}
+
+TEST(DropFiles, NotFoundMessages) {
+  const std::pair<BbsType, const char*> cases[] = {
+      {BbsType::gap, "ERROR: NODE1/DOOR.SYS not found!"},
+      {BbsType::pcb, "ERROR: NODE1/PCBOARD.SYS not found!"},
+      {BbsType::sf, "ERROR: NODE1/SFDOORS.DAT not found!"},
+      {BbsType::rbbs, "ERROR: NODE1/DORINFO1.DEF not found!"},
+      {BbsType::wc, "ERROR: NODE1/CALLINFO.BBS not found!"},
+      {BbsType::tribbs, "ERROR: NODE1/TRIBBS.SYS not found!"},
+      {BbsType::wwiv, "ERROR: NODE1/CHAIN.TXT not found!"},
+  };
+  testing::TempDir dir;
+  // A file of another host's kind is not taken instead.
+  dir.Write("node1/DOOR.SYS.BAK", TextFile(kDoorSys, 52));
+  for (const auto& [type, message] : cases) {
+    SCOPED_TRACE(message);
+    CallerInfo info;
+    EXPECT_EQ(ReadDropFile(type, DropDirectory{dir.Path(), "node1/"}, info), message);
+  }
+}
+
+TEST(DropFiles, AbsoluteDropPathIgnoresTheWorkingDirectory) {
+  testing::TempDir dir;
+  dir.Write("bbs/DOOR.SYS", TextFile(kDoorSys, 52));
+  const std::string dropPath = (dir.Path() / "bbs").string() + "/";
+  CallerInfo info;
+  EXPECT_EQ(ReadDropDoorSys(DropDirectory{"/nonexistent-work-dir", dropPath}, info), std::nullopt);
+  EXPECT_EQ(info.userName.View(), "JOHN Q DOE");
+}
+
+TEST(DropFiles, EmptyAndUnreadableTextFiles) {
+  const std::pair<BbsType, const char*> readers[] = {
+      {BbsType::gap, "DOOR.SYS"},      {BbsType::sf, "SFDOORS.DAT"},
+      {BbsType::rbbs, "DORINFO1.DEF"}, {BbsType::wc, "CALLINFO.BBS"},
+      {BbsType::tribbs, "TRIBBS.SYS"}, {BbsType::wwiv, "CHAIN.TXT"},
+  };
+  std::string binary;
+  for (int round = 0; round < 64; ++round) {
+    for (int b = 0; b < 256; ++b) binary.push_back(static_cast<char>(b));
+  }
+  for (const auto& [type, file] : readers) {
+    SCOPED_TRACE(file);
+    testing::TempDir dir;
+    const DropDirectory where{dir.Path(), "node1/"};
+    CallerInfo info;
+    dir.Write(std::string("node1/") + file, "");
+    EXPECT_EQ(ReadDropFile(type, where, info), std::nullopt);  // ends early: no failure
+
+    dir.Write(std::string("node1/") + file, binary);
+    const DropFailure garbage = ReadDropFile(type, where, info);
+    if (garbage) {
+      EXPECT_EQ(garbage->rfind("ERROR", 0), 0u) << *garbage;
+    }
+
+    // Opened, but reading fails (a directory of that name): the file's read message.
+    std::filesystem::remove(dir.Path() / "node1" / file);
+    std::filesystem::create_directories(dir.Path() / "node1" / file);
+    const DropFailure unreadable = ReadDropFile(type, where, info);
+    ASSERT_TRUE(unreadable.has_value());
+    EXPECT_NE(unreadable->find("from file: NODE1/"), std::string::npos) << *unreadable;
+  }
+}
+
+// PCBOARD.SYS and USERS, binary.
+
+void Put(std::string& record, std::size_t offset, std::string_view bytes) {
+  record.replace(offset, bytes.size(), bytes);
+}
+
+std::string Short(std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  return {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8)};
+}
+
+std::string Pcboard(std::int16_t recordNumber, std::string_view rate = " 9600") {
+  std::string record(128, ' ');
+  Put(record, 10, "1");
+  Put(record, 11, "Y");
+  Put(record, 18, rate);
+  Put(record, 23, Short(recordNumber));
+  Put(record, 84, "JOHN DOE");
+  Put(record, 109, Short(300));
+  Put(record, 111, "\xc8");  // node 200: the byte is unsigned
+  Put(record, 125, "1");
+  return record;
+}
+
+std::string UserRecord(std::string_view location, std::string_view phone, char level) {
+  std::string record(400, ' ');
+  Put(record, 25, location);
+  Put(record, 61, phone);
+  record[107] = level;
+  return record;
+}
+
+std::string Users() {
+  return UserRecord("ELSEWHERE", "000-000-0000", 10) +
+         UserRecord("  SPRINGFIELD, IL", "217-555-1234", '\xff') +
+         UserRecord("LAST TOWN", "999-999-9999", 20);
+}
+
+void PcboardFields(CallerInfo& i) {
+  i.errorCorrecting = true;
+  i.ansiGraphics = true;
+  i.baudRate = 9600;
+  i.userName = "JOHN DOE";
+  i.alias = "JOHN DOE";
+  i.timeLeft = 300;
+  i.nodeNumber = 200;
+  i.comPort = 1;
+  i.location = "SPRINGFIELD, IL";
+  i.phoneNumber = "217-555-1234";
+  i.securityLevel = 255;
+}
+
+TEST(DropFiles, PcboardFields) {
+  std::string local = Pcboard(2, "Local");
+  Put(local, 10, "0");
+  Put(local, 11, "N");
+  Put(local, 125, "2");
+  struct Case {
+    const char* name;
+    const char* pcboardFile;
+    const char* usersFile;
+    std::string pcboard;
+    Edit expect;
+  };
+  const Case cases[] = {
+      {"caller's record", "PCBOARD.SYS", "USERS", Pcboard(2), PcboardFields},
+      {"lower-case names, record longer than needed", "pcboard.sys", "users", Pcboard(2) + "tail",
+       PcboardFields},
+      {"non-numeric rate, flags off, port character 2", "PCBOARD.SYS", "USERS", local,
+       [](CallerInfo& i) {
+         PcboardFields(i);
+         i.baudRate = 0;
+         i.errorCorrecting = false;  // set from the byte, not kept
+         i.ansiGraphics = false;
+         i.comPort = 2;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    dir.Write(std::string("node1/") + c.pcboardFile, c.pcboard);
+    dir.Write(std::string("node1/") + c.usersFile, Users());
+    CallerInfo info;
+    info.errorCorrecting = true;
+    CallerInfo expected = info;
+    c.expect(expected);
+    EXPECT_EQ(ReadDropPcboard(DropDirectory{dir.Path(), "node1/"}, info), std::nullopt);
+    EXPECT_EQ(Describe(info), Describe(expected));
+  }
+}
+
+TEST(DropFiles, PcboardFailureMessages) {
+  struct Case {
+    const char* name;
+    std::string pcboard;  // empty: no PCBOARD.SYS
+    std::string users;    // empty: no USERS
+    const char* message;
+    const char* directory = nullptr;  // a directory of this name: it opens, but reads fail
+  };
+  const Case cases[] = {
+      {"no USERS", Pcboard(2), "", "ERROR: NODE1/USERS not found!"},
+      {"no PCBOARD.SYS (checked first)", "", "", "ERROR: NODE1/PCBOARD.SYS not found!"},
+      {"PCBOARD.SYS under 128 bytes", Pcboard(2).substr(0, 127), Users(),
+       "ERROR reading from file: NODE1/PCBOARD.SYS!"},
+      {"record number 0", Pcboard(0), Users(), "ERROR reading from file: NODE1/USERS!"},
+      {"negative record number", Pcboard(-1), Users(), "ERROR reading from file: NODE1/USERS!"},
+      {"past the end of USERS", Pcboard(4), Users(), "ERROR reading from file: NODE1/USERS!"},
+      {"short last record", Pcboard(3), Users().substr(0, 900),
+       "ERROR reading from file: NODE1/USERS!"},
+      {"PCBOARD.SYS unreadable", "", Users(), "ERROR reading from file: NODE1/PCBOARD.SYS!",
+       "PCBOARD.SYS"},
+      {"USERS unreadable", Pcboard(2), "", "ERROR reading from file: NODE1/USERS!", "USERS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    if (!c.pcboard.empty()) dir.Write("node1/PCBOARD.SYS", c.pcboard);
+    if (!c.users.empty()) dir.Write("node1/USERS", c.users);
+    if (c.directory) std::filesystem::create_directories(dir.Path() / "node1" / c.directory);
+    CallerInfo info;
+    EXPECT_EQ(ReadDropPcboard(DropDirectory{dir.Path(), "node1/"}, info), c.message);
+    EXPECT_EQ(Describe(info), Describe(CallerInfo{}));
+  }
+}
+
+TEST(FileExists, NeedsANameAndAFileThatOpens) {
+  testing::TempDir dir;
+  dir.Write("DOOR.SYS", "x");
+  EXPECT_TRUE(FileExists(dir.Path() / "DOOR.SYS"));
+  EXPECT_FALSE(FileExists(dir.Path() / "MISSING.SYS"));
+  EXPECT_FALSE(FileExists(""));
+}
+
+}  // namespace
+}  // namespace tallypay
