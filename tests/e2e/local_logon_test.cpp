@@ -8,7 +8,7 @@
 namespace tallypay::testing {
 namespace {
 
-TEST(LocalLogon, AsksForTheNameAndRestoresTheTerminal) {
+TEST(LocalLogonAtAConsole, AsksForTheNameAndRestoresTheTerminal) {
   DoorProcess door(TALLYPAY_BINARY);
   door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
                                    "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");

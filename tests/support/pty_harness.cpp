@@ -52,6 +52,10 @@ void Peer::HangUp() {
   fd_ = -1;
 }
 
+void Peer::ShutdownWrite() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 std::string_view Peer::Unmatched() const {
   return std::string_view(received_).substr(matched_);
 }
@@ -365,6 +369,10 @@ termios DoorProcess::LinkTermios() const {
   termios settings{};
   if (::tcgetattr(linkTerminal_.slave, &settings) != 0) Fail("tcgetattr on the link");
   return settings;
+}
+
+int DoorProcess::LinkDescriptorFlags() const {
+  return ::fcntl(linkTerminal_.slave, F_GETFL);
 }
 
 bool SameTermios(const termios& a, const termios& b) {

@@ -62,6 +62,9 @@ class Peer {
   void Drain();
   // Closes this end: for a pseudo-terminal master, a hang-up of the line.
   void HangUp();
+  // For a socket: ends what this side sends (the door reads end of input) while what the door
+  // sends can still be read.
+  void ShutdownWrite();
   [[nodiscard]] bool Closed() const { return fd_ < 0 || endOfInput_; }
 
   [[nodiscard]] const std::string& Received() const { return received_; }
@@ -153,9 +156,14 @@ class DoorProcess {
   // The console pseudo-terminal's settings now, and as they were before the door started.
   [[nodiscard]] termios ConsoleTermios() const;
   [[nodiscard]] const termios& ConsoleTermiosAtStart() const { return consoleAtStart_; }
-  // The termios of the slave of a stdio pseudo-terminal link, now and before the start.
+  // The termios of the slave of a stdio pseudo-terminal link, now and before the start, and the
+  // descriptor flags (O_NONBLOCK...) of the open file the door got as its standard streams.
   [[nodiscard]] termios LinkTermios() const;
   [[nodiscard]] const termios& LinkTermiosAtStart() const { return linkAtStart_; }
+  [[nodiscard]] int LinkDescriptorFlags() const;
+  // The slave paths of the console and of a pseudo-terminal link.
+  [[nodiscard]] const std::string& ConsolePath() const { return console_.slavePath; }
+  [[nodiscard]] const std::string& LinkPath() const { return linkTerminal_.slavePath; }
 
  private:
   struct Terminal {

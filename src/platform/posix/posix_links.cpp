@@ -115,20 +115,8 @@ class DescriptorLink final : public Link {
   void PrepareTerminals() {
     int lines = 0;
     modemLines_ = kind_ == Kind::serialPort && ::ioctl(in_, TIOCMGET, &lines) == 0;
-    for (const int fd : {in_, out_}) {
-      if (fd == out_ && (out_ == in_ || SameObject(in_, out_))) break;
-      termios saved{};
-      if (::isatty(fd) != 1 || ::tcgetattr(fd, &saved) != 0) continue;
-      savedTerminals_.push_back({fd, saved});
-      termios raw = saved;
-      MakeRaw(raw);
-      if (kind_ == Kind::serialPort) {
-        raw.c_cflag |= CLOCAL | CREAD;
-        raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-        if (modemLines_) raw.c_cflag |= CRTSCTS;
-      }
-      ::tcsetattr(fd, TCSANOW, &raw);
-    }
+    PrepareTerminal(in_);
+    if (out_ != in_ && !SameObject(in_, out_)) PrepareTerminal(out_);
   }
 
   LinkIo Read(std::span<std::uint8_t> into) override {
@@ -209,6 +197,20 @@ class DescriptorLink final : public Link {
   }
 
  private:
+  void PrepareTerminal(int fd) {
+    termios saved{};
+    if (::isatty(fd) != 1 || ::tcgetattr(fd, &saved) != 0) return;
+    savedTerminals_.push_back({fd, saved});
+    termios raw = saved;
+    MakeRaw(raw);
+    if (kind_ == Kind::serialPort) {
+      raw.c_cflag |= CLOCAL | CREAD;
+      raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      if (modemLines_) raw.c_cflag |= CRTSCTS;
+    }
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+
   int in_;
   int out_;
   bool owned_;
