@@ -23,8 +23,8 @@ const std::string kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
 
 enum class Form { ptySlave, stdioSocket, stdioPty, fdSocket, tcp };
 
-std::string FormName(const ::testing::TestParamInfo<Form>& info) {
-  switch (info.param) {
+std::string FormName(Form form) {
+  switch (form) {
     case Form::ptySlave:
       return "PtySlave";
     case Form::stdioSocket:
@@ -37,6 +37,9 @@ std::string FormName(const ::testing::TestParamInfo<Form>& info) {
       return "Tcp";
   }
   return "";
+}
+void PrintTo(Form form, std::ostream* out) {
+  *out << FormName(form);
 }
 
 // The door directory of a remote call at the given rate, the console headless.
@@ -111,7 +114,9 @@ class CallerLink : public ::testing::TestWithParam<Form> {};
 INSTANTIATE_TEST_SUITE_P(Forms, CallerLink,
                          ::testing::Values(Form::ptySlave, Form::stdioSocket, Form::stdioPty,
                                            Form::fdSocket, Form::tcp),
-                         FormName);
+                         [](const ::testing::TestParamInfo<Form>& info) {
+                           return FormName(info.param);
+                         });
 
 TEST_P(CallerLink, AnAnsiCallerAnswersTheProbeAndTheDoorEndsCleanly) {
   Call call(GetParam());
@@ -165,7 +170,7 @@ TEST_P(CallerLink, TerminationSignalsAtAWaitEndTheDoor) {
 
 TEST(CallerLinkTiming, ASilentCallerAt9600EndsTheProbesAfterTheirTimeouts) {
   for (const Form form : {Form::ptySlave, Form::stdioSocket}) {
-    SCOPED_TRACE(form == Form::ptySlave ? "pty slave" : "stdio socket");
+    SCOPED_TRACE(FormName(form));
     Call call(form, 9600);
     const steady_clock::time_point start = steady_clock::now();
     call.Start();
