@@ -49,8 +49,14 @@ void WriteRemoteCall(DoorProcess& door, long rate, int comPort = 1) {
   door.Dir().Write("SFDOORS.DAT",
                    JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = rate, .comPort = comPort})));
   door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  door.Dir().Write("MAIN.ANS", "\x1b[1;33mMAIN MENU IN COLOUR\x1b[0m\r\n");
+  door.Dir().Write("MAIN.ASC", "MAIN MENU IN PLAIN TEXT\r\n");
   door.SetEnv("TALLYPAY_CONSOLE", "none");
 }
+
+const std::string kAnsiMenu = "MAIN MENU IN COLOUR";
+const std::string kPlainMenu = "MAIN MENU IN PLAIN TEXT";
+const std::string kBar = "Commands [";
 
 // One remote call over a link form, with the caller's end.
 class Call {
@@ -96,9 +102,6 @@ class Call {
       caller_->ShutdownWrite();
     }
   }
-  [[nodiscard]] bool CanReadAfterHangUp() const {
-    return form_ != Form::ptySlave && form_ != Form::stdioPty;
-  }
 
   DoorProcess door{TALLYPAY_BINARY};
 
@@ -118,73 +121,92 @@ INSTANTIATE_TEST_SUITE_P(Forms, CallerLink,
                            return FormName(info.param);
                          });
 
-TEST_P(CallerLink, AnAnsiCallerAnswersTheProbeAndTheDoorEndsCleanly) {
-  Call call(GetParam());
+// Up to the main menu of an ANSI caller: the probes, the cursor report, the menu and its bar.
+void ReachTheMenuAsAnsi(Call& call) {
   call.Start();
   Peer& caller = call.Caller();
   ASSERT_TRUE(caller.WaitFor("Detecting Emulation....")) << caller.Received();
   ASSERT_TRUE(caller.WaitFor(kRipProbe)) << caller.Received();
   ASSERT_TRUE(caller.WaitFor(kAnsiProbe)) << caller.Received();
   ASSERT_TRUE(caller.Send("\x1b[12;40R"));
+  ASSERT_TRUE(caller.WaitFor(kAnsiMenu)) << caller.Received();
+  ASSERT_TRUE(caller.WaitFor(kBar)) << caller.Received();
+}
+
+TEST_P(CallerLink, AnAnsiCallerGetsTheAnsiMenuAndQuitsWithCodeOne) {
+  Call call(GetParam());
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenuAsAnsi(call));
+  Peer& caller = call.Caller();
+  ASSERT_TRUE(caller.Send("q"));
   const auto status = call.door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();
-  EXPECT_TRUE(status->Exited(0)) << call.door.Stderr();
+  EXPECT_TRUE(status->Exited(1)) << call.door.Stderr();
   EXPECT_EQ(call.door.Stderr(), "");
-  // A raw link: the answer is not echoed back, and line ends go out as the door wrote them.
+  // A raw link: the caller's bytes are not echoed back, and line ends go out as written.
   caller.Drain();
   EXPECT_EQ(caller.Received().find("12;40R"), std::string::npos) << caller.Received();
   EXPECT_EQ(caller.Received().find("\r\r\n"), std::string::npos) << caller.Received();
 }
 
-TEST_P(CallerLink, HangingUpDuringAWaitEndsTheDoor) {
-  Call call(GetParam(), 1200);
-  call.Start();
-  Peer& caller = call.Caller();
-  ASSERT_TRUE(caller.WaitFor(kRipProbe)) << caller.Received();
+TEST_P(CallerLink, HangingUpAtTheMenuEndsTheDoor) {
+  Call call(GetParam());
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenuAsAnsi(call));
   call.HangUp();
+  // Well before the three idle minutes that would end it otherwise.
   const auto status = call.door.WaitExit();
-  ASSERT_TRUE(status);
+  ASSERT_TRUE(status) << "still waiting after the hang-up";
   EXPECT_TRUE(status->Exited(0)) << call.door.Stderr();
-  if (call.CanReadAfterHangUp()) {
-    // A door that missed the hang-up would have gone on to the ANSI probe.
-    caller.Drain();
-    EXPECT_EQ(caller.Unmatched().find("\x1b[6n"), std::string::npos) << caller.Received();
-  }
 }
 
-TEST_P(CallerLink, TerminationSignalsAtAWaitEndTheDoor) {
+TEST_P(CallerLink, TerminationSignalsAtTheMenuEndTheDoor) {
   for (const int signal : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGTERM");
-    Call call(GetParam(), 1200);
-    call.Start();
-    Peer& caller = call.Caller();
-    ASSERT_TRUE(caller.WaitFor(kRipProbe)) << caller.Received();
+    Call call(GetParam());
+    ASSERT_NO_FATAL_FAILURE(ReachTheMenuAsAnsi(call));
     call.door.Signal(signal);
     const auto status = call.door.WaitExit();
-    ASSERT_TRUE(status);
+    ASSERT_TRUE(status) << "still waiting after the signal";
     EXPECT_TRUE(status->Exited(0));
-    caller.Drain();
-    EXPECT_EQ(caller.Unmatched().find("\x1b[6n"), std::string::npos) << caller.Received();
   }
 }
 
-TEST(CallerLinkTiming, ASilentCallerAt9600EndsTheProbesAfterTheirTimeouts) {
+TEST(CallerLinkTiming, ASilentCallerAt9600GetsThePlainMenuAfterBothTimeouts) {
   for (const Form form : {Form::ptySlave, Form::stdioSocket}) {
     SCOPED_TRACE(FormName(form));
     Call call(form, 9600);
     const steady_clock::time_point start = steady_clock::now();
     call.Start();
-    const auto status = call.door.WaitExit();
+    Peer& caller = call.Caller();
+    ASSERT_TRUE(caller.WaitFor(kRipProbe + kAnsiProbe)) << caller.Received();
+    ASSERT_TRUE(caller.WaitFor(kPlainMenu)) << caller.Received();
     const auto elapsed = steady_clock::now() - start;
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->Exited(0));
-    call.Caller().Drain();
-    EXPECT_NE(call.Caller().Received().find(kRipProbe + kAnsiProbe), std::string::npos)
-        << call.Caller().Received();
     // Two waits of 3 x 18 timer ticks each, a little under 3 seconds apiece.
     EXPECT_GE(elapsed, std::chrono::seconds(5));
     EXPECT_LT(elapsed, kGenerousWait);
+    EXPECT_EQ(caller.Received().find(kAnsiMenu), std::string::npos);
+    ASSERT_TRUE(caller.Send("Q"));
+    const auto status = call.door.WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->Exited(1));
   }
+}
+
+TEST(CallerLinkFlowControl, XoffHoldsTheMenuUntilXon) {
+  Call call(Form::ptySlave);
+  call.Start();
+  Peer& caller = call.Caller();
+  ASSERT_TRUE(caller.WaitFor(kAnsiProbe)) << caller.Received();
+  // The report and an XOFF at once: the menu that follows must wait for the XON.
+  ASSERT_TRUE(caller.Send("\x1b[12;40R\x13"));
+  // Not a measurement: on a slow machine this only checks less.
+  EXPECT_FALSE(caller.WaitFor(kAnsiMenu, std::chrono::seconds(3))) << caller.Received();
+  ASSERT_TRUE(caller.Send("\x11"));
+  ASSERT_TRUE(caller.WaitFor(kAnsiMenu)) << caller.Received();
+  ASSERT_TRUE(caller.WaitFor(kBar)) << caller.Received();
+  // Neither XOFF nor XON was taken for a key.
+  ASSERT_TRUE(caller.Send("q"));
+  const auto status = call.door.WaitExit();
+  ASSERT_TRUE(status && status->Exited(1));
 }
 
 TEST(CallerLinkTerminal, AStdioTerminalIsRawWhileTheDoorRunsAndRestoredAfter) {
@@ -199,8 +221,10 @@ TEST(CallerLinkTerminal, AStdioTerminalIsRawWhileTheDoorRunsAndRestoredAfter) {
   EXPECT_EQ(during.c_oflag & OPOST, 0u);
   ASSERT_TRUE(caller.WaitFor(kAnsiProbe));
   ASSERT_TRUE(caller.Send("\x1b[1;1R"));
+  ASSERT_TRUE(caller.WaitFor(kBar)) << caller.Received();
+  ASSERT_TRUE(caller.Send("q"));
   const auto status = call.door.WaitExit();
-  ASSERT_TRUE(status && status->Exited(0));
+  ASSERT_TRUE(status && status->Exited(1));
   EXPECT_TRUE(SameTermios(call.door.LinkTermios(), call.door.LinkTermiosAtStart()))
       << DescribeTermios(call.door.LinkTermios()) << "\n"
       << DescribeTermios(call.door.LinkTermiosAtStart());
@@ -227,8 +251,11 @@ TEST(CallerLinkTelnet, ARawTelnetConnectionNegotiatesAndIsAnsweredThrough) {
   ASSERT_TRUE(caller.WaitFor(kAnsiProbe)) << caller.Received();
   // The report with CR NUL after it, as a telnet client may send a CR.
   ASSERT_TRUE(caller.Send(std::string("\x1b[1;1R\r\0", 9)));
+  ASSERT_TRUE(caller.WaitFor(kAnsiMenu)) << caller.Received();
+  ASSERT_TRUE(caller.WaitFor(kBar)) << caller.Received();
+  ASSERT_TRUE(caller.Send("q"));
   const auto status = call.door.WaitExit();
-  ASSERT_TRUE(status && status->Exited(0)) << call.door.Stderr();
+  ASSERT_TRUE(status && status->Exited(1)) << call.door.Stderr();
   caller.Drain();
   const std::string& sent = caller.Received();
   for (const std::string& answer :
