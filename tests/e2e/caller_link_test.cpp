@@ -231,6 +231,42 @@ TEST(CallerLinkTerminal, AStdioTerminalIsRawWhileTheDoorRunsAndRestoredAfter) {
   EXPECT_EQ(call.door.LinkDescriptorFlags(), flagsBefore);
 }
 
+TEST(CallerLinkTerminal, ADeviceIsSetAsASerialPortAndGivenBackWithDtrKeptUp) {
+  DoorProcess door(TALLYPAY_BINARY);
+  WriteRemoteCall(door, 2400);
+  // A locked port rate wins over the connection's.
+  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n19200\r\n");
+  Peer& caller = door.UsePtyLink();
+  // As a host may leave the line: hang up on the last close.
+  termios hostSettings = door.LinkTermios();
+  hostSettings.c_cflag |= HUPCL;
+  door.SetLinkTermios(hostSettings);
+  const termios before = door.LinkTermios();
+  ASSERT_NE(before.c_cflag & HUPCL, 0u);
+  door.Start({"door.cfg"});
+  ASSERT_TRUE(caller.WaitFor(kRipProbe)) << caller.Received();
+  const termios during = door.LinkTermios();
+  EXPECT_EQ(::cfgetospeed(&during), static_cast<speed_t>(B19200));
+  EXPECT_EQ(during.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(during.c_cflag & HUPCL, 0u);
+  EXPECT_NE(during.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_iflag & (IXON | IXOFF), 0u);
+  ASSERT_TRUE(caller.WaitFor(kAnsiProbe)) << caller.Received();
+  ASSERT_TRUE(caller.Send("\x1b[1;1R"));
+  ASSERT_TRUE(caller.WaitFor(kBar)) << caller.Received();
+  ASSERT_TRUE(caller.Send("q"));
+  const auto status = door.WaitExit();
+  ASSERT_TRUE(status && status->Exited(1));
+  // The old settings, except that closing still must not hang up the call.
+  termios expected = before;
+  expected.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  EXPECT_TRUE(SameTermios(door.LinkTermios(), expected))
+      << DescribeTermios(door.LinkTermios()) << "\n"
+      << DescribeTermios(expected);
+}
+
 std::string Command(unsigned char verb, unsigned char option) {
   return {'\xff', static_cast<char>(verb), static_cast<char>(option)};
 }

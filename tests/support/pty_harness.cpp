@@ -224,6 +224,7 @@ Peer& DoorProcess::UseConsolePty(int rows, int columns) {
 
 Peer& DoorProcess::UsePtyLink(std::string_view suffix) {
   linkTerminal_ = OpenTerminal(25, 80);
+  ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
   SetEnv("TALLYPAY_LINK", linkTerminal_.slavePath + std::string(suffix));
   return *linkTerminal_.master;
 }
@@ -369,6 +370,11 @@ termios DoorProcess::LinkTermios() const {
   termios settings{};
   if (::tcgetattr(linkTerminal_.slave, &settings) != 0) Fail("tcgetattr on the link");
   return settings;
+}
+
+void DoorProcess::SetLinkTermios(const termios& settings) {
+  if (::tcsetattr(linkTerminal_.slave, TCSANOW, &settings) != 0) Fail("tcsetattr on the link");
+  ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
 }
 
 int DoorProcess::LinkDescriptorFlags() const {

@@ -156,11 +156,14 @@ class DoorProcess {
   // The console pseudo-terminal's settings now, and as they were before the door started.
   [[nodiscard]] termios ConsoleTermios() const;
   [[nodiscard]] const termios& ConsoleTermiosAtStart() const { return consoleAtStart_; }
-  // The termios of the slave of a stdio pseudo-terminal link, now and before the start, and the
-  // descriptor flags (O_NONBLOCK...) of the open file the door got as its standard streams.
+  // The termios of the slave of a pseudo-terminal link, now and before the start, and for a
+  // stdio one the descriptor flags (O_NONBLOCK...) of the open file the door got as its
+  // standard streams.
   [[nodiscard]] termios LinkTermios() const;
   [[nodiscard]] const termios& LinkTermiosAtStart() const { return linkAtStart_; }
   [[nodiscard]] int LinkDescriptorFlags() const;
+  // Sets the link pseudo-terminal up as a host might have left it (before Start).
+  void SetLinkTermios(const termios& settings);
   // The slave paths of the console and of a pseudo-terminal link.
   [[nodiscard]] const std::string& ConsolePath() const { return console_.slavePath; }
   [[nodiscard]] const std::string& LinkPath() const { return linkTerminal_.slavePath; }
