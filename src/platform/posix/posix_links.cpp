@@ -337,8 +337,7 @@ class Opener final : public LinkOpener {
     } else if (comPort >= 1 && comPort <= 4) {
       name = "/dev/ttyS" + std::to_string(comPort - 1);
     } else {
-      return "ERROR: No caller link for COM" + std::to_string(comPort) +
-             " (TALLYPAY_LINK names one)!";
+      return "ERROR: No caller link for COM" + std::to_string(comPort) + ": set TALLYPAY_LINK!";
     }
 
     Opened opened;
