@@ -264,5 +264,57 @@ TEST(Notices, CardNotice) {
   EXPECT_EQ(cells.At(22, 20).attribute, 4);
 }
 
+// The menus as start-up reaches them: the emulation found picks the screen files, and the intro
+// comes first unless the configuration bypasses it.
+TEST(MenusFromStartUp, WholeDoor) {
+  struct Case {
+    const char* name;
+    bool ansi, rip;
+    const char* introOption;
+    std::string keys;
+    std::vector<std::string_view> shown;  // in order
+  };
+  const Case cases[] = {
+      {"ANSI, quit at once", true, false, "BYPASS", "Q", {"ANSI MAIN", "Extended Discriptions "}},
+      {"plain terminal", false, false, "BYPASS", "q", {"PLAIN MAIN", "Commands ["}},
+      {"RIP terminal", true, true, "BYPASS", "Q", {"RIP MAIN", "Commands ["}},
+      {"intro, then the menu",
+       true,
+       false,
+       "",
+       "xQ",
+       {"Tallypay by the ", "TO CONTINUE", "ANSI MAIN"}},
+      {"payment menu and back",
+       true,
+       false,
+       "BYPASS",
+       "ayqQ",
+       {"ANSI MAIN", "You have chosen option :", "PAYMENT METHODS", "ANSI MAIN"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.WriteChargeConfig(SampleItems(), c.introOption);
+    fixture.dir.Write("MAIN.ANS", "ANSI MAIN\r\n");
+    fixture.dir.Write("MAIN.ASC", "PLAIN MAIN\r\n");
+    fixture.dir.Write("MAIN.RIP", "RIP MAIN\r\n");
+    fixture.dir.Write("TRANS.ANS", "PAYMENT METHODS\r\n");
+    fixture.link.answerAnsi = c.ansi;
+    fixture.link.answerRip = c.rip;
+    fixture.Caller(c.keys, 10);  // once the emulation is found
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 1);
+    std::size_t at = 0;
+    for (const std::string_view piece : c.shown) {
+      SCOPED_TRACE(piece);
+      at = run.callerBytes.find(piece, at);
+      ASSERT_NE(at, std::string::npos);
+    }
+    EXPECT_EQ(run.callerBytes.find("Tallypay by the ") != std::string::npos,
+              *c.introOption == '\0');
+  }
+}
+
 }  // namespace
 }  // namespace tallypay::testing
