@@ -3,7 +3,9 @@
 
 #include "app/charge_config.h"
 #include "app/error_log.h"
+#include "app/intro_screens.h"
 #include "doorkit/door.h"
+#include "menus/main_menu.h"
 #include "orders/account_update.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
@@ -28,8 +30,9 @@ void Visit(Door& door, Session& session) {
     EndDoor(0);
   }
   ReadChargeConfig(door, session);
+  ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
-  EndDoor(0);
+  MainMenu(door, session);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The main menu loop: MAIN screen and bar, the extended-description loop, the item's
+// confirmation, and the payment menu for a confirmed item.
+#include "menus/main_menu.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "menus/payment_menu.h"
+#include "text/text.h"
+
+namespace tallypay {
+
+namespace {
+
+struct Piece {
+  int color;
+  std::string_view text;
+};
+
+void WritePieces(Door& door, std::initializer_list<Piece> pieces) {
+  for (const Piece& piece : pieces) {
+    door.DoorSetColor(piece.color, 0);
+    door.DoorWrite(piece.text);
+  }
+}
+
+[[nodiscard]] std::string ScreenName(std::string_view base, const Session& session) {
+  return std::string(base) + "." + session.emulation.Str();
+}
+
+// MAIN and EXTEND draw whole RIP scenes, which the pager must not interrupt.
+[[nodiscard]] bool PagedInEmulation(const Session& session) {
+  return session.emulation != "RIP";
+}
+
+enum class Bar { main, extended };
+
+void DrawBar(Door& door, const Session& session, Bar bar) {
+  door.DoorGotoXY(1, 23);
+  WritePieces(door, {{10, "Commands ["}, {12, session.menuLetters}, {10, "]  ["}, {12, "Q"}});
+  if (bar == Bar::main) {
+    WritePieces(door, {{10, "] = Quit  ["}, {12, "?"}, {10, "] = Extended Discriptions "}});
+  } else {
+    WritePieces(door, {{10, "] = Quit Back To Main Menu -> "}});
+  }
+}
+
+// An item letter, Q, or on the main bar "?"; every other key is ignored.
+[[nodiscard]] char ReadBarKey(Door& door, const Session& session, Bar bar) {
+  const std::string_view letters = session.menuLetters;
+  for (;;) {
+    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    if (key == 'Q' || (bar == Bar::main && key == '?')) return key;
+    if (letters.find(key) != std::string_view::npos) return key;
+  }
+}
+
+void ExtendedDescriptions(Door& door, const Session& session) {
+  for (;;) {
+    door.DoorClrScr();
+    door.DoorShowFile(ScreenName("EXTEND", session), PagedInEmulation(session));
+    DrawBar(door, session, Bar::extended);
+    const char key = ReadBarKey(door, session, Bar::extended);
+    if (key == 'Q') return;
+    door.DoorClrScr();
+    door.DoorShowFile(ScreenName(std::string("EXTEND_") + key, session), true);
+    door.PressEnterPrompt();
+  }
+}
+
+}  // namespace
+
+void MainMenu(Door& door, Session& session) {
+  for (;;) {
+    door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session));
+    DrawBar(door, session, Bar::main);
+    const char key = ReadBarKey(door, session, Bar::main);
+    if (key == '?') {
+      ExtendedDescriptions(door, session);
+    } else if (key == 'Q') {
+      EndDoor(1);
+    } else {
+      session.selectedLetter = std::string_view(&key, 1);
+      session.selectedItem = static_cast<std::int16_t>(kMenuAlphabet.find(key) + 1);
+      ConfirmItem(door, session);
+    }
+    if (session.purchaseDecision == 'Y') PaymentMenu(door, session);
+  }
+}
+
+void ConfirmItem(Door& door, Session& session) {
+  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+  door.DoorClrScr();
+  door.WriteBlankLines(1);
+  door.DoorSetColor(9, 0);
+  door.DoorWriteLn("You have chosen option :");
+  door.WriteBlankLines(1);
+  WritePieces(door, {{14, item.description}, {15, " Amount : "}});
+  door.DoorSetColor(4, 0);
+  door.DoorWrite("$" + item.price.Str());
+  door.WriteBlankLines(2);
+  WritePieces(
+      door, {{10, "Are you sure?  ["}, {12, "Y"}, {10, "] = Yes  ["}, {12, "N"}, {10, "]=No ->"}});
+  for (;;) {
+    // Q is taken as well, though the question does not offer it.
+    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    if (key == 'Y' || key == 'N' || key == 'Q') {
+      session.purchaseDecision = key;
+      return;
+    }
+  }
+}
+
+}  // namespace tallypay

@@ -1,0 +1,231 @@
+// The payment-method menu: TRANS screen and bar, the card and bank-draft notices, the readiness
+// question, and each method's entries in their fixed order, ending in the method's review form.
+#include "menus/payment_menu.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "entry/field_prompts.h"
+#include "entry/payment_entries.h"
+#include "text/cp437.h"
+#include "text/text.h"
+
+namespace tallypay {
+
+namespace {
+
+struct Piece {
+  int color;
+  std::string_view text;
+};
+
+void WritePieces(Door& door, std::initializer_list<Piece> pieces) {
+  for (const Piece& piece : pieces) {
+    door.DoorSetColor(piece.color, 0);
+    door.DoorWrite(piece.text);
+  }
+}
+
+// A notice line: its colour (0 for "as before"), its leading blanks and its text.
+struct NoticeLine {
+  int color;
+  int blanks;
+  std::string_view text;
+};
+
+void WriteNotice(Door& door, std::initializer_list<NoticeLine> lines) {
+  for (const NoticeLine& line : lines) {
+    if (line.color != 0) door.DoorSetColor(line.color, 0);
+    door.DoorWriteLn(std::string(static_cast<std::size_t>(line.blanks), ' ') +
+                     std::string(line.text));
+  }
+}
+
+constexpr std::string_view kNeedCheck = "You will need a CHECK to complete this purchase!";
+constexpr std::string_view kNeedSlip =
+    "You will need a DEPOSIT SLIP or a PASSBOOK to complete this transaction!";
+
+[[nodiscard]] char ReadMethodKey(Door& door) {
+  for (;;) {
+    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    if ((key >= '1' && key <= '4') || key == 'Q') return key;
+  }
+}
+
+[[noreturn]] void PayByCard(Door& door, Session& session) {
+  CardNotice(door);
+  ChooseCardType(door, session);
+  AskCardNumber(door, session);
+  AskCardExpiry(door, session);
+  AskCardHolder(door, session);
+  AskStreet(door, session);
+  AskCity(door, session);
+  AskState(door, session);
+  AskZipCode(door, session);
+  AskCountry(door, session);
+  AskDayPhone(door, session);
+  CardForm(door, session);
+}
+
+// The entries every bank draft shares after its routing number.
+void AskAddressAndIdentity(Door& door, Session& session) {
+  AskStreet(door, session);
+  AskCity(door, session);
+  AskState(door, session);
+  AskZipCode(door, session);
+  AskCountry(door, session);
+  AskDayPhone(door, session);
+  AskIdentity(door, session);
+}
+
+[[noreturn]] void PayByPersonalCheck(Door& door, Session& session) {
+  session.paymentRecord.holderKind = "P";
+  AskCheckFirstName(door, session);
+  AskCheckLastName(door, session);
+  AskCheckSecondFirstName(door, session);
+  if (!session.paymentRecord.secondFirstName.Empty()) AskCheckSecondLastName(door, session);
+  AskCheckAccount(door, session);
+  AskCheckNumber(door, session);
+  AskCheckRouting(door, session);
+  AskAddressAndIdentity(door, session);
+  PersonalCheckForm(door, session);
+}
+
+[[noreturn]] void PayByCompanyCheck(Door& door, Session& session) {
+  session.paymentRecord.holderKind = "B";
+  AskCompanyName(door, session);
+  AskCheckFirstName(door, session);
+  AskCheckLastName(door, session);
+  AskCheckAccount(door, session);
+  AskCheckNumber(door, session);
+  AskCheckRouting(door, session);
+  AskAddressAndIdentity(door, session);
+  CompanyCheckForm(door, session);
+}
+
+[[noreturn]] void PayBySavings(Door& door, Session& session) {
+  AskSlipFirstName(door, session);
+  AskSlipLastName(door, session);
+  AskSlipSecondFirstName(door, session);
+  AskSlipSecondLastName(door, session);
+  AskSavingsAccount(door, session);
+  AskSlipRouting(door, session);
+  AskAddressAndIdentity(door, session);
+  SavingsForm(door, session);
+}
+
+}  // namespace
+
+void PaymentMenu(Door& door, Session& session) {
+  session.purchaseDecision = 'N';
+  door.DoorClrScr();
+  door.DoorShowFile("TRANS." + session.emulation.Str(), true);
+  WritePieces(door, {{10, "Commands:  ["},
+                     {12, "1-4"},
+                     {10, "]    ["},
+                     {12, "Q"},
+                     {10, "] = Quit To Main Menu"}});
+  const char key = ReadMethodKey(door);
+  if (key == 'Q') return;
+
+  if (key == '1') {
+    session.paymentRecord.methodCode = "P";
+    PayByCard(door, session);
+  }
+
+  door.DoorClrScr();
+  BankDraftNotice(door);
+  session.paymentRecord.methodCode = key == '3' ? "S" : "C";
+  // A savings withdrawal is a person's, whatever the caller answers next.
+  if (key == '3') session.paymentRecord.holderKind = "P";
+  door.DoorClrScr();
+  door.WriteBlankLines(2);
+  door.DoorWriteLn(key == '3' ? kNeedSlip : kNeedCheck);
+  door.WriteBlankLines(2);
+  door.WriteBlankLines(2);
+  AskReady(door);
+  if (UpperCaseChar(static_cast<char>(door.DoorGetKey())) != 'Y') return;
+
+  if (key == '2') PayByPersonalCheck(door, session);
+  if (key == '4') PayByCompanyCheck(door, session);
+  PayBySavings(door, session);
+}
+
+void CardNotice(Door& door) {
+  door.DoorClrScr();
+  WriteNotice(
+      door,
+      {
+          {12, 29, "Please Read Carefully"},
+          {14, 0, ""},
+          {0, 0, "All Credit Card purchases are processed by KESTREL BUSINESS SERVICES, INC"},
+          {0, 0, ""},
+          {0, 8, "Purchase's will appear on your credit card bill as being from:"},
+          {0, 25, "KESTREL BUSINESS SERVICES, INC."},
+          {0, 3, "Should you have a problem with your billing please contact us at the voice"},
+          {0, 13, "number or address below.  Thank you for your purchase!"},
+          {0, 4, "Credit cards are accepted in this door for the sole purpose of making a"},
+          {0, 35, "purchase."},
+          {0, 10, "Federal law prohibits the use of a credit card that is known"},
+          {0, 4, "to be stolen, forged, revolked, cancelled, used by a minor or any other"},
+          {0, 5, "unauthorized use.  Should anyone try to use a credit card in the above"},
+          {0, 5, "way, or use a fake card number, they will be subject to prosecution to"},
+          {0, 5, "the fullest extent of the law.  All information obtained in this door"},
+          {0, 27, "will be kept confidential."},
+          {0, 0, ""},
+          {4, 27, "KESTREL BUSINESS SERVICES, INC"},
+          {0, 19, "1200 Harbor Point Road, Suite 4, Wilmington, NC  28401"},
+          {0, 21, "Voice: (910) 555-0147    BBS: (910) 555-0199"},
+          {0, 0, ""},
+          {12, 28, "PRESS ANY KEY TO CONTINUE"},
+      });
+  door.DoorSetColor(7, 0);
+  (void)door.DoorGetKey();
+}
+
+void BankDraftNotice(Door& door) {
+  door.WriteBlankLines(2);
+  WriteNotice(door,
+              {
+                  {0, 15, "Kestrel Business Services, Inc. will be  retailing"},
+                  {0, 4,
+                   "the following purchases to you by using the following banking service "
+                   "to"},
+                  {0, 3,
+                   "provide the direct electronic funds transfer from either your checking "
+                   "or"},
+                  {0, 7, "savings account.  If you have any problems, please contact us at:"},
+                  {0, 33, "(910) 555-0147."},
+                  {0, 0, ""},
+                  {0, 14, "BBS Paywire (TM) By Meridian Banking Systems"},
+                  {0, 0, ""},
+                  {0, 8, "WARNING:  ALL CHECKS WILL BE VERIFIED ONLINE BY MERIDIAN BANKING"},
+                  {0, 6, "SYSTEMS.  CHECK FRAUD IS A FELONY PUNISHABLE BY LAW.  ALL FRADULENT"},
+                  {0, 6, "CHECK WRITTERS WILL BE PROSECUTED AND CHARGED A RETURNED CHECK FEE!"},
+              });
+  door.WriteBlankLines(5);
+  door.PressEnterPrompt();
+}
+
+void AskReady(Door& door) {
+  WritePieces(door, {{13, "╔═>"_cp437},
+                     {10, "         ["},
+                     {12, "Y"},
+                     {10, "] = Yes    ["},
+                     {12, "N"},
+                     {10, "]=No    ["},
+                     {12, "Q"},
+                     {10, "] = Quit Back Main Menu"},
+                     {13, "      <═╗"_cp437}});
+  door.DoorWriteLn("");
+  door.DoorSetColor(13, 0);
+  door.DoorWriteLn(std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
+  door.DoorSetColor(13, 0);
+  door.DoorWriteLn("║"_cp437);
+  WritePieces(door, {{13, "╚══> "_cp437},
+                     {10, "        Are you ready to make this transaction?       "},
+                     {13, " <══> "_cp437}});
+}
+
+}  // namespace tallypay

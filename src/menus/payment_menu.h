@@ -1,0 +1,20 @@
+// The payment-method menu: the sysop's TRANS screen, the notices, the readiness question, and
+// each method's entries in their fixed order up to its review form.
+#pragma once
+
+#include "doorkit/door.h"
+#include "session/session.h"
+
+namespace tallypay {
+
+// Returns (purchaseDecision N) when the caller leaves before a review form; a form ends the door.
+void PaymentMenu(Door& door, Session& session);
+
+// The card notice; returns after one key.
+void CardNotice(Door& door);
+// The bank-draft notice; returns after the continuation prompt.
+void BankDraftNotice(Door& door);
+// Draws the readiness question; the caller of AskReady reads the answer.
+void AskReady(Door& door);
+
+}  // namespace tallypay

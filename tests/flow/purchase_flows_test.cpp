@@ -1,0 +1,223 @@
+// Whole purchases from the main menu to the end of the door, one per payment method, checked in
+// the files the door leaves: the order line, the rewritten SFDOORS.DAT and the CHARGE.LOG entry.
+#include <gtest/gtest.h>
+
+#include "support/door_fixture.h"
+
+namespace tallypay::testing {
+namespace {
+
+const SfDoorsFields kRemoteCall{.baudRate = 9600, .comPort = 1};
+
+// The address prompts every method asks, in order, as the caller types them.
+const std::string kAddressKeys =
+    "12 Main St.\rY"
+    "fayetteville\rY"
+    "ncY"
+    "28311\rY"
+    "usa\rY"
+    "9105550147Y";
+
+// The whole door on an ANSI terminal; the caller starts typing once the emulation is found.
+DoorRun Purchase(DoorFixture& fixture, std::string_view keys) {
+  fixture.link.answerAnsi = true;
+  fixture.Caller(keys, 10);
+  return fixture.Run();
+}
+
+std::string OrderLine(std::initializer_list<std::string_view> fields) {
+  std::string line = "\"";
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) line += "\",\"";
+    line += field;
+    first = false;
+  }
+  return line + "\"\r\n";
+}
+
+std::string SfDoorsAfter(std::string_view level, std::string_view minutes) {
+  std::vector<std::string> lines = SfDoorsLines(kRemoteCall);
+  if (!level.empty()) lines[10] = level;
+  if (!minutes.empty()) lines[15] = minutes;
+  return JoinCrLf(lines);
+}
+
+std::string ChargeLog(std::string_view item, std::string_view price, std::string_view method,
+                      std::string_view note = "") {
+  std::string log = "User Name    : JOHN Q DOE\r\nPurchased    : " + std::string(item) +
+                    "\r\nToday's Date : 12-22-2026\r\nAmount       : " + std::string(price) +
+                    "\r\nMethod       : " + std::string(method) + "\r\n";
+  if (!note.empty()) {
+    log += "JOHN Q DOE left you this message:\r\n" + std::string(note) + "\r\n\r\n\r\n\r\n\r\n";
+  }
+  return log + "\r\n" + std::string(49, '=') + "\r\n  \r\n";
+}
+
+struct PurchaseCase {
+  const char* name;
+  std::string keys;
+  std::string orderLine;
+  std::string sfDoors;
+  std::string chargeLog;
+};
+
+TEST(Purchases, EachMethodFromTheMainMenuToTheEnd) {
+  const PurchaseCase cases[] = {
+      {"item C by Visa, with a note",
+       "cy1xv4111-1111-1111-1111\rY1229Yann lee\rY" + kAddressKeys + "s\ryFast service\r\r",
+       OrderLine({"KESTREL-0042",
+                  "P",
+                  "2500",
+                  "4111111111111111",
+                  "9105550147",
+                  "12/29",
+                  "ANN LEE",
+                  "12 Main St.",
+                  "FAYETTEVILLE",
+                  "NC",
+                  "28311",
+                  "USA",
+                  "12-22-2026",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "Gold Membership, One Year"}),
+       SfDoorsAfter("100", "60  "),
+       ChargeLog("Gold Membership, One Year", "  25.00", "Credit Card", "Fast service")},
+      {"item A by personal check on a joint account, driver's licence",
+       "ay2\ryann\rYlee\rYbob\rYlee\rY987654\rY1001\rY123456780Y" + kAddressKeys +
+           "dncYab-1234\rYs\r\rn",
+       OrderLine({"KESTREL-0042",
+                  "C",
+                  "1000",
+                  "",
+                  "9105550147",
+                  "",
+                  "",
+                  "12 Main St.",
+                  "FAYETTEVILLE",
+                  "NC",
+                  "28311",
+                  "USA",
+                  "12-22-2026",
+                  "",
+                  "ANN",
+                  "LEE",
+                  "BOB",
+                  "LEE",
+                  "123456780",
+                  "1001",
+                  "987654",
+                  "NCAB-1234",
+                  "",
+                  "P",
+                  "Thirty Minutes More"}),
+       SfDoorsAfter("20 ", "30  "),
+       ChargeLog("Thirty Minutes More", "  10.00", "Checking Withdraw")},
+      {"item B by company check, social security number",
+       "by4\ryacme tools\rYann\rYlee\rY55\rY1002\rY444444400Y" + kAddressKeys + "s123456789Ys\r\rn",
+       OrderLine({"KESTREL-0042",
+                  "C",
+                  "1500",
+                  "",
+                  "9105550147",
+                  "",
+                  "",
+                  "12 Main St.",
+                  "FAYETTEVILLE",
+                  "NC",
+                  "28311",
+                  "USA",
+                  "12-22-2026",
+                  "ACME TOOLS",
+                  "ANN",
+                  "LEE",
+                  "",
+                  "",
+                  "444444400",
+                  "1002",
+                  "55",
+                  "",
+                  "123-45-6789",
+                  "B",
+                  "Member Access"}),
+       SfDoorsAfter("50 ", ""), ChargeLog("Member Access", "  15.00", "Checking Withdraw")},
+      {"item D by savings withdrawal, a short routing number",
+       "dy3\ryann\rYlee\rY\rY\rY1234\rY12345678\rY" + kAddressKeys + "s987654321Ys\r\rn",
+       OrderLine({"KESTREL-0042",
+                  "S",
+                  "500",
+                  "",
+                  "9105550147",
+                  "",
+                  "",
+                  "12 Main St.",
+                  "FAYETTEVILLE",
+                  "NC",
+                  "28311",
+                  "USA",
+                  "12-22-2026",
+                  "",
+                  "ANN",
+                  "LEE",
+                  "",
+                  "",
+                  "12345678",
+                  "",
+                  "1234",
+                  "",
+                  "987-65-4321",
+                  "P",
+                  "Fifteen Minutes"}),
+       SfDoorsAfter("", "15  "), ChargeLog("Fifteen Minutes", "   5.00", "Savings Withdraw")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles(kRemoteCall);
+    const DoorRun run = Purchase(fixture, c.keys);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(fixture.waiter.scriptEnded) << ScreenText(run.screenAtEnd);
+    EXPECT_EQ(fixture.dir.Read("ORDERS.TXT"), c.orderLine);
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), c.sfDoors);
+    EXPECT_EQ(fixture.dir.Read("CHARGE.LOG"), c.chargeLog);
+  }
+}
+
+const std::string kVisaKeys = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys + "s\rn";
+
+TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCall);
+  const std::string earlier = "\"an earlier order\"\r\n";
+  fixture.dir.Write("ORDERS.TXT", earlier);
+  const DoorRun run = Purchase(fixture, kVisaKeys);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string orders = fixture.dir.Read("ORDERS.TXT");
+  EXPECT_EQ(orders.substr(0, earlier.size()), earlier);
+  EXPECT_EQ(orders.find("\"KESTREL-0042\",\"P\",\"2500\",\"4111\","), earlier.size()) << orders;
+}
+
+TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCall);
+  std::filesystem::create_directory(fixture.dir.Path() / "ORDERS.TXT");
+  const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
+  const DoorRun run = Purchase(fixture, kVisaKeys);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.exitCode, 1);
+  EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
+  EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));
+}
+
+}  // namespace
+}  // namespace tallypay::testing
