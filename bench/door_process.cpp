@@ -286,7 +286,7 @@ void PrintReference(std::string_view name, double value, std::string_view unit) 
 }
 
 void PrintRatio(double ratio) {
-  std::printf("  ratio      %12.4f\n", ratio);
+  std::printf("  ratio      %12.6f\n", ratio);
 }
 
 void PrintOutput(std::string_view output) {
