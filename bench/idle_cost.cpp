@@ -54,8 +54,8 @@ void Report(const std::string& name, const Window& window, bool ended) {
     return;
   }
   const double percent = window.spinnerCpu > 0 ? 100 * window.doorCpu / window.spinnerCpu : 0;
-  PrintFigure(name + ", CPU time in % of one core", percent, "%",
-              "below " + std::to_string(kTargetPercent).substr(0, 3), percent < kTargetPercent);
+  PrintFigure(name + ", CPU time in % of one core", percent, "%", "below 0.5",
+              percent < kTargetPercent);
   std::printf("  door       %12.3f s CPU in %.1f s (/proc/PID/stat)", window.doorCpu, window.wall);
   if (window.doorScheduled && window.spinnerCpu > 0) {
     std::printf(", %.6f s on the processor (schedstat: %.4f %%)", *window.doorScheduled,
