@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "door_process.h"
+#include "process_bench.h"
+#include "support/pty_harness.h"
 
 namespace tallypay::bench {
 
 namespace {
+
+using testing::DoorProcess;
+using testing::Peer;
 
 constexpr double kTargetPercent = 0.5;
 
@@ -23,33 +27,37 @@ struct Window {
   double doorCpu = 0;
   double spinnerCpu = 0;
   std::optional<double> doorScheduled;
+  bool ended = false;
 };
 
-Window Measure(DoorProcess& door, std::chrono::seconds stretch) {
+// Measures the door over the stretch while its terminal is read as it writes.
+Window Measure(const DoorProcess& door, Peer& terminal, std::chrono::seconds stretch) {
   const pid_t spinner = ::fork();
   if (spinner == 0) {
     // Spins until killed; the asm keeps the loop from being taken out.
     for (;;) asm volatile("");
   }
+  const pid_t pid = door.Pid();
   Window window;
   const Clock::time_point start = Clock::now();
-  const double doorStart = door.CpuSeconds();
-  const std::optional<double> scheduledStart = door.ScheduledSeconds();
+  const double doorStart = ProcessCpuSeconds(pid);
+  const std::optional<double> scheduledStart = ProcessScheduledSeconds(pid);
   const double spinnerStart = ProcessCpuSeconds(spinner);
-  door.ReadFor(stretch);
-  window.doorCpu = door.CpuSeconds() - doorStart;
+  (void)terminal.WaitUntil([] { return false; }, stretch);
+  window.doorCpu = ProcessCpuSeconds(pid) - doorStart;
   window.spinnerCpu = ProcessCpuSeconds(spinner) - spinnerStart;
-  if (const auto scheduled = door.ScheduledSeconds(); scheduled && scheduledStart) {
+  if (const auto scheduled = ProcessScheduledSeconds(pid); scheduled && scheduledStart) {
     window.doorScheduled = *scheduled - *scheduledStart;
   }
   window.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  window.ended = !ProcessRunning(pid);
   ::kill(spinner, SIGKILL);
   ::waitpid(spinner, nullptr, 0);
   return window;
 }
 
-void Report(const std::string& name, const Window& window, bool ended) {
-  if (ended) {
+void Report(const std::string& name, const Window& window) {
+  if (window.ended) {
     std::printf("\n%s\n  not measured: the door ended during the wait\n", name.c_str());
     return;
   }
@@ -66,9 +74,14 @@ void Report(const std::string& name, const Window& window, bool ended) {
   PrintRatio(window.spinnerCpu > 0 ? window.doorCpu / window.spinnerCpu : 0);
 }
 
-void EndDoor(DoorProcess& door) {
-  ::kill(door.Pid(), SIGTERM);
-  (void)door.Reap();
+void NotReached(const std::string& name, const Peer& terminal) {
+  std::printf("\n%s\n  not reached; the door's output was:\n", name.c_str());
+  PrintOutput(terminal.Received());
+}
+
+void End(DoorProcess& door) {
+  door.Signal(SIGTERM);
+  (void)door.WaitExit();
 }
 
 }  // namespace
@@ -91,33 +104,39 @@ int main(int argc, char** argv) {
               static_cast<long long>(stretch.count()));
 
   {
-    DoorProcess door(binary, DoorProcess::Call::localLogon);
-    if (!door.WaitFor(kNamePrompt)) {
-      std::printf("\nlocal logon: the name prompt never came\n");
-      return 1;
-    }
-    const Window prompt = Measure(door, stretch);
-    Report("local logon, console pseudo-terminal, at the name prompt", prompt, door.Ended());
-    door.Send("SAM SYSOP\r");
-    if (door.WaitFor(kCommandBarEnd)) {
-      const Window menu = Measure(door, stretch);
-      Report("local logon, console pseudo-terminal, at the main menu", menu, door.Ended());
+    // A local logon: the console is a pseudo-terminal on the door's standard streams.
+    DoorProcess door(binary);
+    WriteDoorFiles(door.Dir(), false);
+    Peer& console = door.UseConsolePty();
+    door.Start({"door.cfg", "/L"});
+    const std::string name = "local logon, console pseudo-terminal";
+    if (console.WaitFor(kNamePrompt)) {
+      Report(name + ", at the name prompt", Measure(door, console, stretch));
+      console.Send("SAM SYSOP\r");
+      if (console.WaitFor(kCommandBarEnd)) {
+        Report(name + ", at the main menu", Measure(door, console, stretch));
+      } else {
+        NotReached(name + ", at the main menu", console);
+      }
     } else {
-      std::printf("\nlocal logon, at the main menu\n  not reached: the door %s before it\n",
-                  door.Ended() ? "ended" : "waited elsewhere");
+      NotReached(name + ", at the name prompt", console);
     }
-    EndDoor(door);
+    End(door);
   }
   {
-    DoorProcess door(binary, DoorProcess::Call::remote);
-    if (door.WaitFor(kCommandBarEnd)) {
-      const Window menu = Measure(door, stretch);
-      Report("remote call, pseudo-terminal link, at the main menu", menu, door.Ended());
+    // A remote call: the caller's line is a pseudo-terminal the door opens as a serial port.
+    DoorProcess door(binary);
+    WriteDoorFiles(door.Dir(), true);
+    Peer& caller = door.UsePtyLink();
+    door.Start({"door.cfg"});
+    const std::string name = "remote call, pseudo-terminal link, at the main menu";
+    if (caller.WaitFor(kAnsiQuery) && caller.Send(kCursorReport) &&
+        caller.WaitFor(kCommandBarEnd)) {
+      Report(name, Measure(door, caller, stretch));
     } else {
-      std::printf("\nremote call, at the main menu\n  not reached: the door %s before it\n",
-                  door.Ended() ? "ended" : "waited elsewhere");
+      NotReached(name, caller);
     }
-    EndDoor(door);
+    End(door);
   }
   return 0;
 }

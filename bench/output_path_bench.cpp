@@ -1,7 +1,7 @@
 // The whole output path of a remote call: DoorShowFile of a large ANSI screen file, through the
-// local interpreter and the serial driver, to a link whose far end drains as fast as it can;
-// beside it the same caller bytes written straight to the same kind of link. And the number of
-// write calls per screen line, counted on the counting fake link.
+// local interpreter and the serial driver, to the door's fd:N link on a socket whose far end
+// drains as fast as it can; beside it the same caller bytes written straight to the socket. And
+// the number of write calls per screen line, on that link and on the counting fake link.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +21,7 @@
 #include "doorkit/door.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_links.h"
 #include "platform/posix/posix_waiter.h"
 #include "support/door_fixture.h"
 
@@ -94,51 +95,49 @@ class Drain {
   std::thread thread_;
 };
 
-// A link over a non-blocking socket, as an inherited descriptor is, counting its write calls.
-class SocketLink final : public Link {
+// The door's own link for an inherited descriptor (fd:N), with its write calls counted: each is
+// one write system call.
+class CountingLink final : public Link {
  public:
-  explicit SocketLink(int fd) : fd_(fd) {}
-  LinkIo Read(std::span<std::uint8_t> into) override {
-    const ssize_t n = ::read(fd_, into.data(), into.size());
-    if (n > 0) return {static_cast<std::size_t>(n), false};
-    return {0, n == 0 || (errno != EAGAIN && errno != EINTR)};
-  }
+  explicit CountingLink(std::unique_ptr<Link> link) : link_(std::move(link)) {}
+  LinkIo Read(std::span<std::uint8_t> into) override { return link_->Read(into); }
   LinkIo Write(std::span<const std::uint8_t> bytes) override {
     ++writes;
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n >= 0) {
-      written += static_cast<std::uint64_t>(n);
-      return {static_cast<std::size_t>(n), false};
-    }
-    return {0, errno != EAGAIN && errno != EINTR};
+    const LinkIo wrote = link_->Write(bytes);
+    written += wrote.count;
+    return wrote;
   }
-  bool Carrier() override { return true; }
-  bool ClearToSend() override { return true; }
-  void SetRate(long) override {}
-  void SetLineFormat(int, int, int) override {}
-  int PollFd() const override { return fd_; }
-  void Close() override {}
+  bool Carrier() override { return link_->Carrier(); }
+  bool ClearToSend() override { return link_->ClearToSend(); }
+  void SetRate(long rate) override { link_->SetRate(rate); }
+  void SetLineFormat(int data, int parity, int stop) override {
+    link_->SetLineFormat(data, parity, stop);
+  }
+  int PollFd() const override { return link_->PollFd(); }
+  void Close() override { link_->Close(); }
 
   std::uint64_t writes = 0;
   std::uint64_t written = 0;
 
  private:
-  int fd_;
+  std::unique_ptr<Link> link_;
 };
 
-// Hands the door a link the benchmark keeps an eye on.
-class SocketLinkOpener final : public LinkOpener {
+// Opens TALLYPAY_LINK=fd:N on the socket as the real program does, and keeps an eye on it.
+class CountingLinkOpener final : public LinkOpener {
  public:
-  explicit SocketLinkOpener(int fd) : fd_(fd) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(int) override {
-    auto link = std::make_unique<SocketLink>(fd_);
-    opened = link.get();
+  explicit CountingLinkOpener(int fd) : opener_(MakeLinkOpener("fd:" + std::to_string(fd), -1)) {}
+  std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) override {
+    auto opened = opener_->Open(comPort);
+    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+    auto link = std::make_unique<CountingLink>(std::move(std::get<std::unique_ptr<Link>>(opened)));
+    this->opened = link.get();
     return link;
   }
-  SocketLink* opened = nullptr;
+  CountingLink* opened = nullptr;
 
  private:
-  int fd_;
+  std::unique_ptr<LinkOpener> opener_;
 };
 
 void RemoteCallFiles(DoorFixture& fixture) {
@@ -171,12 +170,12 @@ void BM_ShowFileSocket(benchmark::State& state) {
   PosixClock clock;
   PosixWaiter waiter;
   HeadlessConsole console;
-  SocketLinkOpener opener(drain.DoorEnd());
+  CountingLinkOpener opener(drain.DoorEnd());
   Platform platform{clock, console, waiter, fixture.shell, opener, fixture.dir.Path()};
   Door door(platform, {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();
-  SocketLink& link = *opener.opened;
+  CountingLink& link = *opener.opened;
   const std::uint64_t writesBefore = link.writes;
   for (auto _ : state) {
     door.DoorShowFile(kScreenFile, false);

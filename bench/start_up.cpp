@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "door_process.h"
+#include "process_bench.h"
+#include "support/pty_harness.h"
 
 namespace tallypay::bench {
 
@@ -35,6 +36,8 @@ double Milliseconds(Clock::duration duration) {
 
 int main(int argc, char** argv) {
   using namespace tallypay::bench;
+  using tallypay::testing::DoorProcess;
+  using tallypay::testing::Peer;
   std::string binary = TALLYPAY_BINARY;
   int runs = 20;
   bool trace = false;
@@ -51,38 +54,34 @@ int main(int argc, char** argv) {
   std::printf("start-up of %s, median of %d runs\n", binary.c_str(), runs);
 
   std::vector<double> times, memory, referenceTimes, referenceMemory;
-  int reached = 0;
   for (int run = 0; run < runs; ++run) {
-    DoorProcess door(binary, DoorProcess::Call::localLogon);
-    if (!door.WaitFor(kNamePrompt)) {
-      std::printf("local logon: the name prompt never came\n");
+    DoorProcess door(binary);
+    WriteDoorFiles(door.Dir(), false);
+    Peer& console = door.UseConsolePty();
+    const Clock::time_point start = Clock::now();
+    door.Start({"door.cfg", "/L"});
+    const bool reached = console.WaitFor(kNamePrompt) && console.Send("SAM SYSOP\r") &&
+                         console.WaitFor(kCommandBarEnd);
+    const Clock::time_point end = Clock::now();
+    if (trace && run == 0) PrintOutput(console.Received());
+    if (!reached) {
+      std::printf("\nthe main menu's command bar never came; the console showed:\n");
+      PrintOutput(console.Received());
       return 1;
     }
-    door.Send("SAM SYSOP\r");
-    if (door.WaitFor(kCommandBarEnd)) {
-      ++reached;
-      times.push_back(Milliseconds(Clock::now() - door.Started()));
-      memory.push_back(door.PeakResidentKilobytes().value_or(0));
-      ::kill(door.Pid(), SIGTERM);
-      (void)door.Reap();
-    } else {
-      // No main menu in this build: the start-up runs to its end instead.
-      const Usage usage = door.Reap();
-      times.push_back(Milliseconds(Clock::now() - door.Started()));
-      memory.push_back(usage.maxResidentKilobytes);
-    }
-    if (trace && run == 0) PrintOutput(door.Output());
-    const auto [time, usage] = DoorProcess::RunToEnd(binary, {"--version"});
+    times.push_back(Milliseconds(end - start));
+    memory.push_back(PeakResidentKilobytes(door.Pid()).value_or(0));
+    door.Signal(SIGTERM);
+    (void)door.WaitExit();
+
+    const auto [time, usage] = RunToEnd(binary, {"--version"});
     referenceTimes.push_back(Milliseconds(time));
     referenceMemory.push_back(usage.maxResidentKilobytes);
   }
 
-  const std::string endpoint = reached == runs ? "to the main menu's command bar"
-                               : reached == 0  ? "to the end of start-up (no main menu reached)"
-                                               : "mixed: the main menu was reached in some runs";
   const double time = Median(times);
   const double referenceTime = Median(referenceTimes);
-  PrintFigure("local logon, start " + endpoint + ", ms", time, "ms",
+  PrintFigure("local logon, start to the main menu's command bar", time, "ms",
               "below " + std::to_string(static_cast<int>(kTargetMilliseconds)),
               time < kTargetMilliseconds);
   PrintReference("the same binary with --version, start to end", referenceTime, "ms");
@@ -90,8 +89,8 @@ int main(int argc, char** argv) {
 
   const double megabytes = Median(memory) / 1024;
   const double referenceMegabytes = Median(referenceMemory) / 1024;
-  PrintFigure("local logon, peak resident memory (VmHWM) " + endpoint, megabytes, "MiB",
-              "below " + std::to_string(static_cast<int>(kTargetMegabytes)),
+  PrintFigure("local logon, peak resident memory (VmHWM) at the main menu's command bar", megabytes,
+              "MiB", "below " + std::to_string(static_cast<int>(kTargetMegabytes)),
               megabytes < kTargetMegabytes);
   PrintReference("the same binary with --version (maximum resident set)", referenceMegabytes,
                  "MiB");
