@@ -244,6 +244,10 @@ Opened OpenInherited(int in, int out, const std::string& name) {
   if ((inMode & O_ACCMODE) == O_WRONLY || (outMode & O_ACCMODE) == O_RDONLY) {
     return "ERROR: The caller's link " + name + " is not open for reading and writing!";
   }
+  // The sysop's shell must not inherit the caller's connection (and hold the line open).
+  for (const int fd : {in, out}) {
+    if (fd > STDERR_FILENO) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
   auto link = std::make_unique<DescriptorLink>(in, out, false, DescriptorLink::Kind::stream);
   link->MakeNonBlocking();
   link->PrepareTerminals();
