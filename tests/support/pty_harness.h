@@ -150,6 +150,8 @@ class DoorProcess {
   // The exit status once the door has ended, or nothing after the time-out.
   std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout = kGenerousWait);
   [[nodiscard]] bool Running() const { return pid_ > 0 && !status_; }
+  // The door's process id once started (for readings of /proc), else -1.
+  [[nodiscard]] pid_t Pid() const { return pid_; }
 
   // What the door wrote to stderr (captured in a file).
   [[nodiscard]] std::string Stderr() const;
