@@ -4,8 +4,10 @@
 // (DoorInit), the status line, emulation detection, chat and the shell.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,13 +125,14 @@ class Door {
   void Idle(int milliseconds, bool console, bool link);
   [[nodiscard]] long NowSeconds() { return platform_.clock.Now().SecondsSinceMidnight(); }
 
-  // Chat and shell pieces.
-  struct ScreenCopy {
-    CellBuffer cells;
-  };
-  void SaveScreenRect(int column1, int row1, int column2, int row2, CellBuffer& buffer) const;
-  void RestoreScreenRect(int column1, int row1, int column2, int row2, const CellBuffer& buffer);
-  void RepaintFromCopy(const CellBuffer& copy);
+  // Chat and shell pieces. A screen copy holds cells row by row, character and attribute, as
+  // SaveScreenRect takes them; a chat half that scrolls keeps its last four rows in ScrollRows.
+  using ScreenCopy = std::array<Cell, kScreenColumns * kScreenRows>;
+  using ScrollRows = std::array<Cell, 4 * kScreenColumns>;
+  void SaveScreenRect(int column1, int row1, int column2, int row2, std::span<Cell> buffer) const;
+  void RestoreScreenRect(int column1, int row1, int column2, int row2,
+                         std::span<const Cell> buffer);
+  void RepaintFromCopy(const ScreenCopy& copy);
   void SplitScreenChat();
   void LineChat();
   void LineChatChar(std::uint8_t k);
@@ -138,6 +141,8 @@ class Door {
   [[nodiscard]] std::string ChatWordWrap(std::string_view line, std::uint8_t k);
   void ChatScroll(int color);
   void EndChat(int column, int row, std::uint8_t attribute);
+  // One key of one side of the split-screen chat, read with DoorGetKey's checks.
+  [[nodiscard]] std::uint8_t ChatKey(bool local);
 
   Platform& platform_;
   std::vector<std::string> arguments_;
@@ -147,9 +152,10 @@ class Door {
   long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
-  CellBuffer chatCopy_;
-  CellBuffer shellCopy_;
-  long chatStart_ = 0;
+  ScreenCopy chatCopy_{};   // taken when chat starts
+  ScreenCopy shellCopy_{};  // taken when the shell starts (possibly from inside chat)
+  ScrollRows scrollRows_{};
+  long chatStart_ = 0;  // seconds since midnight of the last status refresh in line chat
 };
 
 // Whole seconds from an earlier to a later reading, with 86400 added when midnight has passed.

@@ -16,11 +16,8 @@ void LocalScreen::LineFeed() {
     ++row_;
     return;
   }
-  for (int row = 1; row < kWindowRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      cells_.At(column, row) = cells_.At(column, row + 1);
-    }
-  }
+  // The cells lie row after row, so rows 2-23 move up as one block.
+  std::copy(&cells_.At(1, 2), &cells_.At(1, kWindowRows + 1), &cells_.At(1, 1));
   cells_.Fill(kWindowRows, kWindowRows, Cell{' ', currentAttr});
 }
 

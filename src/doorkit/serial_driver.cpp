@@ -42,6 +42,7 @@ void SerialDriver::SerialSetLine(int dataBits, int parity, int stopBits) {
 }
 
 void SerialDriver::SerialSendByte(std::uint8_t byte) {
+  if (!link_) return;
   pending_.push_back(static_cast<char>(byte));
   if (pending_.size() >= kGatherLimit) Flush();
 }
@@ -107,7 +108,7 @@ void SerialDriver::Flush() {
         outputPaused_ = false;
         continue;
       }
-      waiter_.Wait(WaitSet{-1, link_->PollFd(), false}, 1000);
+      waiter_.Wait(WaitSet{-1, PollFd(), false}, 1000);
       budgetStart = clock_.Ticks();
       continue;
     }
@@ -118,7 +119,7 @@ void SerialDriver::Flush() {
         ++sent;  // this byte could not be sent in time and is lost
         budgetStart = clock_.Ticks();
       } else {
-        waiter_.Wait(WaitSet{-1, link_->PollFd(), false}, kTickMilliseconds);
+        waiter_.Wait(WaitSet{-1, PollFd(), false}, kTickMilliseconds);
       }
       continue;
     }
@@ -136,7 +137,7 @@ void SerialDriver::Flush() {
       ++sent;
       budgetStart = clock_.Ticks();
     } else {
-      waiter_.Wait(WaitSet{-1, link_->PollFd(), true}, kTickMilliseconds);
+      waiter_.Wait(WaitSet{-1, PollFd(), true}, kTickMilliseconds);
     }
   }
   Discard();

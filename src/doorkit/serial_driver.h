@@ -45,7 +45,10 @@ class SerialDriver {
   void Flush();
   // Moves what the link has received into the ring (never more than it holds).
   void Pump();
-  [[nodiscard]] int PollFd() const { return link_ ? link_->PollFd() : -1; }
+  // The link's descriptor to wait on, or -1. A wait on it also wakes for input; with the ring
+  // full that input stays in the link, so such a wait would return at once, again and again:
+  // then there is none, and only the time-out ends the wait.
+  [[nodiscard]] int PollFd() const { return link_ && ring_.Room() > 0 ? link_->PollFd() : -1; }
   [[nodiscard]] bool OutputPaused() const { return outputPaused_; }
   [[nodiscard]] const ReceiveRing& Ring() const { return ring_; }
 

@@ -6,24 +6,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "doorkit/colored_pieces.h"
 #include "text/cp437.h"
 #include "text/text.h"
 
 namespace tallypay {
 
 namespace {
-
-struct Piece {
-  int color;
-  std::string_view text;
-};
-
-void WritePieces(Door& door, std::initializer_list<Piece> pieces) {
-  for (const Piece& piece : pieces) {
-    door.DoorSetColor(piece.color, 0);
-    door.DoorWrite(piece.text);
-  }
-}
 
 // Steps 1 to 5 of every attempt: the cursor is left on the input line, in the input colour.
 void DrawPrompt(Door& door, std::string_view line1, std::string_view line2,

@@ -6,24 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/colored_pieces.h"
 #include "menus/payment_menu.h"
 #include "text/text.h"
 
 namespace tallypay {
 
 namespace {
-
-struct Piece {
-  int color;
-  std::string_view text;
-};
-
-void WritePieces(Door& door, std::initializer_list<Piece> pieces) {
-  for (const Piece& piece : pieces) {
-    door.DoorSetColor(piece.color, 0);
-    door.DoorWrite(piece.text);
-  }
-}
 
 [[nodiscard]] std::string ScreenName(std::string_view base, const Session& session) {
   return std::string(base) + "." + session.emulation.Str();

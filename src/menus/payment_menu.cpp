@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/colored_pieces.h"
 #include "entry/field_prompts.h"
 #include "entry/payment_entries.h"
 #include "text/cp437.h"
@@ -14,18 +15,6 @@
 namespace tallypay {
 
 namespace {
-
-struct Piece {
-  int color;
-  std::string_view text;
-};
-
-void WritePieces(Door& door, std::initializer_list<Piece> pieces) {
-  for (const Piece& piece : pieces) {
-    door.DoorSetColor(piece.color, 0);
-    door.DoorWrite(piece.text);
-  }
-}
 
 // A notice line: its colour (0 for "as before"), its leading blanks and its text.
 struct NoticeLine {

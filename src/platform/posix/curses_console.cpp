@@ -3,6 +3,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cwchar>
@@ -46,8 +47,8 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, bool own
   console->outFd_ = outFd;
   console->ownDescriptors_ = ownDescriptors;
   // Separate FILE objects over duplicates, so closing them never closes the caller's streams.
-  console->in_ = ::fdopen(::dup(inFd), "r");
-  console->out_ = ::fdopen(::dup(outFd), "w");
+  console->in_ = ::fdopen(::fcntl(inFd, F_DUPFD_CLOEXEC, 0), "r");
+  console->out_ = ::fdopen(::fcntl(outFd, F_DUPFD_CLOEXEC, 0), "w");
   if (console->in_ == nullptr || console->out_ == nullptr) {
     if (error) *error = "cannot open the console terminal";
     return nullptr;

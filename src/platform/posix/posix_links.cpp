@@ -1,66 +1,392 @@
-// Caller links on Linux.
+// Caller links on Linux: a terminal device as a serial port, the standard streams, an inherited
+// descriptor or a TCP connection, each optionally speaking telnet; the console is never the link.
 #include "platform/posix/posix_links.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/telnet_link.h"
 
 namespace tallypay {
 
 namespace {
 
-// The standard streams as the link, made non-blocking.
-class StdioLink final : public Link {
+constexpr std::string_view kTelnetSuffix = ",telnet";
+constexpr int kConnectMilliseconds = 10000;
+
+std::string Reason(std::string_view what, std::string_view link, int error) {
+  return "ERROR: " + std::string(what) + " " + std::string(link) + ": " + std::strerror(error) +
+         "!";
+}
+
+// The termios speeds, so that a rate maps to the nearest one the device can be set to.
+struct Speed {
+  long rate;
+  speed_t code;
+};
+constexpr std::array kSpeeds = {
+    Speed{50, B50},         Speed{75, B75},         Speed{110, B110},       Speed{134, B134},
+    Speed{150, B150},       Speed{200, B200},       Speed{300, B300},       Speed{600, B600},
+    Speed{1200, B1200},     Speed{1800, B1800},     Speed{2400, B2400},     Speed{4800, B4800},
+    Speed{9600, B9600},     Speed{19200, B19200},   Speed{38400, B38400},   Speed{57600, B57600},
+    Speed{115200, B115200}, Speed{230400, B230400}, Speed{460800, B460800}, Speed{921600, B921600},
+};
+
+speed_t SpeedFor(long rate) {
+  const Speed* best = &kSpeeds.front();
+  for (const Speed& speed : kSpeeds) {
+    // Ties go to the faster speed: 28800 becomes 38400, as the nearest a UART divisor gives.
+    if (std::labs(speed.rate - rate) <= std::labs(best->rate - rate)) best = &speed;
+  }
+  return best->code;
+}
+
+// The same terminal, socket or file: for terminals the device the kernel reports behind the
+// descriptor (so /dev/tty and its real name match), for other devices the device number, for
+// everything else the inode.
+bool SameObject(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  unsigned int deviceA = 0;
+  unsigned int deviceB = 0;
+  if (::ioctl(a, TIOCGDEV, &deviceA) == 0 && ::ioctl(b, TIOCGDEV, &deviceB) == 0) {
+    return deviceA == deviceB;
+  }
+  struct stat statA {};
+  struct stat statB {};
+  if (::fstat(a, &statA) != 0 || ::fstat(b, &statB) != 0) return false;
+  const bool deviceFileA = S_ISCHR(statA.st_mode) || S_ISBLK(statA.st_mode);
+  const bool deviceFileB = S_ISCHR(statB.st_mode) || S_ISBLK(statB.st_mode);
+  if (deviceFileA && deviceFileB) return statA.st_rdev == statB.st_rdev;
+  return statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
+}
+
+// Raw bytes both ways: no line editing, echo, signals, CR/LF translation or XON/XOFF handling by
+// the kernel (the door's own receive filter sees XON and XOFF).
+void MakeRaw(termios& settings) {
+  ::cfmakeraw(&settings);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+}
+
+// One or two descriptors as the link. What it changes on them (descriptor flags, terminal
+// settings) it gives back at Close.
+class DescriptorLink final : public Link {
  public:
-  StdioLink() { ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK); }
+  enum class Kind { serialPort, stream };
+
+  DescriptorLink(int in, int out, bool owned, Kind kind)
+      : in_(in), out_(out), owned_(owned), kind_(kind) {}
+  DescriptorLink(const DescriptorLink&) = delete;
+  DescriptorLink& operator=(const DescriptorLink&) = delete;
+  ~DescriptorLink() override { Close(); }
+
+  [[nodiscard]] int In() const { return in_; }
+  [[nodiscard]] int Out() const { return out_; }
+
+  // Non-blocking reads and writes; the old flags come back at Close.
+  void MakeNonBlocking() {
+    for (const int fd : {in_, out_}) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0) continue;
+      savedFlags_.push_back({fd, flags});
+      if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
+  }
+
+  // A terminal is put in raw mode. A serial port also gets CTS flow control by the driver where
+  // it has modem lines, ignores the kernel's own view of carrier (DCD is asked for instead) and
+  // keeps DTR raised when closed, so the call stays up.
+  void PrepareTerminals() {
+    int lines = 0;
+    modemLines_ = kind_ == Kind::serialPort && ::ioctl(in_, TIOCMGET, &lines) == 0;
+    PrepareTerminal(in_);
+    if (out_ != in_ && !SameObject(in_, out_)) PrepareTerminal(out_);
+  }
+
   LinkIo Read(std::span<std::uint8_t> into) override {
     if (closed_) return {0, true};
-    const ssize_t n = ::read(STDIN_FILENO, into.data(), into.size());
+    if (into.empty()) return {0, false};
+    const ssize_t n = ::read(in_, into.data(), into.size());
     if (n > 0) return {static_cast<std::size_t>(n), false};
-    if (n == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;
+    // End of input, or EIO from a hung-up terminal: the caller is gone.
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed_ = true;
     return {0, closed_};
   }
+
   LinkIo Write(std::span<const std::uint8_t> bytes) override {
     if (closed_) return {0, true};
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (bytes.empty()) return {0, false};
+    const ssize_t n = ::write(out_, bytes.data(), bytes.size());
     if (n >= 0) return {static_cast<std::size_t>(n), false};
-    if (errno == EAGAIN || errno == EINTR) return {0, false};
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {0, false};
     closed_ = true;
     return {0, true};
   }
-  bool Carrier() override { return !closed_; }
+
+  bool Carrier() override {
+    if (closed_) return false;
+    if (!modemLines_) return true;
+    int lines = 0;
+    // A device that stops answering (a USB adapter pulled out) has lost the call too.
+    if (::ioctl(in_, TIOCMGET, &lines) != 0) return false;
+    return (lines & TIOCM_CAR) != 0;
+  }
+
+  // CTS is watched by the serial driver of the kernel (CRTSCTS): a held-back write simply takes
+  // no bytes, and the door's send budget runs out as it would waiting for CTS.
   bool ClearToSend() override { return true; }
-  void SetRate(long) override {}
-  void SetLineFormat(int, int, int) override {}
-  int PollFd() const override { return STDIN_FILENO; }
-  void Close() override {}
+
+  void SetRate(long bitsPerSecond) override {
+    if (kind_ != Kind::serialPort || savedTerminals_.empty() || bitsPerSecond <= 0) return;
+    termios settings{};
+    if (::tcgetattr(in_, &settings) != 0) return;
+    const speed_t speed = SpeedFor(bitsPerSecond);
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+    ::tcsetattr(in_, TCSANOW, &settings);
+  }
+
+  void SetLineFormat(int dataBits, int parity, int stopBits) override {
+    if (kind_ != Kind::serialPort || savedTerminals_.empty()) return;
+    termios settings{};
+    if (::tcgetattr(in_, &settings) != 0) return;
+    constexpr std::array<tcflag_t, 4> kSizes = {CS5, CS6, CS7, CS8};
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    settings.c_cflag |= kSizes[static_cast<std::size_t>(dataBits - 5)];
+    if (parity == 1) settings.c_cflag |= PARENB;
+    if (parity == 2) settings.c_cflag |= PARENB | PARODD;
+    if (stopBits == 2) settings.c_cflag |= CSTOPB;
+    ::tcsetattr(in_, TCSANOW, &settings);
+  }
+
+  int PollFd() const override { return in_; }
+
+  void Close() override {
+    if (released_) return;
+    released_ = true;
+    for (auto it = savedTerminals_.rbegin(); it != savedTerminals_.rend(); ++it) {
+      termios restored = it->second;
+      // Closing must not hang up the caller: DTR stays raised.
+      if (kind_ == Kind::serialPort) restored.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      // TCSANOW: waiting for the output to drain could hang on a caller who stopped reading.
+      ::tcsetattr(it->first, TCSANOW, &restored);
+    }
+    for (auto it = savedFlags_.rbegin(); it != savedFlags_.rend(); ++it) {
+      ::fcntl(it->first, F_SETFL, it->second);
+    }
+    if (owned_) {
+      ::close(in_);
+      if (out_ != in_) ::close(out_);
+    }
+  }
 
  private:
+  void PrepareTerminal(int fd) {
+    termios saved{};
+    if (::isatty(fd) != 1 || ::tcgetattr(fd, &saved) != 0) return;
+    savedTerminals_.push_back({fd, saved});
+    termios raw = saved;
+    MakeRaw(raw);
+    if (kind_ == Kind::serialPort) {
+      raw.c_cflag |= CLOCAL | CREAD;
+      raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      if (modemLines_) raw.c_cflag |= CRTSCTS;
+    }
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+
+  int in_;
+  int out_;
+  bool owned_;
+  Kind kind_;
   bool closed_ = false;
+  bool released_ = false;
+  bool modemLines_ = false;
+  std::vector<std::pair<int, termios>> savedTerminals_;
+  std::vector<std::pair<int, int>> savedFlags_;
 };
+
+using Opened = std::variant<std::unique_ptr<Link>, std::string>;
+
+Opened OpenDevice(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Reason("Unable to open the caller's link", path, errno);
+  if (::isatty(fd) != 1) {
+    ::close(fd);
+    return "ERROR: The caller's link " + path + " is not a terminal!";
+  }
+  auto link = std::make_unique<DescriptorLink>(fd, fd, true, DescriptorLink::Kind::serialPort);
+  link->PrepareTerminals();
+  return link;
+}
+
+// stdio and fd:N: descriptors the host handed over, which stay open after the door.
+Opened OpenInherited(int in, int out, const std::string& name) {
+  const int inMode = ::fcntl(in, F_GETFL);
+  const int outMode = ::fcntl(out, F_GETFL);
+  if (inMode < 0 || outMode < 0) return Reason("Unable to use the caller's link", name, errno);
+  if ((inMode & O_ACCMODE) == O_WRONLY || (outMode & O_ACCMODE) == O_RDONLY) {
+    return "ERROR: The caller's link " + name + " is not open for reading and writing!";
+  }
+  // The sysop's shell must not inherit the caller's connection (and hold the line open).
+  for (const int fd : {in, out}) {
+    if (fd > STDERR_FILENO) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
+  auto link = std::make_unique<DescriptorLink>(in, out, false, DescriptorLink::Kind::stream);
+  link->MakeNonBlocking();
+  link->PrepareTerminals();
+  return link;
+}
+
+Opened OpenTcp(const std::string& target, const std::string& name) {
+  const std::size_t colon = target.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
+    return "ERROR: The caller's link " + name + " needs the form tcp:HOST:PORT!";
+  }
+  std::string host = target.substr(0, colon);
+  const std::string port = target.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (const int failure = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); failure != 0) {
+    return "ERROR: Unable to find the caller's link " + name + ": " + ::gai_strerror(failure) + "!";
+  }
+  int error = ECONNREFUSED;
+  int fd = -1;
+  for (const addrinfo* address = found; address != nullptr && fd < 0; address = address->ai_next) {
+    fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                  address->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    // Connecting without blocking, so an unreachable host costs a bounded wait only.
+    int result = ::connect(fd, address->ai_addr, address->ai_addrlen);
+    if (result != 0 && errno == EINPROGRESS) {
+      struct pollfd ready {
+        fd, POLLOUT, 0
+      };
+      if (::poll(&ready, 1, kConnectMilliseconds) == 1) {
+        socklen_t length = sizeof error;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        result = error == 0 ? 0 : -1;
+      } else {
+        error = ETIMEDOUT;
+      }
+    } else if (result != 0) {
+      error = errno;
+    }
+    if (result != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) return Reason("Unable to connect the caller's link", name, error);
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return std::make_unique<DescriptorLink>(fd, fd, true, DescriptorLink::Kind::stream);
+}
+
+// "fd:N" with N a descriptor number, or nothing.
+std::optional<int> DescriptorNumber(std::string_view spec) {
+  if (spec.rfind("fd:", 0) != 0 || spec.size() == 3 || spec.size() > 12) return std::nullopt;
+  int number = 0;
+  for (const char c : spec.substr(3)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+std::string_view WithoutTelnet(std::string_view spec) {
+  if (spec.size() > kTelnetSuffix.size() && spec.ends_with(kTelnetSuffix)) {
+    spec.remove_suffix(kTelnetSuffix.size());
+  }
+  return spec;
+}
 
 class Opener final : public LinkOpener {
  public:
-  explicit Opener(std::optional<std::string> spec) : spec_(std::move(spec)) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) override {
-    if (spec_ && *spec_ == "stdio") return std::make_unique<StdioLink>();
-    return "ERROR: No caller link for COM" + std::to_string(comPort) + "!";
+  Opener(std::optional<std::string> spec, int consoleFd)
+      : spec_(std::move(spec)), consoleFd_(consoleFd) {}
+
+  Opened Open(int comPort) override {
+    std::string name;
+    bool telnet = false;
+    if (spec_) {
+      const std::string_view base = WithoutTelnet(*spec_);
+      telnet = base.size() != spec_->size();
+      name = std::string(base);
+    } else if (comPort >= 1 && comPort <= 4) {
+      name = "/dev/ttyS" + std::to_string(comPort - 1);
+    } else {
+      return "ERROR: No caller link for COM" + std::to_string(comPort) + ": set TALLYPAY_LINK!";
+    }
+
+    Opened opened;
+    if (name == "stdio") {
+      opened = OpenInherited(STDIN_FILENO, STDOUT_FILENO, name);
+    } else if (const std::optional<int> fd = DescriptorNumber(name)) {
+      opened = OpenInherited(*fd, *fd, name);
+    } else if (name.rfind("tcp:", 0) == 0) {
+      opened = OpenTcp(name.substr(4), name);
+    } else if (name.rfind("fd:", 0) == 0 || name.empty()) {
+      return "ERROR: The caller's link '" + name +
+             "' is no terminal, stdio, fd:N or tcp:HOST:PORT!";
+    } else {
+      opened = OpenDevice(name);
+    }
+    auto* link = std::get_if<std::unique_ptr<Link>>(&opened);
+    if (link == nullptr) return opened;
+
+    // The sysop's keyboard must never take the caller's bytes, nor the caller see the console.
+    const auto& descriptors = static_cast<const DescriptorLink&>(**link);
+    if (SameObject(descriptors.In(), consoleFd_) || SameObject(descriptors.Out(), consoleFd_)) {
+      (*link)->Close();
+      return "ERROR: The caller's link " + name + " is the sysop's console!";
+    }
+    if (telnet) return std::make_unique<TelnetLink>(std::move(*link));
+    return opened;
   }
 
  private:
   std::optional<std::string> spec_;
+  int consoleFd_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, int) {
-  return std::make_unique<Opener>(std::move(linkSpec));
+std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, int consoleFd) {
+  return std::make_unique<Opener>(std::move(linkSpec), consoleFd);
 }
 
 bool LinkUsesStandardStreams(const std::optional<std::string>& linkSpec) {
-  return linkSpec &&
-         (linkSpec->rfind("stdio", 0) == 0 || *linkSpec == "fd:0" || *linkSpec == "fd:1");
+  if (!linkSpec) return false;
+  const std::string_view base = WithoutTelnet(*linkSpec);
+  if (base == "stdio") return true;
+  const std::optional<int> fd = DescriptorNumber(base);
+  return fd && (*fd == STDIN_FILENO || *fd == STDOUT_FILENO);
 }
 
 }  // namespace tallypay

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "platform/io_failure.h"
 
 extern char** environ;
 
@@ -21,6 +24,16 @@ void PosixShell::Run() {
   const char* fromEnvironment = std::getenv("SHELL");
   const std::string program =
       fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/bin/sh";
+
+  // While the shell runs, Ctrl-C and Ctrl-\ at the console are the shell's business: a shell
+  // without job control leaves the door in the terminal's foreground, where they would end it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInterrupt {
+  }, oldQuit{};
+  ::sigaction(SIGINT, &ignore, &oldInterrupt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -35,6 +48,9 @@ void PosixShell::Run() {
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGHUP);
   sigaddset(&defaults, SIGTERM);
+  // The shell gets them as the door found them.
+  if (oldInterrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
@@ -48,8 +64,14 @@ void PosixShell::Run() {
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  ::sigaction(SIGINT, &oldInterrupt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
 
-  if (!before.empty()) std::filesystem::current_path(before, error);
+  if (before.empty()) return;
+  std::filesystem::current_path(before, error);
+  if (error) {
+    throw IoFailure{error.value(), "cannot return to the directory " + before.string()};
+  }
 }
 
 }  // namespace tallypay

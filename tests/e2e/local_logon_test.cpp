@@ -1,0 +1,49 @@
+// A local logon at a console pseudo-terminal: the name question, the status line in rows 24 and
+// 25, F9 ending the door, and the sysop's terminal settings given back exactly.
+#include <gtest/gtest.h>
+
+#include "support/door_fixture.h"
+#include "support/pty_harness.h"
+
+namespace tallypay::testing {
+namespace {
+
+bool ScreenShows(const Peer& console, std::string_view text) {
+  return console.Screen().Text().find(text) != std::string::npos;
+}
+
+TEST(LocalLogonAtAConsole, AsksTheNameShowsTheStatusLineAndF9EndsIt) {
+  DoorProcess door(TALLYPAY_BINARY);
+  const std::string dropPath = door.Dir().Path().string();
+  door.Dir().Write("door.cfg", "SF\r\n" + dropPath + "\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
+  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  door.Dir().Write("MAIN.ANS", "\x1b[1;33mMAIN MENU IN COLOUR\x1b[0m\r\n");
+  Peer& console = door.UseConsolePty();
+  door.Start({"door.cfg", "/L"});
+
+  ASSERT_TRUE(console.WaitUntil([&] { return ScreenShows(console, "Please enter your name:"); }))
+      << console.Screen().Text() << door.Stderr();
+  ASSERT_TRUE(console.Send("JOHN Q DOE\r"));
+  ASSERT_TRUE(console.WaitUntil([&] { return ScreenShows(console, "MAIN MENU IN COLOUR"); }))
+      << console.Screen().Text();
+  ASSERT_TRUE(console.WaitForRow(25, "Time Left : 60")) << console.Screen().Text();
+  EXPECT_NE(console.Screen().Row(24).find(" JOHN Q DOE"), std::string::npos)
+      << console.Screen().Text();
+  EXPECT_NE(console.Screen().Row(24).find("Time On  :   0"), std::string::npos)
+      << console.Screen().Text();
+  EXPECT_NE(console.Screen().Row(25).find("(LOCAL)"), std::string::npos) << console.Screen().Text();
+  EXPECT_NE(console.Screen().Row(25).find("Security Level: 0"), std::string::npos)
+      << console.Screen().Text();
+
+  ASSERT_TRUE(console.Send("\x1b[20~"));  // F9 on an xterm
+  const auto status = door.WaitExit();
+  ASSERT_TRUE(status) << console.Screen().Text();
+  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
+  EXPECT_TRUE(SameTermios(door.ConsoleTermios(), door.ConsoleTermiosAtStart()))
+      << DescribeTermios(door.ConsoleTermios()) << "\n"
+      << DescribeTermios(door.ConsoleTermiosAtStart());
+}
+
+}  // namespace
+}  // namespace tallypay::testing

@@ -1,0 +1,201 @@
+// Runs of the real door binary for end-to-end tests: a scratch door directory, a clean
+// environment, the sysop's console on a pseudo-terminal and the caller on a pseudo-terminal, a
+// socket on the standard streams, an inherited socket or a TCP connection. The test holds the far
+// end of each (a Peer), sends bytes, waits for expected output with generous time-outs (never for
+// a fixed time), hangs up, sends signals, collects the exit status and reads back the console's
+// terminal settings.
+//
+// Typical use:
+//   DoorProcess door(TALLYPAY_BINARY);
+//   door.Dir().Write("door.cfg", ...);
+//   Peer& caller = door.UsePtyLink();          // TALLYPAY_LINK = the slave's path
+//   door.Start({"door.cfg"});
+//   ASSERT_TRUE(caller.WaitFor("\x1b[6n"));
+//   caller.Send("\x1b[1;1R");
+//   const auto status = door.WaitExit();
+//   ASSERT_TRUE(status && status->Exited(0));
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/terminal_screen.h"
+
+namespace tallypay::testing {
+
+// Long enough for a loaded two-core CI machine; a passing run never waits this long.
+inline constexpr std::chrono::milliseconds kGenerousWait{30000};
+
+// The test's end of one connection to the door: a pseudo-terminal master or a socket. Owns the
+// descriptor. Everything read is kept; WaitFor consumes up to the end of each match, so a text
+// expected twice is waited for twice.
+class Peer {
+ public:
+  explicit Peer(int fd, int rows = 25, int columns = 80);
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  ~Peer();
+
+  [[nodiscard]] int Fd() const { return fd_; }
+  // Writes all the bytes (waiting for room); false when the other end is gone.
+  bool Send(std::string_view bytes);
+  // Reads until `text` occurs after the last match, or the time-out passes or the other end
+  // closes. True when it was found; what was read stays in Received() either way.
+  bool WaitFor(std::string_view text, std::chrono::milliseconds timeout = kGenerousWait);
+  // Reads until done() holds (checked after every chunk, and once before reading), the
+  // time-out passes or the other end closes.
+  bool WaitUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = kGenerousWait);
+  // Reads until the other end closes (end of file, hang-up); false after the time-out.
+  bool WaitForClose(std::chrono::milliseconds timeout = kGenerousWait);
+  // Takes whatever has arrived without waiting.
+  void Drain();
+  // Closes this end: for a pseudo-terminal master, a hang-up of the line.
+  void HangUp();
+  // For a socket: ends what this side sends (the door reads end of input) while what the door
+  // sends can still be read.
+  void ShutdownWrite();
+  [[nodiscard]] bool Closed() const { return fd_ < 0 || endOfInput_; }
+
+  [[nodiscard]] const std::string& Received() const { return received_; }
+  // What arrived after the last WaitFor match.
+  [[nodiscard]] std::string_view Unmatched() const;
+  // The received bytes drawn on a modelled xterm screen (for a console pseudo-terminal).
+  [[nodiscard]] const TerminalScreen& Screen() const { return screen_; }
+  // Waits until a row of the modelled screen contains the text.
+  bool WaitForRow(int row, std::string_view text,
+                  std::chrono::milliseconds timeout = kGenerousWait);
+
+ private:
+  // One read of at most the remaining time; false on time-out or end of input.
+  bool ReadSome(std::chrono::steady_clock::time_point deadline);
+
+  int fd_;
+  bool endOfInput_ = false;
+  std::string received_;
+  std::size_t matched_ = 0;
+  TerminalScreen screen_;
+};
+
+struct ExitStatus {
+  bool exited = false;  // false: ended by a signal
+  int code = -1;        // the exit code when exited
+  int signal = 0;       // the signal when not exited
+  [[nodiscard]] bool Exited(int expected) const { return exited && code == expected; }
+};
+
+// A listening TCP socket on 127.0.0.1, for the tcp: link form.
+class TcpListener {
+ public:
+  TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+  ~TcpListener();
+  [[nodiscard]] int Port() const { return port_; }
+  // "tcp:127.0.0.1:PORT"
+  [[nodiscard]] std::string LinkSpec() const;
+  // The next connection, or nothing after the time-out.
+  std::unique_ptr<Peer> Accept(std::chrono::milliseconds timeout = kGenerousWait);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class DoorProcess {
+ public:
+  // binary: the door program (TALLYPAY_BINARY in the end-to-end tests).
+  explicit DoorProcess(std::string binary);
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+  // Kills a door that is still running.
+  ~DoorProcess();
+
+  // The door's directory (its working directory).
+  [[nodiscard]] TempDir& Dir() { return dir_; }
+  // Environment of the run: PATH, HOME, TERM=xterm-256color and LANG=C.UTF-8 and nothing of the
+  // test's own, plus what is set here (an empty value removes a variable).
+  void SetEnv(const std::string& name, const std::string& value);
+
+  // The sysop's console on a new pseudo-terminal of the given size: the door's controlling
+  // terminal, and its standard streams unless a link form below takes them (then the console
+  // is named by TALLYPAY_CONSOLE). Closing the Peer hangs the console up (SIGHUP).
+  Peer& UseConsolePty(int rows = 25, int columns = 80);
+  // The caller on a new pseudo-terminal: TALLYPAY_LINK is the slave's path, opened by the door.
+  // The harness keeps a slave descriptor open so the line exists before the door opens it.
+  Peer& UsePtyLink(std::string_view suffix = "");
+  // The caller on one end of a socket pair that is the door's standard input and output;
+  // TALLYPAY_LINK=stdio plus the suffix (",telnet").
+  Peer& UseStdioSocketLink(std::string_view suffix = "");
+  // The caller on a pseudo-terminal slave as the door's standard input and output, in the
+  // slave's default line-buffered echo mode; TALLYPAY_LINK=stdio plus the suffix.
+  Peer& UseStdioPtyLink(std::string_view suffix = "");
+  // The caller on one end of a socket pair inherited as descriptor fd; TALLYPAY_LINK=fd:N plus
+  // the suffix.
+  Peer& UseFdSocketLink(int fd, std::string_view suffix = "");
+
+  // Starts the binary with the arguments after the program name.
+  void Start(const std::vector<std::string>& arguments);
+  void Signal(int signal);
+  // The exit status once the door has ended, or nothing after the time-out.
+  std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout = kGenerousWait);
+  [[nodiscard]] bool Running() const { return pid_ > 0 && !status_; }
+  // The door's process id once started (for readings of /proc), else -1.
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
+  // What the door wrote to stderr (captured in a file).
+  [[nodiscard]] std::string Stderr() const;
+  // The console pseudo-terminal's settings now, and as they were before the door started.
+  [[nodiscard]] termios ConsoleTermios() const;
+  [[nodiscard]] const termios& ConsoleTermiosAtStart() const { return consoleAtStart_; }
+  // The termios of the slave of a pseudo-terminal link, now and before the start, and for a
+  // stdio one the descriptor flags (O_NONBLOCK...) of the open file the door got as its
+  // standard streams.
+  [[nodiscard]] termios LinkTermios() const;
+  [[nodiscard]] const termios& LinkTermiosAtStart() const { return linkAtStart_; }
+  [[nodiscard]] int LinkDescriptorFlags() const;
+  // Sets the link pseudo-terminal up as a host might have left it (before Start).
+  void SetLinkTermios(const termios& settings);
+  // The slave paths of the console and of a pseudo-terminal link.
+  [[nodiscard]] const std::string& ConsolePath() const { return console_.slavePath; }
+  [[nodiscard]] const std::string& LinkPath() const { return linkTerminal_.slavePath; }
+
+ private:
+  struct Terminal {
+    std::unique_ptr<Peer> master;
+    int slave = -1;
+    std::string slavePath;
+  };
+  Terminal OpenTerminal(int rows, int columns);
+
+  std::string binary_;
+  TempDir dir_;
+  TempDir captures_;
+  std::vector<std::pair<std::string, std::string>> environment_;
+  Terminal console_;
+  Terminal linkTerminal_;
+  std::unique_ptr<Peer> linkPeer_;
+  int linkChildFd_ = -1;   // the door's end of a socket link
+  int linkTargetFd_ = -1;  // where the child gets it: 0 for stdio, N for fd:N
+  termios consoleAtStart_{};
+  termios linkAtStart_{};
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
+// True when two settings are the same in every flag, the control characters and the speeds.
+[[nodiscard]] bool SameTermios(const termios& a, const termios& b);
+// The flags and control characters as text, for failure messages.
+[[nodiscard]] std::string DescribeTermios(const termios& settings);
+
+}  // namespace tallypay::testing

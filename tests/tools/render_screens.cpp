@@ -1,0 +1,114 @@
+// Renders the demo BBS's screens, as a caller sees them, to SVG pictures for the README: the door
+// runs in-process on the demo directory as a remote ANSI call, and the bytes it sent are drawn by
+// an 80x25 terminal.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/caller_screen.h"
+#include "support/door_fixture.h"
+#include "text/cp437.h"
+
+namespace {
+
+using namespace tallypay;
+using namespace tallypay::testing;
+
+// The PC colours as a VGA shows them.
+constexpr const char* kPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000",
+                                      "#aa00aa", "#aa5500", "#aaaaaa", "#555555", "#5555ff",
+                                      "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55",
+                                      "#ffffff"};
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 16;
+
+std::string Escaped(char32_t c) {
+  switch (c) {
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '&':
+      return "&amp;";
+    case ' ':
+    case 0xA0:
+      return "&#160;";
+    default:
+      return Cp437ToUtf8(std::string(1, static_cast<char>(Cp437FromUnicode(c))), true);
+  }
+}
+
+std::string Svg(const CellBuffer& cells, int rows) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                    std::to_string(kScreenColumns * kCellWidth) + "\" height=\"" +
+                    std::to_string(rows * kCellHeight) +
+                    "\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
+                    "font-size=\"14\">\n<rect width=\"100%\" height=\"100%\" fill=\"#000\"/>\n";
+  for (int row = 1; row <= rows; ++row) {
+    const int y = (row - 1) * kCellHeight;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell cell = cells.At(column, row);
+      const int background = (cell.attribute >> 4) & 7;
+      if (background != 0) {
+        svg += "<rect x=\"" + std::to_string((column - 1) * kCellWidth) + "\" y=\"" +
+               std::to_string(y) + "\" width=\"" + std::to_string(kCellWidth) + "\" height=\"" +
+               std::to_string(kCellHeight) + "\" fill=\"" + kPalette[background] + "\"/>\n";
+      }
+      const char32_t glyph = kCp437Glyphs[cell.character];
+      if (glyph == ' ' || glyph == 0xA0) continue;
+      svg += "<text x=\"" + std::to_string((column - 1) * kCellWidth) + "\" y=\"" +
+             std::to_string(y + 12) + "\" fill=\"" + kPalette[cell.attribute & 15] + "\">" +
+             Escaped(glyph) + "</text>\n";
+    }
+  }
+  return svg + "</svg>\n";
+}
+
+struct Shot {
+  const char* name;
+  std::vector<std::string> keys;  // what the caller types, one burst each
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: render_screens DEMO_DIR OUTPUT_DIR\n";
+    return 2;
+  }
+  const std::filesystem::path demo = argv[1];
+  const std::filesystem::path output = argv[2];
+  const std::vector<Shot> shots = {
+      {"intro", {}},
+      {"main-menu", {"\r"}},
+      {"confirm", {"\r", "c"}},
+      {"payment-menu", {"\r", "c", "y"}},
+      {"review", {"\r", "c", "y", "1", " ", "v", "4111-1111-1111-1111\r", "y", "0529", "y",
+                  "JANE CALLER\r", "y", "12 Elm Street\r", "y", "WILMINGTON\r", "y", "nc", "y",
+                  "28401\r", "y", "usa\r", "y", "9105550123", "y"}},
+  };
+  for (const Shot& shot : shots) {
+    DoorFixture fixture;
+    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+      std::filesystem::copy(entry.path(), fixture.dir.Path() / entry.path().filename());
+    }
+    fixture.WriteDoorConfig("SF");
+    fixture.WriteSfDoors(SfDoorsFields{.userName = "Jane Caller", .baudRate = 38400, .comPort = 1});
+    fixture.link.answerAnsi = true;
+    // The first key waits until the emulation probes are over; an empty burst at the end lets
+    // the screen settle before it is taken.
+    double after = 10;
+    for (const std::string& keys : shot.keys) {
+      fixture.Caller(keys, after);
+      after = 1;
+    }
+    fixture.Caller("", 5);
+    const DoorRun run = fixture.Run();
+    std::ofstream(output / (std::string(shot.name) + ".svg"))
+        << Svg(CallerScreen(run.callerBytesAtEnd), kWindowRows);
+    std::cout << "docs/screens/" << shot.name << ".svg\n";
+  }
+  return 0;
+}
