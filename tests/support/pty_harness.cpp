@@ -273,7 +273,7 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
   std::vector<char*> envp;
   for (std::string& entry : environmentText) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string workDir = dir_.Path().string();
+  const std::string workDir = (workDir_.empty() ? dir_.Path() : workDir_).string();
   const int nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int output =
       ::open((captures_.Path() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

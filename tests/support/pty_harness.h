@@ -20,6 +20,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,8 +122,11 @@ class DoorProcess {
   // Kills a door that is still running.
   ~DoorProcess();
 
-  // The door's directory (its working directory).
+  // The door's directory (its working directory unless another one is set below).
   [[nodiscard]] TempDir& Dir() { return dir_; }
+  // Runs the door in a directory shared with other doors (several nodes of one BBS) instead;
+  // Dir() stays this node's own (for its drop file).
+  void SetWorkingDirectory(std::filesystem::path dir) { workDir_ = std::move(dir); }
   // Environment of the run: PATH, HOME, TERM=xterm-256color and LANG=C.UTF-8 and nothing of the
   // test's own, plus what is set here (an empty value removes a variable).
   void SetEnv(const std::string& name, const std::string& value);
@@ -180,6 +184,7 @@ class DoorProcess {
 
   std::string binary_;
   TempDir dir_;
+  std::filesystem::path workDir_;  // empty: dir_
   TempDir captures_;
   std::vector<std::pair<std::string, std::string>> environment_;
   Terminal console_;
