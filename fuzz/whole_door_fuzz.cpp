@@ -1,7 +1,8 @@
 // A whole door run with the input as the caller's keystrokes, on the fakes, the caller hanging up
-// after the last one. After every run: the exit code is 0 or 1; an
-// order file, if written, holds exactly one line of exactly 25 quoted fields ending in CR LF;
-// SFDOORS.DAT, if rewritten, still holds every line it held but the two it upgrades.
+// after the last one. After every run: the exit code is 0 or 1; no byte of the caller's started
+// the sysop's shell; an order file, if written, holds exactly one line of exactly 25 quoted fields
+// ending in CR LF; SFDOORS.DAT, if rewritten, still holds every line it held but the two it
+// upgrades.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const DoorRun run = fixture.Run();
   if (run.exitCode != 0 && run.exitCode != 1) std::abort();
+  if (fixture.shell.runs != 0 || fixture.console.suspends != 0) std::abort();
   if (fixture.dir.Has("ORDERS.TXT") && !SoundOrderLine(fixture.dir.Read("ORDERS.TXT"))) {
     std::abort();
   }
