@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   tallypay::Platform platform{clock, *console, waiter,
                               shell, *links,   std::filesystem::current_path(ignored)};
+  platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();
   return code;
