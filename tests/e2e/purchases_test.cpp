@@ -118,3 +118,33 @@ INSTANTIATE_TEST_SUITE_P(Links, Purchase,
 
 }  // namespace
 }  // namespace tallypay::testing
+
+namespace tallypay::testing {
+namespace {
+
+TEST(HangUpMidForm, EndsTheDoorWithCodeZeroAndNoOrder) {
+  DoorProcess door(TALLYPAY_BINARY);
+  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  door.Dir().Write("SFDOORS.DAT",
+                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
+  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  door.SetEnv("TALLYPAY_CONSOLE", "none");
+  Peer& caller = door.UsePtyLink();
+  door.Start({"door.cfg"});
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << door.Stderr();
+  ASSERT_TRUE(caller.Send("\x1b[1;1R"));
+  ASSERT_TRUE(caller.WaitFor("Commands ["));
+  // Into the card form's fields, then the line drops while the door waits for the expiry date.
+  ASSERT_TRUE(caller.Send("ay1xv4111111111111111\ry"));
+  ASSERT_TRUE(caller.WaitFor("Expiration Date Of Card")) << caller.Received();
+  caller.HangUp();
+  const auto status = door.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
+  EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
+  EXPECT_FALSE(door.Dir().Has("CHARGE.LOG"));
+}
+
+}  // namespace
+}  // namespace tallypay::testing
