@@ -7,15 +7,23 @@ namespace tallypay::testing {
 TerminalScreen::TerminalScreen(int rows, int columns)
     : rows_(rows),
       columns_(columns),
-      cells_(static_cast<std::size_t>(rows), std::vector<std::string>(columns, " ")),
+      cells_(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(columns))),
       scrollBottom_(rows - 1) {}
 
 std::string TerminalScreen::Row(int row) const {
   if (row < 1 || row > rows_) return {};
   std::string text;
-  for (const std::string& cell : cells_[row - 1]) text += cell;
+  for (const Cell& cell : cells_[row - 1]) text += cell.glyph;
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+int TerminalScreen::ForegroundAt(int row, int column) const {
+  return cells_.at(row - 1).at(column - 1).foreground;
+}
+
+int TerminalScreen::BackgroundAt(int row, int column) const {
+  return cells_.at(row - 1).at(column - 1).background;
 }
 
 std::string TerminalScreen::Text() const {
@@ -82,12 +90,16 @@ void TerminalScreen::Print(std::string glyph) {
     column_ = 0;
     LineFeed();
   }
-  std::vector<std::string>& line = cells_[row_];
+  std::vector<Cell>& line = cells_[row_];
+  int foreground = foreground_ >= 0 && foreground_ < 8 && bold_ ? foreground_ + 8 : foreground_;
+  int background = background_;
+  if (reverse_) std::swap(foreground, background);
+  const Cell cell{glyph, foreground, background};
   if (insertMode_) {
-    line.insert(line.begin() + column_, glyph);
+    line.insert(line.begin() + column_, cell);
     line.pop_back();
   } else {
-    line[column_] = glyph;
+    line[column_] = cell;
   }
   lastGlyph_ = glyph;
   if (column_ == columns_ - 1) {
@@ -193,7 +205,7 @@ void TerminalScreen::Csi(char final) {
   if (privateMode) {
     // The alternate screen starts blank; leaving it shows the main screen again.
     if (sequence_.rfind("?1049", 0) == 0 && (final == 'h' || final == 'l')) {
-      for (auto& line : cells_) std::fill(line.begin(), line.end(), " ");
+      for (auto& line : cells_) std::fill(line.begin(), line.end(), Cell{});
     }
     return;
   }
@@ -247,18 +259,18 @@ void TerminalScreen::Csi(char final) {
       ClearCells(row_, column_, std::min(columns_ - 1, column_ + n - 1));
       break;
     case '@': {
-      std::vector<std::string>& line = cells_[row_];
+      std::vector<Cell>& line = cells_[row_];
       for (int i = 0; i < n && column_ < columns_; ++i) {
-        line.insert(line.begin() + column_, " ");
+        line.insert(line.begin() + column_, Blank());
         line.pop_back();
       }
       break;
     }
     case 'P': {
-      std::vector<std::string>& line = cells_[row_];
+      std::vector<Cell>& line = cells_[row_];
       for (int i = 0; i < n; ++i) {
         line.erase(line.begin() + column_);
-        line.push_back(" ");
+        line.push_back(Blank());
       }
       break;
     }
@@ -287,8 +299,57 @@ void TerminalScreen::Csi(char final) {
     case 'l':
       if (Parameter(0, 0) == 4) insertMode_ = final == 'h';
       break;
+    case 'm':
+      SelectGraphicRendition();
+      break;
     default:
-      break;  // colours, reports and the rest
+      break;  // reports and the rest
+  }
+}
+
+void TerminalScreen::SelectGraphicRendition() {
+  std::vector<int> values;
+  int value = 0;
+  bool any = false;
+  for (const char c : sequence_ + ";") {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      any = true;
+    } else if (c == ';' || c == ':') {
+      values.push_back(any ? value : 0);
+      value = 0;
+      any = false;
+    }
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int v = values[i];
+    if (v == 0) {
+      foreground_ = background_ = -1;
+      bold_ = reverse_ = false;
+    } else if (v == 1) {
+      bold_ = true;
+    } else if (v == 22) {
+      bold_ = false;
+    } else if (v == 7) {
+      reverse_ = true;
+    } else if (v == 27) {
+      reverse_ = false;
+    } else if (v >= 30 && v <= 37) {
+      foreground_ = v - 30;
+    } else if (v == 39) {
+      foreground_ = -1;
+    } else if (v >= 40 && v <= 47) {
+      background_ = v - 40;
+    } else if (v == 49) {
+      background_ = -1;
+    } else if (v >= 90 && v <= 97) {
+      foreground_ = v - 90 + 8;
+    } else if (v >= 100 && v <= 107) {
+      background_ = v - 100 + 8;
+    } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+      (v == 38 ? foreground_ : background_) = values[i + 2];
+      i += 2;
+    }
   }
 }
 
@@ -303,19 +364,21 @@ void TerminalScreen::LineFeed() {
 void TerminalScreen::ScrollUp(int top, int bottom, int count) {
   for (int i = 0; i < count; ++i) {
     cells_.erase(cells_.begin() + top);
-    cells_.insert(cells_.begin() + bottom, std::vector<std::string>(columns_, " "));
+    cells_.insert(cells_.begin() + bottom,
+                  std::vector<Cell>(static_cast<std::size_t>(columns_), Blank()));
   }
 }
 
 void TerminalScreen::ScrollDown(int top, int bottom, int count) {
   for (int i = 0; i < count; ++i) {
     cells_.erase(cells_.begin() + bottom);
-    cells_.insert(cells_.begin() + top, std::vector<std::string>(columns_, " "));
+    cells_.insert(cells_.begin() + top,
+                  std::vector<Cell>(static_cast<std::size_t>(columns_), Blank()));
   }
 }
 
 void TerminalScreen::ClearCells(int row, int from, int to) {
-  for (int c = std::max(0, from); c <= to && c < columns_; ++c) cells_[row][c] = " ";
+  for (int c = std::max(0, from); c <= to && c < columns_; ++c) cells_[row][c] = Blank();
 }
 
 }  // namespace tallypay::testing

@@ -1,6 +1,6 @@
 // A small model of the xterm screen that a console pseudo-terminal draws on: enough of the
-// sequences ncurses sends for xterm-256color to tell what text stands in which row. Colours and
-// other attributes are ignored; cells hold UTF-8 characters.
+// sequences ncurses sends for xterm-256color to tell what text stands in which row, and in which
+// colours (xterm colour numbers, -1 for the terminal's default). Cells hold UTF-8 characters.
 #pragma once
 
 #include <string>
@@ -19,10 +19,21 @@ class TerminalScreen {
   [[nodiscard]] std::string Row(int row) const;
   // Every row, one per line, for failure messages.
   [[nodiscard]] std::string Text() const;
+  // The colours of a cell (1-based row and column): 0-15 the xterm colours, -1 the default.
+  [[nodiscard]] int ForegroundAt(int row, int column) const;
+  [[nodiscard]] int BackgroundAt(int row, int column) const;
   [[nodiscard]] int CursorRow() const { return row_ + 1; }
   [[nodiscard]] int CursorColumn() const { return column_ + 1; }
 
  private:
+  struct Cell {
+    std::string glyph = " ";
+    int foreground = -1;
+    int background = -1;
+  };
+  [[nodiscard]] Cell Blank() const { return Cell{" ", -1, background_}; }
+  void SelectGraphicRendition();
+
   enum class State { text, escape, escapeIntermediate, csi, osc, oscEscape, utf8 };
   void Print(std::string glyph);
   void Control(unsigned char byte);
@@ -36,7 +47,11 @@ class TerminalScreen {
 
   int rows_;
   int columns_;
-  std::vector<std::vector<std::string>> cells_;
+  std::vector<std::vector<Cell>> cells_;
+  int foreground_ = -1;
+  int background_ = -1;
+  bool bold_ = false;
+  bool reverse_ = false;
   int row_ = 0;
   int column_ = 0;
   bool wrapPending_ = false;

@@ -1,0 +1,150 @@
+// Whole purchases by the real binary over the links BBS hosts use: a TCP connection the door
+// makes, an inherited raw telnet socket, and a pseudo-terminal on the standard streams handed over
+// in line-buffered echo mode; and MODUSER.DAT for hosts that read it back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "doorkit/host_text.h"
+#include "support/door_fixture.h"
+#include "support/pty_harness.h"
+
+namespace tallypay::testing {
+namespace {
+
+// A Visa purchase of item A from the main menu to the end: confirmation, payment menu, card
+// notice, card type, the ten card fields each confirmed, save, the thank-you prompt, no note.
+const std::string kCardPurchase =
+    "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
+    "9195550100ys\rn";
+
+// A personal check for item B: readiness, names (no joint account), account, check number,
+// routing, the address, the identity by social security number, save, the completion text, the
+// thank-you prompt, no note.
+const std::string kCheckPurchase =
+    "by2\ryJOHN\ryDOE\ry\ry12345678\ry1001\ry123456780y1 Main Street\ryRALEIGH\ryncy27601\ry"
+    "USA\ry9195550100ys123456789ys\r\rn";
+
+enum class Form { tcp, fdTelnet, stdioPty };
+
+struct Case {
+  Form form;
+  const char* name;
+  const std::string* keys;
+  const char* method;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Purchase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Purchase, RunsToTheEndOverTheLink) {
+  const Case& c = GetParam();
+  DoorProcess door(TALLYPAY_BINARY);
+  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  door.Dir().Write("SFDOORS.DAT",
+                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
+  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  door.SetEnv("TALLYPAY_CONSOLE", "none");
+  door.SetEnv("TALLYPAY_MODUSER", "1");
+
+  TcpListener listener;
+  Peer* caller = nullptr;
+  std::unique_ptr<Peer> accepted;
+  switch (c.form) {
+    case Form::tcp:
+      door.SetEnv("TALLYPAY_LINK", listener.LinkSpec());
+      break;
+    case Form::fdTelnet:
+      caller = &door.UseFdSocketLink(5, ",telnet");
+      break;
+    case Form::stdioPty:
+      caller = &door.UseStdioPtyLink();
+      break;
+  }
+  door.Start({"door.cfg"});
+  if (c.form == Form::tcp) {
+    accepted = listener.Accept();
+    ASSERT_TRUE(accepted) << door.Stderr();
+    caller = accepted.get();
+  }
+  if (c.form == Form::fdTelnet) {
+    // A telnet client agrees to the door's echo and suppressed go-ahead and offers its own.
+    ASSERT_TRUE(caller->Send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f"));
+  }
+  // An ANSI terminal answers the cursor-position query (not the RIP one).
+  ASSERT_TRUE(caller->WaitFor("\x1b[6n")) << caller->Received() << door.Stderr();
+  ASSERT_TRUE(caller->Send("\x1b[1;1R"));
+  ASSERT_TRUE(caller->WaitFor("Commands [")) << caller->Received();
+  ASSERT_TRUE(caller->Send(*c.keys));
+
+  const auto status = door.WaitExit();
+  ASSERT_TRUE(status) << caller->Received();
+  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
+  const std::string order = door.Dir().Read("ORDERS.TXT");
+  EXPECT_EQ(order.rfind(std::string("\"KESTREL-0042\",\"") + c.method + "\",", 0), 0u) << order;
+  EXPECT_EQ(order.find("\r\n"), order.size() - 2) << order;
+  EXPECT_NE(door.Dir().Read("CHARGE.LOG").find("User Name    : JOHN Q DOE"), std::string::npos);
+  const std::vector<std::string> sfDoors = SplitHostLines(door.Dir().Read("SFDOORS.DAT"));
+  const std::vector<std::string> modUser = SplitHostLines(door.Dir().Read("MODUSER.DAT"));
+  ASSERT_EQ(modUser.size(), 9u);
+  if (*c.keys == kCardPurchase) {
+    // Item A: level 20, 30 minutes.
+    EXPECT_EQ(sfDoors[10], "20 ");
+    EXPECT_EQ(sfDoors[15], "30  ");
+    EXPECT_EQ(modUser[1], "20");
+    EXPECT_EQ(modUser[8], "30");
+  } else {
+    // Item B: level 50, minutes unchanged.
+    EXPECT_EQ(sfDoors[10], "50 ");
+    EXPECT_EQ(sfDoors[15], "0");
+    EXPECT_EQ(modUser[1], "50");
+    EXPECT_EQ(modUser[8], "");
+  }
+}
+
+const std::string* const kCard = &kCardPurchase;
+const std::string* const kCheck = &kCheckPurchase;
+
+INSTANTIATE_TEST_SUITE_P(Links, Purchase,
+                         ::testing::Values(Case{Form::tcp, "CardOverTcp", kCard, "P"},
+                                           Case{Form::fdTelnet, "CheckOverTelnet", kCheck, "C"},
+                                           Case{Form::stdioPty, "CardOnAnEchoingPty", kCard, "P"},
+                                           Case{Form::tcp, "CheckOverTcp", kCheck, "C"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallypay::testing
+
+namespace tallypay::testing {
+namespace {
+
+TEST(HangUpMidForm, EndsTheDoorWithCodeZeroAndNoOrder) {
+  DoorProcess door(TALLYPAY_BINARY);
+  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  door.Dir().Write("SFDOORS.DAT",
+                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
+  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  door.SetEnv("TALLYPAY_CONSOLE", "none");
+  Peer& caller = door.UsePtyLink();
+  door.Start({"door.cfg"});
+  ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << door.Stderr();
+  ASSERT_TRUE(caller.Send("\x1b[1;1R"));
+  ASSERT_TRUE(caller.WaitFor("Commands ["));
+  // Into the card form's fields, then the line drops while the door waits for the expiry date.
+  ASSERT_TRUE(caller.Send("ay1xv4111111111111111\ry"));
+  ASSERT_TRUE(caller.WaitFor("Expiration Date Of Card")) << caller.Received();
+  caller.HangUp();
+  const auto status = door.WaitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
+  EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
+  EXPECT_FALSE(door.Dir().Has("CHARGE.LOG"));
+}
+
+}  // namespace
+}  // namespace tallypay::testing
