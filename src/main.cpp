@@ -72,7 +72,7 @@ std::unique_ptr<tallypay::Console> MakeConsole(const std::optional<std::string>&
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+  if (!arguments.empty() && arguments[0] == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
