@@ -309,27 +309,27 @@ Opened OpenTcp(const std::string& target, const std::string& name) {
 }
 
 // "fd:N" with N a descriptor number, or nothing.
-std::optional<int> DescriptorNumber(std::string_view spec) {
-  if (spec.rfind("fd:", 0) != 0 || spec.size() == 3 || spec.size() > 12) return std::nullopt;
+std::optional<int> DescriptorNumber(std::string_view form) {
+  if (form.rfind("fd:", 0) != 0 || form.size() == 3 || form.size() > 12) return std::nullopt;
   int number = 0;
-  for (const char c : spec.substr(3)) {
+  for (const char c : form.substr(3)) {
     if (c < '0' || c > '9') return std::nullopt;
     number = number * 10 + (c - '0');
   }
   return number;
 }
 
-std::string_view WithoutTelnet(std::string_view spec) {
-  if (spec.size() > kTelnetSuffix.size() && spec.ends_with(kTelnetSuffix)) {
-    spec.remove_suffix(kTelnetSuffix.size());
+std::string_view WithoutTelnet(std::string_view form) {
+  if (form.size() > kTelnetSuffix.size() && form.ends_with(kTelnetSuffix)) {
+    form.remove_suffix(kTelnetSuffix.size());
   }
-  return spec;
+  return form;
 }
 
 class Opener final : public LinkOpener {
  public:
-  Opener(std::optional<std::string> spec, int consoleFd)
-      : spec_(std::move(spec)), consoleFd_(consoleFd) {}
+  Opener(std::optional<std::string> form, int consoleFd)
+      : spec_(std::move(form)), consoleFd_(consoleFd) {}
 
   Opened Open(int comPort) override {
     std::string name;

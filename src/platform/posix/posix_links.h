@@ -15,7 +15,7 @@ namespace tallypay {
 [[nodiscard]] std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec,
                                                          int consoleFd);
 
-// True when the link named by the spec is the process's standard input or output, so the console
+// True when the link named by the form is the process's standard input or output, so the console
 // must be somewhere else.
 [[nodiscard]] bool LinkUsesStandardStreams(const std::optional<std::string>& linkSpec);
 
