@@ -30,29 +30,12 @@ std::string ReadDigits(Door& door) {
 
 BankNumberAttempt AskBankNumber(Door& door, std::string_view line1, std::string_view line2,
                                 std::string_view example) {
-  door.DoorClrScr();
-  door.WriteBlankLines(6);
-  door.DoorSetColor(12, 0);
-  door.DoorWriteLn(line1);
-  door.DoorWriteLn(line2);
-  door.WriteBlankLines(1);
-  door.DoorWrite("EXAMPLE : ");
-  door.DoorSetColor(2, 0);
-  door.DoorWriteLn(example);
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("        > ");
-  door.DoorSetColor(7, 0);
+  DrawEntryPrompt(door, line1, line2, example, "        > ");
 
   BankNumberAttempt attempt;
   attempt.value = ReadDigits(door);
 
-  door.WriteBlankLines(2);
-  door.DoorSetColor(12, 0);
-  ConfirmEntry(door, attempt.value);
-  door.DoorSetColor(7, 0);
-  do {
-    attempt.answer = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-  } while (attempt.answer != 'Y' && attempt.answer != 'N' && attempt.answer != 'Q');
+  attempt.answer = AskConfirmation(door, attempt.value);
   return attempt;
 }
 

@@ -14,35 +14,6 @@ namespace tallypay {
 
 namespace {
 
-// Steps 1 to 5 of every attempt: the cursor is left on the input line, in the input colour.
-void DrawPrompt(Door& door, std::string_view line1, std::string_view line2,
-                std::string_view example) {
-  door.DoorClrScr();
-  door.WriteBlankLines(6);
-  door.DoorSetColor(12, 0);
-  door.DoorWriteLn(line1);
-  door.DoorWriteLn(line2);
-  door.WriteBlankLines(1);
-  door.DoorWrite("EXAMPLE : ");
-  door.DoorSetColor(2, 0);
-  door.DoorWriteLn(example);
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("        >  ");
-  door.DoorSetColor(7, 0);
-}
-
-// The box around the value, then the answer: Y, N or Q, none of them echoed.
-[[nodiscard]] char AskConfirmation(Door& door, std::string_view value) {
-  door.WriteBlankLines(2);
-  door.DoorSetColor(12, 0);
-  ConfirmEntry(door, value);
-  door.DoorSetColor(7, 0);
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Y' || key == 'N' || key == 'Q') return key;
-  }
-}
-
 // How an editor treats its answer: values shorter than minimum are never accepted, and for some
 // editors the length rule comes first, so that Q is not honoured on a too-short value.
 struct DecisionRules {
@@ -62,7 +33,7 @@ template <typename InputPhase>
 [[nodiscard]] std::string Edit(Door& door, std::string_view line1, std::string_view line2,
                                std::string_view example, DecisionRules rules, InputPhase input) {
   for (;;) {
-    DrawPrompt(door, line1, line2, example);
+    DrawEntryPrompt(door, line1, line2, example, "        >  ");
     const std::string value = input();
     const char answer = AskConfirmation(door, value);
     if (Decide(answer, value.size(), rules) == 'Y') return value;
@@ -148,6 +119,33 @@ constexpr DecisionRules kNeedsTwoFirst{2, true};
 constexpr DecisionRules kMayBeEmpty{0, false};
 
 }  // namespace
+
+void DrawEntryPrompt(Door& door, std::string_view line1, std::string_view line2,
+                     std::string_view example, std::string_view marker) {
+  door.DoorClrScr();
+  door.WriteBlankLines(6);
+  door.DoorSetColor(12, 0);
+  door.DoorWriteLn(line1);
+  door.DoorWriteLn(line2);
+  door.WriteBlankLines(1);
+  door.DoorWrite("EXAMPLE : ");
+  door.DoorSetColor(2, 0);
+  door.DoorWriteLn(example);
+  door.DoorSetColor(12, 0);
+  door.DoorWrite(marker);
+  door.DoorSetColor(7, 0);
+}
+
+char AskConfirmation(Door& door, std::string_view value) {
+  door.WriteBlankLines(2);
+  door.DoorSetColor(12, 0);
+  ConfirmEntry(door, value);
+  door.DoorSetColor(7, 0);
+  for (;;) {
+    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    if (key == 'Y' || key == 'N' || key == 'Q') return key;
+  }
+}
 
 void ConfirmEntry(Door& door, std::string_view value) {
   WritePieces(door, {{13, "╔═>"_cp437},

@@ -10,6 +10,14 @@
 
 namespace tallypay {
 
+// The top of every entry screen: cleared, six empty lines, the two prompt lines, the example and
+// the input marker; the cursor is left on the input line in the input colour.
+void DrawEntryPrompt(Door& door, std::string_view line1, std::string_view line2,
+                     std::string_view example, std::string_view marker);
+
+// The box around the value, then the answer: Y, N or Q (upper-cased), none of them echoed.
+[[nodiscard]] char AskConfirmation(Door& door, std::string_view value);
+
 // The four-line confirmation box with the value in its last line.
 void ConfirmEntry(Door& door, std::string_view value);
 
