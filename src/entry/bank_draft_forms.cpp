@@ -33,6 +33,37 @@ struct DraftForm {
   void (*check)(Session&);
 };
 
+// The values the review lines show.
+std::string CheckNumberOf(const PaymentRecord& r) {
+  return r.checkNumber.Str();
+}
+std::string AccountNumberOf(const PaymentRecord& r) {
+  return r.accountNumber.Str();
+}
+std::string RoutingNumberOf(const PaymentRecord& r) {
+  return r.routingNumber.Str();
+}
+std::string StreetOf(const PaymentRecord& r) {
+  return r.street.Str();
+}
+std::string CityOf(const PaymentRecord& r) {
+  return r.city.Str();
+}
+std::string StateOf(const PaymentRecord& r) {
+  return r.state.Str();
+}
+std::string ZipCodeOf(const PaymentRecord& r) {
+  return r.zipCode.Str();
+}
+std::string CountryOf(const PaymentRecord& r) {
+  return r.country.Str();
+}
+std::string DayPhoneOf(const PaymentRecord& r) {
+  return r.dayPhone.Str();
+}
+std::string CompanyNameOf(const PaymentRecord& r) {
+  return r.companyName.Str();
+}
 std::string FullName(const PaymentRecord& r) {
   return r.firstName.Str() + " " + r.lastName.Str();
 }
@@ -61,69 +92,42 @@ void EditSlipSecondName(Door& door, Session& session) {
 constexpr DraftLine kPersonalCheckLines[] = {
     {'A', " Your FIRST & LAST Name    :", FullName, EditCheckName},
     {'B', " 2nd Name on Joint Account :", SecondFullName, EditCheckSecondName},
-    {'C', " Check Number              :",
-     [](const PaymentRecord& r) { return r.checkNumber.Str(); }, AskCheckNumber},
-    {'D', " Account Number            :",
-     [](const PaymentRecord& r) { return r.accountNumber.Str(); }, AskCheckAccount},
-    {'E', " Route Number On Check     :",
-     [](const PaymentRecord& r) { return r.routingNumber.Str(); }, AskCheckRouting},
-    {'F', " Street Address            :", [](const PaymentRecord& r) { return r.street.Str(); },
-     AskStreet},
-    {'G', " City                      :", [](const PaymentRecord& r) { return r.city.Str(); },
-     AskCity},
-    {'H', " State                     :", [](const PaymentRecord& r) { return r.state.Str(); },
-     AskState},
-    {'I', " Zip Code                  :", [](const PaymentRecord& r) { return r.zipCode.Str(); },
-     AskZipCode},
-    {'J', " Country                   :", [](const PaymentRecord& r) { return r.country.Str(); },
-     AskCountry},
-    {'K', " Day Time Phone Number     :", [](const PaymentRecord& r) { return r.dayPhone.Str(); },
-     AskDayPhone},
+    {'C', " Check Number              :", CheckNumberOf, AskCheckNumber},
+    {'D', " Account Number            :", AccountNumberOf, AskCheckAccount},
+    {'E', " Route Number On Check     :", RoutingNumberOf, AskCheckRouting},
+    {'F', " Street Address            :", StreetOf, AskStreet},
+    {'G', " City                      :", CityOf, AskCity},
+    {'H', " State                     :", StateOf, AskState},
+    {'I', " Zip Code                  :", ZipCodeOf, AskZipCode},
+    {'J', " Country                   :", CountryOf, AskCountry},
+    {'K', " Day Time Phone Number     :", DayPhoneOf, AskDayPhone},
 };
 
 constexpr DraftLine kCompanyCheckLines[] = {
-    {'A', " Company Name  (If Any)    :",
-     [](const PaymentRecord& r) { return r.companyName.Str(); }, AskCompanyName},
+    {'A', " Company Name  (If Any)    :", CompanyNameOf, AskCompanyName},
     {'B', " Your FIRST & LAST Name    :", FullName, EditCheckName},
-    {'C', " Check Number              :",
-     [](const PaymentRecord& r) { return r.checkNumber.Str(); }, AskCheckNumber},
-    {'D', " Account Number            :",
-     [](const PaymentRecord& r) { return r.accountNumber.Str(); }, AskCheckAccount},
-    {'E', " Route Number On Check     :",
-     [](const PaymentRecord& r) { return r.routingNumber.Str(); }, AskCheckRouting},
-    {'F', " Street Address            :", [](const PaymentRecord& r) { return r.street.Str(); },
-     AskStreet},
-    {'G', " City                      :", [](const PaymentRecord& r) { return r.city.Str(); },
-     AskCity},
-    {'H', " State                     :", [](const PaymentRecord& r) { return r.state.Str(); },
-     AskState},
-    {'I', " Zip Code                  :", [](const PaymentRecord& r) { return r.zipCode.Str(); },
-     AskZipCode},
-    {'J', " Country                   :", [](const PaymentRecord& r) { return r.country.Str(); },
-     AskCountry},
-    {'K', " Day Time Phone Number     :", [](const PaymentRecord& r) { return r.dayPhone.Str(); },
-     AskDayPhone},
+    {'C', " Check Number              :", CheckNumberOf, AskCheckNumber},
+    {'D', " Account Number            :", AccountNumberOf, AskCheckAccount},
+    {'E', " Route Number On Check     :", RoutingNumberOf, AskCheckRouting},
+    {'F', " Street Address            :", StreetOf, AskStreet},
+    {'G', " City                      :", CityOf, AskCity},
+    {'H', " State                     :", StateOf, AskState},
+    {'I', " Zip Code                  :", ZipCodeOf, AskZipCode},
+    {'J', " Country                   :", CountryOf, AskCountry},
+    {'K', " Day Time Phone Number     :", DayPhoneOf, AskDayPhone},
 };
 
 constexpr DraftLine kSavingsLines[] = {
     {'A', " Your FIRST & LAST Name       :", FullName, EditSlipName},
     {'B', " 2nd Name on Joint Account    :", SecondFullName, EditSlipSecondName},
-    {'C', " Savings Account Number       :",
-     [](const PaymentRecord& r) { return r.accountNumber.Str(); }, AskSavingsAccount},
-    {'D', " Savings Account Route Number :",
-     [](const PaymentRecord& r) { return r.routingNumber.Str(); }, AskSlipRouting},
-    {'E', " Street Address               :", [](const PaymentRecord& r) { return r.street.Str(); },
-     AskStreet},
-    {'F', " City                         :", [](const PaymentRecord& r) { return r.city.Str(); },
-     AskCity},
-    {'G', " State                        :", [](const PaymentRecord& r) { return r.state.Str(); },
-     AskState},
-    {'H', " Zip Code                     :", [](const PaymentRecord& r) { return r.zipCode.Str(); },
-     AskZipCode},
-    {'I', " Country                      :", [](const PaymentRecord& r) { return r.country.Str(); },
-     AskCountry},
-    {'J', " Day Time Phone Number        :",
-     [](const PaymentRecord& r) { return r.dayPhone.Str(); }, AskDayPhone},
+    {'C', " Savings Account Number       :", AccountNumberOf, AskSavingsAccount},
+    {'D', " Savings Account Route Number :", RoutingNumberOf, AskSlipRouting},
+    {'E', " Street Address               :", StreetOf, AskStreet},
+    {'F', " City                         :", CityOf, AskCity},
+    {'G', " State                        :", StateOf, AskState},
+    {'H', " Zip Code                     :", ZipCodeOf, AskZipCode},
+    {'I', " Country                      :", CountryOf, AskCountry},
+    {'J', " Day Time Phone Number        :", DayPhoneOf, AskDayPhone},
 };
 
 constexpr IdentityLine kCheckIdentity = {
