@@ -79,17 +79,9 @@ void AnsiInterpreter::Plain(std::uint8_t c) {
       pendingEscape_ = "\x1b";
       state_ = State::escape;
       break;
-    case 13:
-      screen_.CarriageReturn();
-      break;
-    case 10:
-      screen_.LineFeed();
-      break;
-    case 7:
-      screen_.Bell();
-      break;
     default:
-      screen_.PutGlyph(c);
+      // CR, LF, BEL and glyphs as after a lone ESC (backspace was taken above).
+      Uninterpreted(c);
       break;
   }
 }
