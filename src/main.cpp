@@ -16,6 +16,7 @@
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
@@ -41,27 +42,25 @@ constexpr const char* kUsage =
 
 // The sysop's console: TALLYPAY_CONSOLE, else the standard streams when they are a terminal and
 // not the caller's link, else none.
-std::unique_ptr<tallypay::Console> MakeConsole(const std::optional<std::string>& link,
-                                               std::string* error) {
+tallypay::Result<std::unique_ptr<tallypay::Console>> MakeConsole(
+    const std::optional<std::string>& link) {
+  using tallypay::Failure;
   const std::optional<std::string> chosen = Environment("TALLYPAY_CONSOLE");
   if (chosen && *chosen == "none") return std::make_unique<tallypay::HeadlessConsole>();
   if (chosen) {
     const int fd = ::open(chosen->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || !::isatty(fd)) {
       if (fd >= 0) ::close(fd);
-      *error = "TALLYPAY_CONSOLE names no terminal: " + *chosen;
-      return nullptr;
+      return Failure{"TALLYPAY_CONSOLE names no terminal: " + *chosen};
     }
-    auto console = tallypay::CursesConsole::Open(fd, fd, true, error);
-    if (!console) return nullptr;
-    return console;
+    auto console = tallypay::CursesConsole::Open(fd, fd, true);
+    if (!console) return console.AsFailure();
+    return std::move(*console);
   }
   if (!tallypay::LinkUsesStandardStreams(link) && ::isatty(STDIN_FILENO) &&
       ::isatty(STDOUT_FILENO)) {
-    std::string ignored;
-    if (auto console =
-            tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, &ignored)) {
-      return console;
+    if (auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false)) {
+      return std::move(*console);
     }
   }
   return std::make_unique<tallypay::HeadlessConsole>();
@@ -84,18 +83,19 @@ int main(int argc, char** argv) {
   tallypay::PosixWaiter waiter;
   tallypay::PosixClock clock;
   const std::optional<std::string> link = Environment("TALLYPAY_LINK");
-  std::string error;
-  std::unique_ptr<tallypay::Console> console = MakeConsole(link, &error);
-  if (!console) {
-    std::fprintf(stderr, "tallypay: %s\n", error.c_str());
+  tallypay::Result<std::unique_ptr<tallypay::Console>> made = MakeConsole(link);
+  if (!made) {
+    std::fprintf(stderr, "tallypay: %s\n", made.Error().c_str());
     return 0;
   }
+  std::unique_ptr<tallypay::Console> console = std::move(*made);
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
+  tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{clock, *console, waiter,
-                              shell, *links,   std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{
+      clock, *console, waiter, shell, *links, files, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

@@ -7,7 +7,8 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <variant>
+
+#include "text/result.h"
 
 namespace tallypay {
 
@@ -39,7 +40,7 @@ class LinkOpener {
  public:
   virtual ~LinkOpener() = default;
   // The link, or the reason it could not be opened (shown as a start-up failure).
-  virtual std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) = 0;
+  virtual Result<std::unique_ptr<Link>> Open(int comPort) = 0;
 };
 
 }  // namespace tallypay

@@ -210,7 +210,7 @@ TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
 TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCall);
-  std::filesystem::create_directory(fixture.dir.Path() / "ORDERS.TXT");
+  fixture.files.MakeDirectory(fixture.dir.Path() / "ORDERS.TXT");
   const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
   const DoorRun run = Purchase(fixture, kVisaKeys);
   EXPECT_NE(run.exitCode, 0);

@@ -1,7 +1,6 @@
 // Start-up: the door configuration and command line, the local logon, the start-up failures and
 // the order logic's missing files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "support/door_fixture.h"
 
@@ -185,7 +184,7 @@ TEST(OrderFiles, AnUnwritableErrorLogEndsWithTheErrorNumber) {
   DoorFixture fixture;
   fixture.WriteDoorConfig();
   fixture.WriteSfDoors();
-  std::filesystem::create_directory(fixture.dir.Path() / "ERROR.LOG");
+  fixture.files.MakeDirectory(fixture.dir.Path() / "ERROR.LOG");
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, EISDIR);
   ASSERT_EQ(fixture.console.reports.size(), 1u);

@@ -120,9 +120,9 @@ void FakeWaiter::Wait(const WaitSet&, int timeoutMilliseconds) {
   }
 }
 
-std::variant<std::unique_ptr<Link>, std::string> FakeLinkOpener::Open(int comPort) {
+Result<std::unique_ptr<Link>> FakeLinkOpener::Open(int comPort) {
   openedPort = comPort;
-  if (!failure.empty()) return failure;
+  if (!failure.empty()) return Failure{failure};
   return std::make_unique<LinkProxy>(link_);
 }
 

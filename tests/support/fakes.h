@@ -134,7 +134,7 @@ class FakeShell final : public Shell {
 class FakeLinkOpener final : public LinkOpener {
  public:
   explicit FakeLinkOpener(FakeLink& link) : link_(link) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) override;
+  Result<std::unique_ptr<Link>> Open(int comPort) override;
   int openedPort = -1;
   std::string failure;  // when set, opening fails with this reason
 

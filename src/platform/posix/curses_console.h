@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "text/result.h"
 
 struct screen;
 
@@ -18,9 +19,8 @@ namespace tallypay {
 class CursesConsole final : public Console {
  public:
   // Opens the console on a terminal given by its input and output descriptors (not owned unless
-  // ownDescriptors). Returns nothing when the terminal cannot be set up.
-  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, bool ownDescriptors,
-                                             std::string* error);
+  // ownDescriptors), or says why the terminal cannot be set up.
+  static Result<std::unique_ptr<CursesConsole>> Open(int inFd, int outFd, bool ownDescriptors);
   CursesConsole(const CursesConsole&) = delete;
   CursesConsole& operator=(const CursesConsole&) = delete;
   ~CursesConsole() override;
