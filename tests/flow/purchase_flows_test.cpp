@@ -219,5 +219,18 @@ TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {
   EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));
 }
 
+// The order is written before the thank-you screen: a screen the door cannot read must not cost
+// the log entry after it.
+TEST(Purchases, AThankYouScreenThatCannotBeReadIsSkipped) {
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCall);
+  fixture.files.MakeDirectory(fixture.dir.Path() / "THANKS_C.ANS");
+  const DoorRun run = Purchase(fixture, kVisaKeys);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+  EXPECT_NE(fixture.dir.Read("CHARGE.LOG").find("JOHN Q DOE"), std::string::npos);
+  EXPECT_TRUE(fixture.console.reports.empty());
+}
+
 }  // namespace
 }  // namespace tallypay::testing

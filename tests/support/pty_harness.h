@@ -148,6 +148,11 @@ class DoorProcess {
   // the suffix.
   Peer& UseFdSocketLink(int fd, std::string_view suffix = "");
 
+  // The door may map at most this many bytes (RLIMIT_AS), so that one that would grow without
+  // bound fails at once instead of taking the machine's memory. Not under the address
+  // sanitizer, which maps far more than it uses.
+  void LimitAddressSpace(std::size_t bytes);
+
   // Starts the binary with the arguments after the program name.
   void Start(const std::vector<std::string>& arguments);
   void Signal(int signal);
@@ -194,6 +199,7 @@ class DoorProcess {
   int linkTargetFd_ = -1;  // where the child gets it: 0 for stdio, N for fd:N
   termios consoleAtStart_{};
   termios linkAtStart_{};
+  std::size_t addressSpaceLimit_ = 0;
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
 };
