@@ -1,6 +1,7 @@
 // Caller input: one key from the sysop's keyboard or one byte from the caller, whichever comes
 // first, with the door's own ends while it waits (carrier lost, three idle minutes, time used
 // up), the sysop's keys, the line readers and the screen-file pager.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -194,25 +195,32 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
       EndOnUnreadableFile(*this, got.Error());
     }
     if (*got == 0) break;
-    for (const char c : std::string_view(piece.data(), *got)) {
-      if (c == '\x1a') {
-        ended = true;
-        break;
-      }
+    std::string_view rest(piece.data(), *got);
+    if (const auto end = rest.find('\x1a'); end != std::string_view::npos) {
+      rest = rest.substr(0, end);
+      ended = true;
+    }
+    while (!rest.empty()) {
       if (afterCr) {
         afterCr = false;
-        if (c == '\n') continue;
+        if (rest.front() == '\n') {
+          rest.remove_prefix(1);
+          continue;
+        }
       }
-      if (c == '\r') {
-        lineOpen = false;
-        shownAny = true;
-        if (!show(line)) return;
-        line.clear();
-        afterCr = true;
-        continue;
+      const auto cr = rest.find('\r');
+      const std::string_view text = rest.substr(0, cr);
+      if (!text.empty()) {
+        lineOpen = true;
+        line.append(text.substr(0, kMaxTextLength - std::min(line.size(), kMaxTextLength)));
       }
-      lineOpen = true;
-      if (line.size() < kMaxTextLength) line.push_back(c);
+      if (cr == std::string_view::npos) break;
+      lineOpen = false;
+      shownAny = true;
+      if (!show(line)) return;
+      line.clear();
+      afterCr = true;
+      rest.remove_prefix(cr + 1);
     }
   }
   if (lineOpen || !shownAny) (void)show(line);
