@@ -18,9 +18,10 @@ using namespace tallypay;
 using namespace tallypay::testing;
 
 // The PC colours as a VGA shows them.
-constexpr const char* kPalette[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+constexpr const char* kPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000",
+                                      "#aa00aa", "#aa5500", "#aaaaaa", "#555555", "#5555ff",
+                                      "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55",
+                                      "#ffffff"};
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
 
@@ -85,31 +86,9 @@ int main(int argc, char** argv) {
       {"main-menu", {"\r"}},
       {"confirm", {"\r", "c"}},
       {"payment-menu", {"\r", "c", "y"}},
-      {"review",
-       {"\r",
-        "c",
-        "y",
-        "1",
-        " ",
-        "v",
-        "4111-1111-1111-1111\r",
-        "y",
-        "0529",
-        "y",
-        "JANE CALLER\r",
-        "y",
-        "12 Elm Street\r",
-        "y",
-        "WILMINGTON\r",
-        "y",
-        "nc",
-        "y",
-        "28401\r",
-        "y",
-        "usa\r",
-        "y",
-        "9105550123",
-        "y"}},
+      {"review", {"\r", "c", "y", "1", " ", "v", "4111-1111-1111-1111\r", "y", "0529", "y",
+                  "JANE CALLER\r", "y", "12 Elm Street\r", "y", "WILMINGTON\r", "y", "nc", "y",
+                  "28401\r", "y", "usa\r", "y", "9105550123", "y"}},
   };
   for (const Shot& shot : shots) {
     DoorFixture fixture;
