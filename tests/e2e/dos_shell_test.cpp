@@ -19,7 +19,7 @@ constexpr std::string_view kAltD =
 constexpr std::string_view kNotice = "Type EXIT to return to the door.....";
 
 // The door window as the console shows it: rows 1-23 (the status rows hold the time).
-std::string DoorWindowText(const TerminalScreen& screen) {
+std::string DoorWindowText(const VtermScreen& screen) {
   std::string text;
   for (int row = 1; row <= 23; ++row) text += screen.Row(row) + "\n";
   return text;

@@ -98,7 +98,7 @@ TEST_F(CallerOutput, ClearScreenClearsTheWindowAndRedrawsTheStatusLine) {
               door.DoorWriteLn("old text");
               door.DoorClrScr();
             }),
-            std::string("old text") + kReset + "\r\n" + kReset + "\x1b[2J");
+            std::string("old text") + kReset + "\r\n" + kReset + "\x1b[2J\x1b[H");
   EXPECT_EQ(screen.RowText(1), "");
   EXPECT_NE(screen.RowText(25).find("(9600)"), std::string::npos);
 }

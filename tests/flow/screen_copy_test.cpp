@@ -31,7 +31,7 @@ void DrawMenu(Door& door) {
 // space and backspace, and the cursor.
 std::string Rebuild(bool ansi, bool menuInColour) {
   const std::string grey = ansi ? BuildSgr(7) : "";
-  std::string sent = grey + (ansi ? "\x1b[2J" : "\x0c");
+  std::string sent = grey + (ansi ? "\x1b[2J\x1b[H" : "\x0c");
   if (ansi) sent += menuInColour ? BuildSgr(14) : BuildSgr(7);
   sent += "Menu";
   if (ansi && menuInColour) sent += BuildSgr(7);
@@ -94,7 +94,13 @@ TEST(ScreenRebuild, BothSidesGetTheScreenBack) {
     const std::string rebuild = Rebuild(c.ansiRepaint, c.caller.ansi);
     ASSERT_GE(sent.size(), rebuild.size());
     EXPECT_EQ(sent.substr(sent.size() - rebuild.size()), rebuild);
-    EXPECT_EQ(DoorWindow(CallerScreen(sent)), DoorWindow(after)) << ScreenText(CallerScreen(sent));
+    // An xterm-family terminal shows the same screen, the cursor included. (A caller without
+    // ANSI is cleared with the form feed, which clears nothing on such a terminal.)
+    if (!c.ansiRepaint) continue;
+    const VtermScreen caller = CallerTerminal(sent);
+    EXPECT_TRUE(SameDoorWindow(caller.Cells(), after));
+    EXPECT_EQ(caller.CursorColumn(), column);
+    EXPECT_EQ(caller.CursorRow(), row);
   }
 }
 

@@ -39,7 +39,8 @@ void SetNonBlocking(int fd) {
 
 // ---- Peer
 
-Peer::Peer(int fd, int rows, int columns) : fd_(fd), screen_(rows, columns) {
+Peer::Peer(int fd, VtermScreen::Charset charset, int rows, int columns)
+    : fd_(fd), screen_(charset, rows, columns) {
   SetNonBlocking(fd_);
 }
 
@@ -198,14 +199,15 @@ void DoorProcess::SetEnv(const std::string& name, const std::string& value) {
   if (!value.empty()) environment_.emplace_back(name, value);
 }
 
-DoorProcess::Terminal DoorProcess::OpenTerminal(int rows, int columns) {
+DoorProcess::Terminal DoorProcess::OpenTerminal(VtermScreen::Charset charset, int rows,
+                                                int columns) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) Fail("posix_openpt");
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) Fail("grantpt");
   char name[128];
   if (::ptsname_r(master, name, sizeof name) != 0) Fail("ptsname");
   Terminal terminal;
-  terminal.master = std::make_unique<Peer>(master, rows, columns);
+  terminal.master = std::make_unique<Peer>(master, charset, rows, columns);
   terminal.slavePath = name;
   terminal.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal.slave < 0) Fail("open " + terminal.slavePath);
@@ -217,20 +219,20 @@ DoorProcess::Terminal DoorProcess::OpenTerminal(int rows, int columns) {
 }
 
 Peer& DoorProcess::UseConsolePty(int rows, int columns) {
-  console_ = OpenTerminal(rows, columns);
+  console_ = OpenTerminal(VtermScreen::Charset::utf8, rows, columns);
   ::tcgetattr(console_.slave, &consoleAtStart_);
   return *console_.master;
 }
 
 Peer& DoorProcess::UsePtyLink(std::string_view suffix) {
-  linkTerminal_ = OpenTerminal(25, 80);
+  linkTerminal_ = OpenTerminal(VtermScreen::Charset::cp437, 25, 80);
   ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
   SetEnv("TALLYPAY_LINK", linkTerminal_.slavePath + std::string(suffix));
   return *linkTerminal_.master;
 }
 
 Peer& DoorProcess::UseStdioPtyLink(std::string_view suffix) {
-  linkTerminal_ = OpenTerminal(25, 80);
+  linkTerminal_ = OpenTerminal(VtermScreen::Charset::cp437, 25, 80);
   ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
   linkTargetFd_ = 0;
   SetEnv("TALLYPAY_LINK", "stdio" + std::string(suffix));

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "support/terminal_screen.h"
+#include "support/vterm_screen.h"
 
 namespace tallypay::testing {
 
@@ -42,7 +42,10 @@ inline constexpr std::chrono::milliseconds kGenerousWait{30000};
 // expected twice is waited for twice.
 class Peer {
  public:
-  explicit Peer(int fd, int rows = 25, int columns = 80);
+  // charset: what the far end sends, for Screen(): the door's code page 437 bytes on a caller's
+  // link, UTF-8 from ncurses on a console.
+  explicit Peer(int fd, VtermScreen::Charset charset = VtermScreen::Charset::cp437, int rows = 25,
+                int columns = 80);
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
   ~Peer();
@@ -71,9 +74,9 @@ class Peer {
   [[nodiscard]] const std::string& Received() const { return received_; }
   // What arrived after the last WaitFor match.
   [[nodiscard]] std::string_view Unmatched() const;
-  // The received bytes drawn on a modelled xterm screen (for a console pseudo-terminal).
-  [[nodiscard]] const TerminalScreen& Screen() const { return screen_; }
-  // Waits until a row of the modelled screen contains the text.
+  // The received bytes drawn by an xterm-family terminal (libvterm) of the peer's size.
+  [[nodiscard]] const VtermScreen& Screen() const { return screen_; }
+  // Waits until a row of the screen contains the text (UTF-8).
   bool WaitForRow(int row, std::string_view text,
                   std::chrono::milliseconds timeout = kGenerousWait);
 
@@ -85,7 +88,7 @@ class Peer {
   bool endOfInput_ = false;
   std::string received_;
   std::size_t matched_ = 0;
-  TerminalScreen screen_;
+  VtermScreen screen_;
 };
 
 struct ExitStatus {
@@ -180,7 +183,7 @@ class DoorProcess {
     int slave = -1;
     std::string slavePath;
   };
-  Terminal OpenTerminal(int rows, int columns);
+  Terminal OpenTerminal(VtermScreen::Charset charset, int rows, int columns);
 
   std::string binary_;
   TempDir dir_;
