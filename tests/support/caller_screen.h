@@ -12,6 +12,7 @@
 
 #include "doorkit/local_screen.h"
 #include "support/vterm_screen.h"
+#include "text/cp437.h"
 
 namespace tallypay::testing {
 
@@ -42,17 +43,25 @@ namespace tallypay::testing {
 
 // The caller's screen shows the local door window: the same characters in the same colours in
 // rows 1-23, and nothing below them (the local window scrolls at row 23, a caller's terminal
-// further down). On failure: both screens and the first cells that differ.
+// further down). On failure: both screens and the first cells that differ (attributes as the PC
+// has them: foreground + 16 x background).
 [[nodiscard]] inline ::testing::AssertionResult SameDoorWindow(const CellBuffer& caller,
                                                                const CellBuffer& local) {
   const CellBuffer seen = DoorWindow(caller);
   const CellBuffer expected = DoorWindow(local);
   const bool belowEmpty = caller.RowText(kFirstStatusRow).empty() && caller.RowText(25).empty();
   if (seen == expected && belowEmpty) return ::testing::AssertionSuccess();
+  // Numbered rows and cells in UTF-8, so that a screen drawn rows off shows as such.
   auto text = [](const CellBuffer& cells, int rows) {
     std::string all;
-    for (int row = 1; row <= rows; ++row) all += cells.RowText(row) + "\n";
+    for (int row = 1; row <= rows; ++row) {
+      all += (row < 10 ? " " : "") + std::to_string(row) + "|" + Cp437ToUtf8(cells.RowText(row)) +
+             "\n";
+    }
     return all;
+  };
+  auto glyph = [](std::uint8_t character) {
+    return Cp437ToUtf8(std::string(1, static_cast<char>(character)), true);
   };
   std::string differences;
   int shown = 0;
@@ -63,9 +72,9 @@ namespace tallypay::testing {
       if (a == b) continue;
       ++shown;
       differences += "column " + std::to_string(column) + " row " + std::to_string(row) +
-                     ": caller '" + static_cast<char>(a.character) + "' in " +
-                     std::to_string(a.attribute) + ", local '" + static_cast<char>(b.character) +
-                     "' in " + std::to_string(b.attribute) + "\n";
+                     ": caller '" + glyph(a.character) + "' in " + std::to_string(a.attribute) +
+                     ", local '" + glyph(b.character) + "' in " + std::to_string(b.attribute) +
+                     "\n";
     }
   }
   return ::testing::AssertionFailure() << "the caller's screen:\n"
