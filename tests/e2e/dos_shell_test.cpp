@@ -49,7 +49,9 @@ TEST(DosShellAtAConsole, RunsTheShellAndRebuildsTheScreen) {
   door.SetEnv("SHELL", script.string());
   door.SetEnv("SHELL_MARKER", marker.string());
   Peer& console = door.UseConsolePty();
-  door.Start({"door.cfg"});
+  door.Start({"door.cfg", "/L"});
+  ASSERT_TRUE(console.WaitFor("Please enter your name: ")) << console.Screen().Text();
+  console.Send("SAM SYSOP\r");
 
   ASSERT_TRUE(console.WaitForRow(23, "= Extended Discriptions")) << console.Screen().Text();
   const std::string menu = DoorWindowText(console.Screen());

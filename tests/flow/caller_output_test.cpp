@@ -137,7 +137,8 @@ TEST(StatusLine, MinutesCountAcrossMidnight) {
     EXPECT_EQ(door.MinutesOn(), 1);
     EXPECT_EQ(door.MinutesLeft(), 44);
     door.DrawStatusLine(false);
-    EXPECT_EQ(door.Screen().Cells().RowText(25).substr(51, 7), "(LOCAL)");
+    // The drop file gives no rate: a host's caller on the standard streams.
+    EXPECT_NE(door.Screen().Cells().RowText(25).find(" (REMOTE) "), std::string::npos);
   });
 }
 

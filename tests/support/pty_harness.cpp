@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,14 @@ Peer& DoorProcess::UseStdioPtyLink(std::string_view suffix) {
   return *linkTerminal_.master;
 }
 
+Peer& DoorProcess::UseHostPty() {
+  linkTerminal_ = OpenTerminal(25, 80);
+  ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
+  linkTargetFd_ = 0;
+  hostPty_ = true;
+  return *linkTerminal_.master;
+}
+
 Peer& DoorProcess::UseStdioSocketLink(std::string_view suffix) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) Fail("socketpair");
@@ -260,7 +269,14 @@ Peer& DoorProcess::UseFdSocketLink(int fd, std::string_view suffix) {
 void DoorProcess::Start(const std::vector<std::string>& arguments) {
   if (pid_ > 0) throw std::logic_error("the door was started already");
   const bool linkOnStdio = linkTargetFd_ == 0;
-  if (console_.slave >= 0 && linkOnStdio) SetEnv("TALLYPAY_CONSOLE", console_.slavePath);
+  // The console is named explicitly: the door never takes its standard streams for the sysop's
+  // console by itself (under a host they are the caller's), except in a local logon.
+  const bool consoleChosen =
+      std::any_of(environment_.begin(), environment_.end(),
+                  [](const auto& entry) { return entry.first == "TALLYPAY_CONSOLE"; });
+  if (console_.slave >= 0 && !consoleChosen) {
+    SetEnv("TALLYPAY_CONSOLE", linkOnStdio ? console_.slavePath : "tty");
+  }
 
   // Everything the child needs is prepared here: between fork and exec only plain system calls.
   std::vector<std::string> argumentText{binary_};
@@ -288,6 +304,7 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
   const int linkSource =
       linkTerminal_.slave >= 0 && linkOnStdio ? linkTerminal_.slave : linkChildFd_;
   if (linkOnStdio) input = standardOut = linkSource;
+  const int standardError = hostPty_ ? linkSource : errors;
   const int extraSource = linkTargetFd_ > 2 ? linkChildFd_ : -1;
 
   pid_ = ::fork();
@@ -298,11 +315,15 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int number : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(number, SIG_DFL);
     ::setsid();
-    if (console_.slave >= 0) ::ioctl(console_.slave, TIOCSCTTY, 0);
+    if (console_.slave >= 0) {
+      ::ioctl(console_.slave, TIOCSCTTY, 0);
+    } else if (hostPty_) {
+      ::ioctl(linkTerminal_.slave, TIOCSCTTY, 0);
+    }
     // Move the sources out of the way first, so no target overwrites a source still needed.
     const int in = ::fcntl(input, F_DUPFD_CLOEXEC, 100);
     const int out = ::fcntl(standardOut, F_DUPFD_CLOEXEC, 100);
-    const int err = ::fcntl(errors, F_DUPFD_CLOEXEC, 100);
+    const int err = ::fcntl(standardError, F_DUPFD_CLOEXEC, 100);
     const int extra = extraSource >= 0 ? ::fcntl(extraSource, F_DUPFD_CLOEXEC, 100) : -1;
     ::dup2(in, 0);
     ::dup2(out, 1);

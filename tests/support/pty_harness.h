@@ -147,6 +147,10 @@ class DoorProcess {
   // The caller on one end of a socket pair inherited as descriptor fd; TALLYPAY_LINK=fd:N plus
   // the suffix.
   Peer& UseFdSocketLink(int fd, std::string_view suffix = "");
+  // As Linux hosts start a door: the caller on a pseudo-terminal slave that is the door's
+  // controlling terminal and its standard input, output and error, in the slave's default
+  // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.
+  Peer& UseHostPty();
 
   // Starts the binary with the arguments after the program name.
   void Start(const std::vector<std::string>& arguments);
@@ -192,6 +196,7 @@ class DoorProcess {
   std::unique_ptr<Peer> linkPeer_;
   int linkChildFd_ = -1;   // the door's end of a socket link
   int linkTargetFd_ = -1;  // where the child gets it: 0 for stdio, N for fd:N
+  bool hostPty_ = false;   // the link's terminal is also stderr and the controlling terminal
   termios consoleAtStart_{};
   termios linkAtStart_{};
   pid_t pid_ = -1;
