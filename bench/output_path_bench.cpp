@@ -130,8 +130,8 @@ class CountingLink final : public Link {
 class CountingLinkOpener final : public LinkOpener {
  public:
   explicit CountingLinkOpener(int fd) : opener_(MakeLinkOpener("fd:" + std::to_string(fd), -1)) {}
-  Result<std::unique_ptr<Link>> Open(int comPort) override {
-    auto opened = opener_->Open(comPort);
+  Result<std::unique_ptr<Link>> Open(const LinkRequest& request) override {
+    auto opened = opener_->Open(request);
     if (!opened) return opened;
     auto link = std::make_unique<CountingLink>(std::move(*opened));
     this->opened = link.get();
@@ -175,7 +175,7 @@ void BM_ShowFileSocket(benchmark::State& state) {
   Drain drain;
   PosixClock clock;
   PosixWaiter waiter;
-  HeadlessConsole console;
+  HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
   Platform platform{clock, console, waiter, fixture.shell, opener, files, fixture.dir.Path()};
   Door door(platform, {"door.cfg"});

@@ -39,7 +39,7 @@ void Door::LocalSetColor(int foreground, int background) {
 
 void Door::DoorClrScr() {
   if (callerInfo.ansiGraphics) {
-    DoorWrite("\x1b[2J");
+    DoorWrite(kAnsiClearScreen);
   } else {
     DoorWrite("\x0c");
   }

@@ -55,7 +55,8 @@ void Door::ChatMode() {
 }
 
 void Door::SplitScreenChat() {
-  DoorWrite(Byte(kFormFeed));
+  // The halves need ANSI anyway, and a form feed clears nothing on a VT or xterm terminal.
+  DoorWrite(kAnsiClearScreen);
   DoorGotoXY(1, 11);
   DoorSetColor(14, 0);
   DoorWrite(Repeat("═"_cp437, kScreenColumns));

@@ -120,8 +120,10 @@ void FakeWaiter::Wait(const WaitSet&, int timeoutMilliseconds) {
   }
 }
 
-Result<std::unique_ptr<Link>> FakeLinkOpener::Open(int comPort) {
-  openedPort = comPort;
+Result<std::unique_ptr<Link>> FakeLinkOpener::Open(const LinkRequest& request) {
+  openedPort = request.comPort;
+  openedStandardStreams = request.standardStreams;
+  ++opens;
   if (!failure.empty()) return Failure{failure};
   return std::make_unique<LinkProxy>(link_);
 }
