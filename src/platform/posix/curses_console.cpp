@@ -40,8 +40,8 @@ constexpr int kAltDScanCode = 32;
 
 }  // namespace
 
-Result<std::unique_ptr<CursesConsole>> CursesConsole::Open(int inFd, int outFd,
-                                                           bool ownDescriptors, int reportFd) {
+Result<std::unique_ptr<CursesConsole>> CursesConsole::Open(int inFd, int outFd, bool ownDescriptors,
+                                                           int reportFd) {
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->inFd_ = inFd;
   console->outFd_ = outFd;
