@@ -11,7 +11,7 @@ namespace tallypay {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, BbsType>, 7> kBbsCodes{{
+constexpr std::array<std::pair<std::string_view, BbsType>, 8> kBbsCodes{{
     {"GAP", BbsType::gap},
     {"PCB", BbsType::pcb},
     {"SF", BbsType::sf},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<std::string_view, BbsType>, 7> kBbsCodes{{
     {"WC", BbsType::wc},
     {"TRIBBS", BbsType::tribbs},
     {"WWIV", BbsType::wwiv},
+    {"DOOR32", BbsType::door32},
 }};
 
 constexpr std::size_t kConfigLines = 5;

@@ -13,7 +13,7 @@
 namespace tallypay {
 
 // The host BBS kinds, each with its own drop file.
-enum class BbsType { gap, pcb, sf, rbbs, wc, tribbs, wwiv };
+enum class BbsType { gap, pcb, sf, rbbs, wc, tribbs, wwiv, door32 };
 
 // The BBS kind of a type code, compared in capitals ("gap" is GAP); nothing for an unknown code.
 [[nodiscard]] std::optional<BbsType> BbsTypeFromCode(std::string_view code);

@@ -71,8 +71,16 @@ void Door::DoorInit() {
   // drop file marks local is a Linux host's caller on the standard streams (hosts mark their
   // stdio doors so), never the sysop at the console.
   if (!LocalLogonAsked()) {
-    const LinkRequest request{.comPort = callerInfo.comPort,
-                              .standardStreams = !callerInfo.Remote()};
+    LinkRequest request;
+    request.comPort = callerInfo.comPort;
+    request.standardStreams = !callerInfo.Remote();
+    if (callerInfo.door32) {
+      // A local call, or no descriptor handed over (the handle -1 of the hosts' stdio doors):
+      // the caller is on the standard streams.
+      request.door32 = true;
+      request.door32Handle = callerInfo.door32->handle;
+      request.standardStreams = callerInfo.door32->commType == 0 || callerInfo.door32->handle == -1;
+    }
     Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
     if (!opened) StartupFailure(opened.Error());
     serial_.SerialOpen(std::move(*opened));

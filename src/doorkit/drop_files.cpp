@@ -19,8 +19,9 @@ constexpr std::string_view kNotFound = "ERROR: ";
 constexpr std::string_view kNotOpened = "ERROR opening file:  ";  // two blanks after the colon
 constexpr std::string_view kNotRead = "ERROR reading from file: ";
 
+// The directory as configured: on Linux another spelling would name another file.
 std::string Shown(const DropDirectory& where) {
-  return UpperCase(where.dropPath);
+  return where.dropPath;
 }
 
 fs::path Directory(const DropDirectory& where) {
@@ -78,8 +79,16 @@ class DropLines {
   }
   [[nodiscard]] std::int64_t Number(std::size_t number) {
     const std::optional<std::int64_t> value = TryNumber(number);
-    if (!value && failedLine_ == 0) failedLine_ = number;
+    if (!value) Fail(number);
     return value.value_or(0);
+  }
+  // The line is there and holds more than blanks.
+  [[nodiscard]] bool Present(std::size_t number) const {
+    return Line(number).find_first_not_of(' ') != std::string_view::npos;
+  }
+  // A line whose value the reader cannot use: the read fails.
+  void Fail(std::size_t number) {
+    if (failedLine_ == 0) failedLine_ = number;
   }
   // The digit of "COM1" or "COM1:"; 0 for a line that short or a character that is not a digit.
   [[nodiscard]] std::int16_t PortDigit(std::size_t number) const {
@@ -113,6 +122,7 @@ void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
   info.securityLevel = Short(lines.Number(15));
   info.timeLeft = Short(lines.Number(19));
   info.ansiGraphics = lines.Is(20, "GR");
+  info.userRecord = lines.Text(26);
   info.alias = lines.Text(36);
   if (lines.Is(38, "Y")) info.errorCorrecting = true;
 }
@@ -161,6 +171,7 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
   info.securityLevel = Short(lines.Number(4));
   info.timeLeft = Short(lines.Number(5));
   info.ansiGraphics = lines.Is(6, "COLOR");
+  info.userRecord = lines.Text(8);
   info.phoneNumber = lines.Text(17);
   info.comPort = lines.PortDigit(29);
   if (!lines.Is(33, "Normal Connection")) info.errorCorrecting = true;
@@ -168,6 +179,7 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
+  info.userRecord = lines.Text(1);
   info.userName = lines.Text(2);
   info.alias = info.userName;
   info.baudRate = Long(lines.Number(5));
@@ -180,6 +192,7 @@ void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromTribbs(DropLines& lines, CallerInfo& info) {
+  info.userRecord = lines.Text(1);
   info.userName = lines.Text(2);
   info.securityLevel = Short(lines.Number(4));
   info.ansiGraphics = lines.Is(6, "Y");
@@ -192,6 +205,7 @@ void FillFromTribbs(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromChain(DropLines& lines, CallerInfo& info) {
+  info.userRecord = lines.Text(1);
   info.alias = lines.Text(2);
   info.userName = lines.Text(3);
   info.securityLevel = Short(lines.Number(11));
@@ -201,6 +215,29 @@ void FillFromChain(DropLines& lines, CallerInfo& info) {
   info.timeLeft = Short(lines.Number(16) / 60);
   info.baudRate = Long(lines.Number(20));
   info.comPort = Short(lines.Number(21));
+}
+
+// DOOR32.SYS, the drop file of today's hosts. The real name is the user name; the handle is the
+// alias. WWIV writes seconds where the format has minutes.
+void FillFromDoor32(DropLines& lines, CallerInfo& info) {
+  CallerInfo::Door32Connection connection;
+  connection.commType = lines.Number(1);
+  if (connection.commType < 0 || connection.commType > 2) lines.Fail(1);
+  if (lines.Present(2)) connection.handle = lines.Number(2);
+  // A local call has no rate, as DOOR.SYS's COM0: has none.
+  info.baudRate = connection.commType != 0 ? Long(lines.Number(3)) : 0;
+  const bool wwiv = lines.Line(4).starts_with("WWIV");
+  info.userRecord = lines.Text(5);
+  info.userName = lines.Text(6);
+  info.alias = lines.Text(7);
+  info.securityLevel = Short(lines.Number(8));
+  const std::int64_t left = lines.Number(9);
+  info.timeLeft = Short(wwiv ? left / 60 : left);
+  // 1 ANSI, 2 Avatar and 4 Max Graphics all take ANSI; 0 ASCII and 3 RIP do not.
+  const std::int64_t emulation = lines.Number(10);
+  info.ansiGraphics = emulation == 1 || emulation == 2 || emulation == 4;
+  info.nodeNumber = Short(lines.Number(11));
+  info.door32 = connection;
 }
 
 std::string DoorSysReadFailure(const DropDirectory& where, std::string_view name) {
@@ -217,6 +254,7 @@ constexpr TextDropFile kCallinfo{"CALLINFO.BBS", 35, NotReadMessage, FillFromCal
 constexpr TextDropFile kSfdoors{"SFDOORS.DAT", 24, NotReadMessage, FillFromSfdoors};
 constexpr TextDropFile kTribbs{"TRIBBS.SYS", 19, NotReadMessage, FillFromTribbs};
 constexpr TextDropFile kChain{"CHAIN.TXT", 21, NotReadMessage, FillFromChain};
+constexpr TextDropFile kDoor32{"DOOR32.SYS", 11, NotReadMessage, FillFromDoor32};
 
 // PCBOARD.SYS: one record of kPcboardSize bytes.
 constexpr std::string_view kPcboardFile = "PCBOARD.SYS";
@@ -272,6 +310,8 @@ const TextDropFile& TextFileOf(BbsType type) {
       return kTribbs;
     case BbsType::wwiv:
       return kChain;
+    case BbsType::door32:
+      return kDoor32;
     case BbsType::sf:
     case BbsType::pcb:
       break;
@@ -284,15 +324,17 @@ Result<CallerInfo> ReadTextDropFile(Files& files, const DropDirectory& where, Bb
   const TextDropFile& file = TextFileOf(type);
   const fs::path path = files.Locate(Directory(where), file.name);
   if (!files.Exists(path)) return Failure{NotFoundMessage(where, file.name)};
+  // Found ignoring case: the messages name it as it is on disk.
+  const std::string onDisk = path.filename().string();
   const FileResult<std::string> bytes = files.ReadWhole(path, kTextFileLimit);
   if (!bytes && bytes.Error().kind == FileFaultKind::notOpened) {
-    return Failure{NotOpenedMessage(where, file.name)};
+    return Failure{NotOpenedMessage(where, onDisk)};
   }
   // Found but not read (a read error, a device or a directory, a file far too long): a failed
   // read of this file.
-  if (!bytes) return Failure{file.readFailure(where, file.name)};
+  if (!bytes) return Failure{file.readFailure(where, onDisk)};
   const Result<CallerInfo, std::size_t> parsed = ParseTextDropFile(type, *bytes, info);
-  if (!parsed) return Failure{file.readFailure(where, file.name)};
+  if (!parsed) return Failure{file.readFailure(where, onDisk)};
   return *parsed;
 }
 
@@ -329,6 +371,7 @@ CallerInfo ParsePcboard(std::string_view pcboard, std::string_view user, CallerI
   info.errorCorrecting = pcboard[kPcboardErrorCorrecting] == '1';
   info.ansiGraphics = pcboard[kPcboardAnsi] == 'Y';
   info.baudRate = RateField(pcboard);
+  info.userRecord = std::to_string(PcboardUserRecord(pcboard));
   info.userName = TrimmedField(pcboard, kPcboardUserName, kPcboardUserNameWidth);
   info.alias = info.userName;
   info.timeLeft = LittleEndianShort(pcboard, kPcboardTimeLeft);
@@ -369,6 +412,11 @@ Result<CallerInfo> ReadDropChain(Files& files, const DropDirectory& where, const
   return ReadTextDropFile(files, where, BbsType::wwiv, info);
 }
 
+Result<CallerInfo> ReadDropDoor32(Files& files, const DropDirectory& where,
+                                  const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::door32, info);
+}
+
 Result<CallerInfo> ReadDropPcboard(Files& files, const DropDirectory& where,
                                    const CallerInfo& info) {
   const fs::path directory = Directory(where);
@@ -378,11 +426,12 @@ Result<CallerInfo> ReadDropPcboard(Files& files, const DropDirectory& where,
   if (!files.Exists(usersPath)) return Failure{NotFoundMessage(where, kUsersFile)};
 
   const Result<std::string> pcboard =
-      ReadRecord(files, where, kPcboardFile, pcboardPath, 0, kPcboardSize);
+      ReadRecord(files, where, pcboardPath.filename().string(), pcboardPath, 0, kPcboardSize);
   if (!pcboard) return pcboard.AsFailure();
   // The caller's record number counts from 1.
   const Result<std::string> user =
-      ReadRecord(files, where, kUsersFile, usersPath, PcboardUserRecord(*pcboard) - 1, kUsersSize);
+      ReadRecord(files, where, usersPath.filename().string(), usersPath,
+                 PcboardUserRecord(*pcboard) - 1, kUsersSize);
   if (!user) return user.AsFailure();
   return ParsePcboard(*pcboard, *user, info);
 }

@@ -1,7 +1,8 @@
 // The real binary started as Linux hosts start a door: the caller on a pseudo-terminal that is the
 // door's standard input, output and error and its controlling terminal, and a drop file that marks
-// the call local. The caller gets the door's screens and can buy, and nothing the caller sends
-// acts as the sysop; a start-up failure shows the caller nothing and lands in ERROR.LOG.
+// the call local (DOOR.SYS with COM0:, DOOR32.SYS with comm type 0). The caller gets the door's
+// screens and can buy, and nothing the caller sends acts as the sysop; a start-up failure shows the
+// caller nothing and lands in ERROR.LOG.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -44,11 +45,18 @@ std::string DoorSysMarkedLocal() {
   return JoinCrLf(lines);
 }
 
+// DOOR32.SYS as Synchronet writes it for a Standard I/O door: comm type 0 (local), no handle.
+std::string Door32MarkedLocal() {
+  return "0\n-1\n115200\nSynchronet BBS for Linux  Version 3.20c\n42\nJOHN Q "
+         "DOE\nJOHNNY\n10\n45\n1\n1\n";
+}
+
 enum class LinkSetting { unset, stdio };
 
 struct HostCase {
   const char* name;
   LinkSetting link;
+  bool door32 = false;  // DOOR32.SYS with comm type 0 instead of DOOR.SYS with COM0:
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) {
@@ -61,9 +69,14 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
   TempDir marks;
   DoorProcess door(TALLYPAY_BINARY);
   const std::string directory = door.Dir().Path().string();
-  door.Dir().Write("door.cfg",
-                   "GAP\r\n" + directory + "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("DOOR.SYS", DoorSysMarkedLocal());
+  const char* type = GetParam().door32 ? "DOOR32" : "GAP";
+  door.Dir().Write("door.cfg", std::string(type) + "\r\n" + directory +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  if (GetParam().door32) {
+    door.Dir().Write("DOOR32.SYS", Door32MarkedLocal());
+  } else {
+    door.Dir().Write("DOOR.SYS", DoorSysMarkedLocal());
+  }
   door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
   door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
   const auto shell =
@@ -103,7 +116,9 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostPty,
                          ::testing::Values(HostCase{"LinkUnset", LinkSetting::unset},
-                                           HostCase{"LinkStdio", LinkSetting::stdio}),
+                                           HostCase{"LinkStdio", LinkSetting::stdio},
+                                           HostCase{"Door32LinkUnset", LinkSetting::unset, true},
+                                           HostCase{"Door32LinkStdio", LinkSetting::stdio, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Under such a host stderr is the caller's terminal too: a start-up failure must not show the

@@ -87,7 +87,7 @@ TEST(StartUp, DropFileMessagesComeFromTheReader) {
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen.RowText(1),
-            kSquare + "ERROR: " + UpperCase(fixture.dir.Path().string()) + "/DOOR.SYS not found!");
+            kSquare + "ERROR: " + fixture.dir.Path().string() + "/DOOR.SYS not found!");
 }
 
 TEST(StartUp, IrqParameterIsKept) {

@@ -141,6 +141,7 @@ class FakeLinkOpener final : public LinkOpener {
   Result<std::unique_ptr<Link>> Open(const LinkRequest& request) override;
   int openedPort = -1;
   bool openedStandardStreams = false;
+  LinkRequest lastRequest;
   int opens = 0;
   std::string failure;  // when set, opening fails with this reason
 

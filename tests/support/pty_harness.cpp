@@ -260,12 +260,17 @@ Peer& DoorProcess::UseStdioSocketLink(std::string_view suffix) {
 }
 
 Peer& DoorProcess::UseFdSocketLink(int fd, std::string_view suffix) {
+  Peer& peer = UseInheritedSocket(fd);
+  SetEnv("TALLYPAY_LINK", "fd:" + std::to_string(fd) + std::string(suffix));
+  return peer;
+}
+
+Peer& DoorProcess::UseInheritedSocket(int fd) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) Fail("socketpair");
   linkPeer_ = std::make_unique<Peer>(ends[0]);
   linkChildFd_ = ends[1];
   linkTargetFd_ = fd;
-  SetEnv("TALLYPAY_LINK", "fd:" + std::to_string(fd) + std::string(suffix));
   return *linkPeer_;
 }
 

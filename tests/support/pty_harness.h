@@ -150,6 +150,10 @@ class DoorProcess {
   // The caller on one end of a socket pair inherited as descriptor fd; TALLYPAY_LINK=fd:N plus
   // the suffix.
   Peer& UseFdSocketLink(int fd, std::string_view suffix = "");
+  // The caller on one end of a socket pair inherited as descriptor fd (above 2), with stdin the
+  // null device, as a host hands a socket door its connection: TALLYPAY_LINK is not set, the
+  // drop file names the descriptor.
+  Peer& UseInheritedSocket(int fd);
   // As Linux hosts start a door: the caller on a pseudo-terminal slave that is the door's
   // controlling terminal and its standard input, output and error, in the slave's default
   // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.

@@ -48,10 +48,11 @@ TEST(ParseDoorConfig, LockedRateLine) {
 
 TEST(BbsTypeFromCode, MatchesInCapitalsOnly) {
   const std::pair<std::string_view, std::optional<BbsType>> cases[] = {
-      {"gap", BbsType::gap},   {"PCB", BbsType::pcb},  {"Sf", BbsType::sf},
-      {"rbbs", BbsType::rbbs}, {"wc", BbsType::wc},    {"TriBBS", BbsType::tribbs},
-      {"wwiv", BbsType::wwiv}, {"xyz", std::nullopt},  {"", std::nullopt},
-      {" GAP", std::nullopt},  {"GAP ", std::nullopt},
+      {"gap", BbsType::gap},        {"PCB", BbsType::pcb},  {"Sf", BbsType::sf},
+      {"rbbs", BbsType::rbbs},      {"wc", BbsType::wc},    {"TriBBS", BbsType::tribbs},
+      {"wwiv", BbsType::wwiv},      {"xyz", std::nullopt},  {"", std::nullopt},
+      {" GAP", std::nullopt},       {"GAP ", std::nullopt}, {"door32", BbsType::door32},
+      {"DOOR32.SYS", std::nullopt},
   };
   for (const auto& [code, type] : cases) {
     SCOPED_TRACE(code);

@@ -42,21 +42,19 @@ std::string Describe(const CallerInfo& i) {
       << "\nlockedRate=" << i.lockedRate << "\ndropPath=" << i.dropPath.View()
       << "\nalias=" << i.alias.View() << "\nerrorCorrecting=" << i.errorCorrecting
       << "\nnodeNumber=" << i.nodeNumber << "\nnonstandardIrq=" << i.nonstandardIrq
-      << "\ncomPort=" << i.comPort << "\n";
+      << "\ncomPort=" << i.comPort << "\nuserRecord=" << i.userRecord.View() << "\ndoor32=";
+  if (i.door32) {
+    out << i.door32->commType << "/";
+    if (i.door32->handle) out << *i.door32->handle;
+  }
+  out << "\n";
   return out.str();
 }
 
-const Lines kDoorSys = {{1, "COM2:"},
-                        {2, "38400"},
-                        {4, "3"},
-                        {10, "JOHN Q DOE"},
-                        {11, "SPRINGFIELD, IL"},
-                        {12, "217-555-1234"},
-                        {15, "110"},
-                        {19, "45"},
-                        {20, "GR"},
-                        {36, "Johnny"},
-                        {38, "Y"}};
+const Lines kDoorSys = {
+    {1, "COM2:"},         {2, "38400"}, {4, "3"},   {10, "JOHN Q DOE"}, {11, "SPRINGFIELD, IL"},
+    {12, "217-555-1234"}, {15, "110"},  {19, "45"}, {20, "GR"},         {26, "17"},
+    {36, "Johnny"},       {38, "Y"}};
 
 void DoorSysFields(CallerInfo& i) {
   i.comPort = 2;
@@ -70,6 +68,7 @@ void DoorSysFields(CallerInfo& i) {
   i.ansiGraphics = true;
   i.alias = "Johnny";
   i.errorCorrecting = true;
+  i.userRecord = "17";
 }
 
 const Lines kDorinfo = {{1, "THE BOARD"},       {2, "JO"}, {3, "SYSOP"}, {4, "COM1"},
@@ -87,9 +86,10 @@ void DorinfoFields(CallerInfo& i) {
   i.timeLeft = 45;
 }
 
-const Lines kCallinfo = {{1, "JOHN DOE"},     {2, "3"},     {3, "SPRINGFIELD, IL"}, {4, "50"},
-                         {5, "30"},           {6, "COLOR"}, {17, "217-555-1234"},   {29, "COM2"},
-                         {33, "MNP/V.42bis"}, {35, "4"}};
+const Lines kCallinfo = {
+    {1, "JOHN DOE"}, {2, "3"},  {3, "SPRINGFIELD, IL"}, {4, "50"},    {5, "30"},
+    {6, "COLOR"},    {8, "23"}, {17, "217-555-1234"},   {29, "COM2"}, {33, "MNP/V.42bis"},
+    {35, "4"}};
 
 void CallinfoFields(CallerInfo& i) {
   i.userName = "JOHN DOE";
@@ -103,6 +103,7 @@ void CallinfoFields(CallerInfo& i) {
   i.comPort = 2;
   i.errorCorrecting = true;
   i.nodeNumber = 4;
+  i.userRecord = "23";
 }
 
 const Lines kSfdoors = {{1, "7"},     {2, "JOHN DOE"}, {5, "14400"}, {6, "1"},  {7, "55"},
@@ -118,10 +119,11 @@ void SfdoorsFields(CallerInfo& i) {
   i.securityLevel = 20;
   i.errorCorrecting = true;
   i.nodeNumber = 2;
+  i.userRecord = "7";
 }
 
-const Lines kTribbs = {{2, "JOHN DOE"}, {4, "30"},     {6, "Y"},  {7, "25"},     {11, "2"},
-                       {12, "1"},       {13, "57600"}, {16, "Y"}, {19, "Johnny"}};
+const Lines kTribbs = {{1, "5"},  {2, "JOHN DOE"}, {4, "30"},     {6, "Y"},  {7, "25"},
+                       {11, "2"}, {12, "1"},       {13, "57600"}, {16, "Y"}, {19, "Johnny"}};
 
 void TribbsFields(CallerInfo& i) {
   i.userName = "JOHN DOE";
@@ -133,10 +135,11 @@ void TribbsFields(CallerInfo& i) {
   i.baudRate = 57600;
   i.errorCorrecting = true;
   i.alias = "Johnny";
+  i.userRecord = "5";
 }
 
-const Lines kChain = {{2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"}, {14, "1"},
-                      {16, "3599"},  {20, "2400"},    {21, "1"}};
+const Lines kChain = {{1, "9"},  {2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"},
+                      {14, "1"}, {16, "3599"},  {20, "2400"},    {21, "1"}};
 
 void ChainFields(CallerInfo& i) {
   i.alias = "Johnny";
@@ -146,6 +149,7 @@ void ChainFields(CallerInfo& i) {
   i.timeLeft = 59;
   i.baudRate = 2400;
   i.comPort = 1;
+  i.userRecord = "9";
 }
 
 using Edit = void (*)(CallerInfo&);
@@ -261,6 +265,7 @@ TEST(DropFiles, FieldRules) {
          i.ansiGraphics = false;
          i.alias = "";
          i.errorCorrecting = false;
+         i.userRecord = "";
        }},
       {"DORINFO1.DEF of four lines", BbsType::rbbs, "DORINFO1.DEF", TextFile(kDorinfo, 4),
        [](CallerInfo& i) {
@@ -287,6 +292,169 @@ TEST(DropFiles, FieldRules) {
        }},
   };
   for (const auto& c : cases) Check(c);
+}
+
+// DOOR32.SYS byte for byte as each host writes it for a door: its line ends, its file name, its
+// own ways with the format.
+std::string Joined(std::initializer_list<std::string_view> lines, std::string_view end) {
+  std::string bytes;
+  for (const std::string_view line : lines) {
+    bytes += line;
+    bytes += end;
+  }
+  return bytes;
+}
+
+void Door32Caller(CallerInfo& i) {
+  i.userName = "John Doe";
+  i.alias = "JOHNNY";
+  i.userRecord = "7";
+}
+
+TEST(DropFiles, Door32AsEachHostWritesIt) {
+  const ReaderCase cases[] = {
+      // Standard I/O: "local", and no descriptor.
+      {"Synchronet, standard I/O", BbsType::door32, "DOOR32.SYS",
+       Joined({"0", "-1", "115200", "Synchronet BBS for Linux  Version 3.20c", "7", "John Doe",
+               "JOHNNY", "50", "45", "1", "3"},
+              "\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.securityLevel = 50;
+         i.timeLeft = 45;
+         i.nodeNumber = 3;
+         i.door32 = CallerInfo::Door32Connection{0, -1};
+       }},
+      // Socket: the loopback pass-through socket's descriptor; lower case when so configured.
+      {"Synchronet, socket", BbsType::door32, "door32.sys",
+       Joined({"2", "5", "115200", "Synchronet BBS for Linux  Version 3.20c", "7", "John Doe",
+               "JOHNNY", "50", "45", "0", "3"},
+              "\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.baudRate = 115200;
+         i.securityLevel = 50;
+         i.timeLeft = 45;
+         i.ansiGraphics = false;
+         i.nodeNumber = 3;
+         i.door32 = CallerInfo::Door32Connection{2, 5};
+       }},
+      // The board's name, 546 minutes and ANSI whatever the caller has; CR LF.
+      {"ENiGMA, stdio", BbsType::door32, "door32.sys",
+       Joined({"0", "0", "115200", "Harbor Lights BBS", "7", "John Doe", "JOHNNY", "30", "546", "1",
+               "2"},
+              "\r\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.securityLevel = 30;
+         i.timeLeft = 546;
+         i.nodeNumber = 2;
+         i.door32 = CallerInfo::Door32Connection{0, 0};
+       }},
+      {"ENiGMA, socket comm type", BbsType::door32, "door32.sys",
+       Joined({"2", "-1", "115200", "Harbor Lights BBS", "7", "John Doe", "JOHNNY", "100", "546",
+               "1", "2"},
+              "\r\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.baudRate = 115200;
+         i.securityLevel = 100;
+         i.timeLeft = 546;
+         i.nodeNumber = 2;
+         i.door32 = CallerInfo::Door32Connection{2, -1};
+       }},
+      // Comm type 0 always on Linux, the raw telnet socket as handle, seconds in line 9.
+      {"WWIV", BbsType::door32, "door32.sys",
+       Joined({"0", "9", "38400", "WWIV 5.9.0.3673", "7", "John Doe", "JOHNNY", "50", "2700", "1",
+               "1"},
+              "\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.securityLevel = 50;
+         i.timeLeft = 45;
+         i.door32 = CallerInfo::Door32Connection{0, 9};
+       }},
+      // Remote calls: comm type 2 with its own standard input, descriptor 0.
+      {"Mystic", BbsType::door32, "door32.sys",
+       Joined({"2", "0", "38400", "Mystic 1.10", "7", "John Doe", "JOHNNY", "20", "60", "1", "1"},
+              "\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.baudRate = 38400;
+         i.securityLevel = 20;
+         i.timeLeft = 60;
+         i.door32 = CallerInfo::Door32Connection{2, 0};
+       }},
+      // The caller's raw telnet socket; CR LF.
+      {"Magicka", BbsType::door32, "door32.sys",
+       Joined({"2", "6", "38400", "Magicka 0.15", "7", "John Doe", "JOHNNY", "10", "30", "1", "4"},
+              "\r\n"),
+       [](CallerInfo& i) {
+         Door32Caller(i);
+         i.baudRate = 38400;
+         i.securityLevel = 10;
+         i.timeLeft = 30;
+         i.nodeNumber = 4;
+         i.door32 = CallerInfo::Door32Connection{2, 6};
+       }},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+TEST(DropFiles, Door32FieldRules) {
+  const std::string_view full[] = {
+      "2", "5", "38400", "Some BBS 1.0", "7", "John Doe", "JOHNNY", "50", "45", "1", "3"};
+  auto door32 = [&](const std::map<std::size_t, std::string_view>& changes,
+                    std::size_t count = 11) {
+    std::string bytes;
+    for (std::size_t n = 1; n <= count; ++n) {
+      const auto it = changes.find(n);
+      bytes += it == changes.end() ? full[n - 1] : it->second;
+      bytes += "\r\n";
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::function<void(const CallerInfo&)> check;
+  };
+  const Case cases[] = {
+      {"emulations 2 and 4 take ANSI", door32({{10, "2"}}),
+       [](const CallerInfo& i) { EXPECT_TRUE(i.ansiGraphics); }},
+      {"emulation 3 (RIP) does not", door32({{10, "3"}}),
+       [](const CallerInfo& i) { EXPECT_FALSE(i.ansiGraphics); }},
+      {"max graphics", door32({{10, "4"}}),
+       [](const CallerInfo& i) { EXPECT_TRUE(i.ansiGraphics); }},
+      {"line 4 begins WWIV: seconds", door32({{4, "WWIV 5.8"}, {9, "3599"}}),
+       [](const CallerInfo& i) { EXPECT_EQ(i.timeLeft, 59); }},
+      {"another BBS's minutes are minutes", door32({{4, "Not WWIV"}, {9, "3599"}}),
+       [](const CallerInfo& i) { EXPECT_EQ(i.timeLeft, 3599); }},
+      {"comm type 0: no rate", door32({{1, "0"}}),
+       [](const CallerInfo& i) {
+         EXPECT_EQ(i.baudRate, 0);
+         EXPECT_EQ(i.door32->commType, 0);
+       }},
+      {"serial comm type keeps its rate", door32({{1, "1"}}),
+       [](const CallerInfo& i) { EXPECT_EQ(i.baudRate, 38400); }},
+      {"a negative or huge handle is read as written (the link refuses it)",
+       door32({{2, "99999999999"}}),
+       [](const CallerInfo& i) { EXPECT_EQ(i.door32->handle, 99999999999); }},
+      {"a blank handle line is no handle", door32({{2, "  "}}),
+       [](const CallerInfo& i) { EXPECT_FALSE(i.door32->handle.has_value()); }},
+      {"ending after line 1: no handle, the rest empty and 0", door32({}, 1),
+       [](const CallerInfo& i) {
+         EXPECT_FALSE(i.door32->handle.has_value());
+         EXPECT_EQ(i.door32->commType, 2);
+         EXPECT_EQ(i.userName.View(), "");
+         EXPECT_EQ(i.userRecord.View(), "");
+         EXPECT_EQ(i.timeLeft, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check(Parsed(BbsType::door32, c.bytes, CallerInfo{}));
+  }
 }
 
 TEST(DropFiles, CallinfoRateCodes) {
@@ -323,19 +491,29 @@ TEST(DropFiles, ReadFailureMessages) {
   };
   const Case cases[] = {
       {BbsType::gap, "DOOR.SYS", TextFile(With(kDoorSys, {{15, "high"}}), 52),
-       "ERROR: Could not read from file: NODE1/DOOR.SYS"},
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
       {BbsType::gap, "DOOR.SYS", TextFile(With(kDoorSys, {{2, "abc"}}), 52),
-       "ERROR: Could not read from file: NODE1/DOOR.SYS"},
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
       {BbsType::rbbs, "DORINFO1.DEF", TextFile(With(kDorinfo, {{11, "x"}}), 13),
-       "ERROR reading from file: NODE1/DORINFO1.DEF"},
+       "ERROR reading from file: node1/DORINFO1.DEF"},
       {BbsType::wc, "CALLINFO.BBS", TextFile(With(kCallinfo, {{35, "x"}}), 36),
-       "ERROR reading from file: NODE1/CALLINFO.BBS!"},
+       "ERROR reading from file: node1/CALLINFO.BBS!"},
       {BbsType::sf, "SFDOORS.DAT", TextFile(With(kSfdoors, {{11, "abc"}}), 30),
-       "ERROR reading from file: NODE1/SFDOORS.DAT!"},
+       "ERROR reading from file: node1/SFDOORS.DAT!"},
       {BbsType::tribbs, "TRIBBS.SYS", TextFile(With(kTribbs, {{13, "fast"}}), 19),
-       "ERROR reading from file: NODE1/TRIBBS.SYS!"},
+       "ERROR reading from file: node1/TRIBBS.SYS!"},
       {BbsType::wwiv, "CHAIN.TXT", TextFile(With(kChain, {{16, "12s"}}), 31),
-       "ERROR reading from file: NODE1/CHAIN.TXT!"},
+       "ERROR reading from file: node1/CHAIN.TXT!"},
+      {BbsType::door32, "DOOR32.SYS", "2\r\nsocket\r\n",
+       "ERROR reading from file: node1/DOOR32.SYS!"},
+      {BbsType::door32, "DOOR32.SYS", "3\r\n5\r\n", "ERROR reading from file: node1/DOOR32.SYS!"},
+      {BbsType::door32, "DOOR32.SYS", "-1\r\n5\r\n", "ERROR reading from file: node1/DOOR32.SYS!"},
+      {BbsType::door32, "DOOR32.SYS", "2\r\n5\r\n38400\r\nBBS\r\n7\r\nJ\r\nJ\r\nhigh\r\n",
+       "ERROR reading from file: node1/DOOR32.SYS!"},
+      // Found ignoring case: named as it is on disk.
+      {BbsType::door32, "door32.sys", "x\n", "ERROR reading from file: node1/door32.sys!"},
+      {BbsType::gap, "door.sys", TextFile(With(kDoorSys, {{15, "high"}}), 52),
+       "ERROR: Could not read from file: node1/door.sys"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -349,13 +527,14 @@ TEST(DropFiles, ReadFailureMessages) {
 
 TEST(DropFiles, NotFoundMessages) {
   const std::pair<BbsType, const char*> cases[] = {
-      {BbsType::gap, "ERROR: NODE1/DOOR.SYS not found!"},
-      {BbsType::pcb, "ERROR: NODE1/PCBOARD.SYS not found!"},
-      {BbsType::sf, "ERROR: NODE1/SFDOORS.DAT not found!"},
-      {BbsType::rbbs, "ERROR: NODE1/DORINFO1.DEF not found!"},
-      {BbsType::wc, "ERROR: NODE1/CALLINFO.BBS not found!"},
-      {BbsType::tribbs, "ERROR: NODE1/TRIBBS.SYS not found!"},
-      {BbsType::wwiv, "ERROR: NODE1/CHAIN.TXT not found!"},
+      {BbsType::gap, "ERROR: node1/DOOR.SYS not found!"},
+      {BbsType::pcb, "ERROR: node1/PCBOARD.SYS not found!"},
+      {BbsType::sf, "ERROR: node1/SFDOORS.DAT not found!"},
+      {BbsType::rbbs, "ERROR: node1/DORINFO1.DEF not found!"},
+      {BbsType::wc, "ERROR: node1/CALLINFO.BBS not found!"},
+      {BbsType::tribbs, "ERROR: node1/TRIBBS.SYS not found!"},
+      {BbsType::wwiv, "ERROR: node1/CHAIN.TXT not found!"},
+      {BbsType::door32, "ERROR: node1/DOOR32.SYS not found!"},
   };
   testing::FakeFiles files;
   // A file of another host's kind is not taken instead.
@@ -382,6 +561,7 @@ TEST(DropFiles, EmptyGarbledAndUnreadableTextFiles) {
       {BbsType::gap, "DOOR.SYS"},      {BbsType::sf, "SFDOORS.DAT"},
       {BbsType::rbbs, "DORINFO1.DEF"}, {BbsType::wc, "CALLINFO.BBS"},
       {BbsType::tribbs, "TRIBBS.SYS"}, {BbsType::wwiv, "CHAIN.TXT"},
+      {BbsType::door32, "DOOR32.SYS"},
   };
   std::string binary;
   for (int round = 0; round < 64; ++round) {
@@ -419,7 +599,7 @@ TEST(DropFiles, EmptyGarbledAndUnreadableTextFiles) {
       arrange(refusing);
       const Result<CallerInfo> read = ReadDropFile(refusing, type, kNode1, CallerInfo{});
       ASSERT_FALSE(read);
-      EXPECT_NE(read.Error().find("from file: NODE1/"), std::string::npos) << read.Error();
+      EXPECT_NE(read.Error().find("from file: node1/"), std::string::npos) << read.Error();
     }
   }
 }
@@ -435,7 +615,7 @@ TEST(DropFiles, AFileThatIsFoundButWillNotOpen) {
   };
   const Result<CallerInfo> read = ReadDropFile(files, BbsType::gap, kNode1, CallerInfo{});
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.Error(), "ERROR opening file:  NODE1/DOOR.SYS!");
+  EXPECT_EQ(read.Error(), "ERROR opening file:  node1/DOOR.SYS!");
 }
 
 // PCBOARD.SYS and USERS, binary.
@@ -488,6 +668,7 @@ void PcboardFields(CallerInfo& i) {
   i.location = "SPRINGFIELD, IL";
   i.phoneNumber = "217-555-1234";
   i.securityLevel = 255;
+  i.userRecord = "2";
 }
 
 TEST(DropFiles, PcboardFields) {
@@ -539,18 +720,18 @@ TEST(DropFiles, PcboardFailureMessages) {
     const char* unreadable = nullptr;  // a FIFO of this name: found, but never read
   };
   const Case cases[] = {
-      {"no USERS", Pcboard(2), "", "ERROR: NODE1/USERS not found!"},
-      {"no PCBOARD.SYS (checked first)", "", "", "ERROR: NODE1/PCBOARD.SYS not found!"},
+      {"no USERS", Pcboard(2), "", "ERROR: node1/USERS not found!"},
+      {"no PCBOARD.SYS (checked first)", "", "", "ERROR: node1/PCBOARD.SYS not found!"},
       {"PCBOARD.SYS under 128 bytes", Pcboard(2).substr(0, 127), Users(),
-       "ERROR reading from file: NODE1/PCBOARD.SYS!"},
-      {"record number 0", Pcboard(0), Users(), "ERROR reading from file: NODE1/USERS!"},
-      {"negative record number", Pcboard(-1), Users(), "ERROR reading from file: NODE1/USERS!"},
-      {"past the end of USERS", Pcboard(4), Users(), "ERROR reading from file: NODE1/USERS!"},
+       "ERROR reading from file: node1/PCBOARD.SYS!"},
+      {"record number 0", Pcboard(0), Users(), "ERROR reading from file: node1/USERS!"},
+      {"negative record number", Pcboard(-1), Users(), "ERROR reading from file: node1/USERS!"},
+      {"past the end of USERS", Pcboard(4), Users(), "ERROR reading from file: node1/USERS!"},
       {"short last record", Pcboard(3), Users().substr(0, 900),
-       "ERROR reading from file: NODE1/USERS!"},
-      {"PCBOARD.SYS unreadable", "", Users(), "ERROR reading from file: NODE1/PCBOARD.SYS!",
+       "ERROR reading from file: node1/USERS!"},
+      {"PCBOARD.SYS unreadable", "", Users(), "ERROR reading from file: node1/PCBOARD.SYS!",
        "PCBOARD.SYS"},
-      {"USERS unreadable", Pcboard(2), "", "ERROR reading from file: NODE1/USERS!", "USERS"},
+      {"USERS unreadable", Pcboard(2), "", "ERROR reading from file: node1/USERS!", "USERS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -320,6 +321,26 @@ std::optional<int> DescriptorNumber(std::string_view form) {
   return number;
 }
 
+// The descriptor DOOR32.SYS names in its line 2, checked to be one that is open.
+Opened OpenDoor32Handle(const LinkRequest& request) {
+  if (!request.door32) {
+    return Failure{std::string("ERROR: The caller's link door32 needs the DOOR32 drop-file type!")};
+  }
+  if (!request.door32Handle) {
+    return Failure{std::string("ERROR: DOOR32.SYS names no handle for the caller's link!")};
+  }
+  const std::int64_t handle = *request.door32Handle;
+  const std::string name = "DOOR32.SYS handle " + std::to_string(handle);
+  if (handle < 0 || handle > std::numeric_limits<int>::max()) {
+    return Failure{"ERROR: The caller's link " + name + " is no descriptor!"};
+  }
+  const int fd = static_cast<int>(handle);
+  if (::fcntl(fd, F_GETFD) < 0) {
+    return Failure{"ERROR: The caller's link " + name + " is not open!"};
+  }
+  return OpenInherited(fd, fd, name);
+}
+
 std::string_view WithoutTelnet(std::string_view form) {
   if (form.size() > kTelnetSuffix.size() && form.ends_with(kTelnetSuffix)) {
     form.remove_suffix(kTelnetSuffix.size());
@@ -341,6 +362,8 @@ class Opener final : public LinkOpener {
       name = std::string(base);
     } else if (request.standardStreams) {
       name = "stdio";
+    } else if (request.door32) {
+      name = "door32";
     } else if (request.comPort >= 1 && request.comPort <= 4) {
       name = "/dev/ttyS" + std::to_string(request.comPort - 1);
     } else {
@@ -351,13 +374,15 @@ class Opener final : public LinkOpener {
     Opened opened = Failure{std::string()};
     if (name == "stdio") {
       opened = OpenInherited(STDIN_FILENO, STDOUT_FILENO, name);
+    } else if (name == "door32") {
+      opened = OpenDoor32Handle(request);
     } else if (const std::optional<int> fd = DescriptorNumber(name)) {
       opened = OpenInherited(*fd, *fd, name);
     } else if (name.rfind("tcp:", 0) == 0) {
       opened = OpenTcp(name.substr(4), name);
     } else if (name.rfind("fd:", 0) == 0 || name.empty()) {
       return Failure{"ERROR: The caller's link '" + name +
-                     "' is no terminal, stdio, fd:N or tcp:HOST:PORT!"};
+                     "' is no terminal, stdio, fd:N, door32 or tcp:HOST:PORT!"};
     } else {
       opened = OpenDevice(name);
     }
