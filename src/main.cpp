@@ -16,6 +16,7 @@
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
@@ -114,11 +115,15 @@ int main(int argc, char** argv) {
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
+  sigset_t defaulted;
+  sigemptyset(&defaulted);
+  tallypay::PosixCommandRunner commands(waiter.OriginalMask(), defaulted, reportFd);
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{
-      clock, *console, waiter, shell, *links, files, std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{clock,    *console, waiter, shell,
+                              commands, *links,   files,  std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
+  platform.options.account = Environment("TALLYPAY_ACCOUNT").value_or("");
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

@@ -2,12 +2,13 @@
 #include "app/run_door.h"
 
 #include "app/charge_config.h"
-#include "app/error_log.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
 #include "doorkit/door_files.h"
 #include "menus/main_menu.h"
+#include "orders/account_channels.h"
 #include "orders/account_update.h"
+#include "orders/error_log.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
 
@@ -15,7 +16,7 @@ namespace tallypay {
 
 namespace {
 
-void Visit(Door& door, Session& session) {
+void Visit(Door& door, Session& session, const AccountSetting& account) {
   door.DoorInit();
   door.DoorClrScr();
   door.DoorWriteLn("Detecting Emulation....");
@@ -26,11 +27,7 @@ void Visit(Door& door, Session& session) {
   } else {
     session.emulation = "ASC";
   }
-  if (const FileResult<void> read = ReadSfDoors(door, session); !read) {
-    if (read.Error().kind != FileFaultKind::notOpened) EndOnUnreadableFile(door, read.Error());
-    LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
-    EndDoor(0);
-  }
+  PrepareAccountUpdate(door, session, account);
   ReadChargeConfig(door, session);
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
@@ -40,11 +37,16 @@ void Visit(Door& door, Session& session) {
 }  // namespace
 
 int RunDoor(Platform& platform, std::vector<std::string> arguments) {
+  // A setting that names no way to the host is refused before the caller sees anything, as the
+  // door kit's own start-up failures are.
+  const Result<AccountSetting> account =
+      ParseAccountSetting(platform.options.account, platform.options.writeModUser);
+  if (!account && platform.setupFailure.empty()) platform.setupFailure = account.Error();
   Door door(platform, std::move(arguments));
   Session session;
   int code = 0;
   try {
-    Visit(door, session);
+    Visit(door, session, account ? *account : AccountSetting{});
   } catch (const DoorExit& exit) {
     code = exit.code;
   } catch (const IoFailure& failure) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "doorkit/ansi_interpreter.h"
 #include "doorkit/caller_info.h"
+#include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
@@ -54,6 +56,11 @@ class Door {
   // The start-up failure the door ended on when neither a console nor stderr could show it to
   // the sysop (the caller's own terminal is never used for it); empty otherwise.
   [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }
+  // "/L" as the second parameter: the sysop at the console, no caller and no link.
+  [[nodiscard]] bool LocalLogonAsked() const;
+  // The host kind the configuration's type code names (read in a local logon too), or nothing
+  // for a code the door does not know.
+  [[nodiscard]] std::optional<BbsType> HostType() const { return hostType_; }
 
   // ---- Caller output
   void DoorWrite(std::string_view text);
@@ -106,6 +113,7 @@ class Door {
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
   [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
+  [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }
@@ -117,8 +125,6 @@ class Door {
 
  private:
   [[noreturn]] void StartupFailure(std::string_view message);
-  // "/L" as the second parameter: the sysop at the console, no caller and no link.
-  [[nodiscard]] bool LocalLogonAsked() const;
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
@@ -159,6 +165,7 @@ class Door {
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
   std::string unshownStartupFailure_;
+  std::optional<BbsType> hostType_;
   ScreenCopy chatCopy_{};   // taken when chat starts
   ScreenCopy shellCopy_{};  // taken when the shell starts (possibly from inside chat)
   ScrollRows scrollRows_{};

@@ -113,6 +113,7 @@ void Door::ReadDoorConfig() {
   callerInfo.bbsName = config.bbsName;
   callerInfo.sysopName = config.sysopName;
   callerInfo.lockedRate = config.lockedRate;
+  hostType_ = BbsTypeFromCode(config.bbsTypeCode);
 
   if (LocalLogonAsked()) {
     LocalLogon();
@@ -123,13 +124,12 @@ void Door::ReadDoorConfig() {
   }
 
   callerInfo.dropPath = WithSeparator(callerInfo.dropPath);
-  const std::optional<BbsType> type = BbsTypeFromCode(config.bbsTypeCode);
-  if (!type) {
+  if (!hostType_) {
     StartupFailure("Error in configuration--invalid BBS type '" + UpperCase(config.bbsTypeCode) +
                    "'!");
   }
   const Result<CallerInfo> read =
-      ReadDropFile(platform_.files, *type,
+      ReadDropFile(platform_.files, *hostType_,
                    DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
   if (!read) StartupFailure(read.Error());
   callerInfo = *read;

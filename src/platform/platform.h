@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/link.h"
@@ -16,8 +17,10 @@ namespace tallypay {
 
 // Settings of the installation that the door reads from its environment at start.
 struct PlatformOptions {
-  // Also write MODUSER.DAT after a purchase, for hosts that read it instead of SFDOORS.DAT.
+  // TALLYPAY_MODUSER=1: also write MODUSER.DAT after a purchase (as TALLYPAY_ACCOUNT's moduser).
   bool writeModUser = false;
+  // TALLYPAY_ACCOUNT as set: how a purchase reaches the host; empty when unset.
+  std::string account;
 };
 
 struct Platform {
@@ -25,6 +28,7 @@ struct Platform {
   Console& console;
   Waiter& waiter;
   Shell& shell;
+  CommandRunner& commands;
   LinkOpener& links;
   Files& files;
   // The door's directory: TALLYPAY.DAT, the screen files and the logs; relative paths start here.

@@ -68,6 +68,19 @@ struct PurchaseNote {
   std::array<Text<75>, 5> lines{};
 };
 
+// One way a bought level and minutes reach the host (TALLYPAY_ACCOUNT).
+enum class AccountChannelKind {
+  sfdoors,  // SFDOORS.DAT rewritten
+  moduser,  // MODUSER.DAT written, for Synchronet's "Modify User Data"
+  command,  // a program of the sysop's run with the values in its environment
+};
+
+struct AccountChannel {
+  AccountChannelKind kind = AccountChannelKind::sfdoors;
+  std::string program;  // command: the program's path as configured
+  bool operator==(const AccountChannel&) const = default;
+};
+
 struct Session {
   Text<3> emulation;  // "RIP", "ANS" or "ASC"; also the extension of every screen file
   ChargeConfig chargeConfig;
@@ -83,9 +96,17 @@ struct Session {
   char routingCheck = 'N';
   PurchaseNote purchaseNote;
 
-  // SFDOORS.DAT as read at start-up: every line whole, without its line end.
+  // How the purchase reaches the host, applied in this order after the order line is on disk.
+  std::vector<AccountChannel> accountChannels;
+  // The caller's security level before the purchase: a bought level below it is not applied.
+  std::int64_t presentLevel = 0;
+
+  // SFDOORS.DAT as read at start-up (when the host wrote one for this caller): every line whole,
+  // without its line end.
+  bool sfDoorsRead = false;
   std::vector<std::string> sfDoorsLines;
-  LongText userNumber;  // line 26
+  // SFDOORS.DAT's line 1, else the drop file's user record number, else 0.
+  LongText userNumber;
 };
 
 }  // namespace tallypay

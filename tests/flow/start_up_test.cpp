@@ -2,6 +2,7 @@
 // the order logic's missing files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "doorkit/door_files.h"
@@ -50,6 +51,13 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
        [](DoorFixture& f) { f.StandardFiles(); },
        {"door.cfg", "-1"},
        "ERROR: Invalid Nonstandard IRQ!"},
+      {"an account channel the door does not know",
+       [](DoorFixture& f) {
+         f.StandardFiles();
+         f.options.account = "sfdoors,modusr";
+       },
+       {"door.cfg"},
+       "ERROR: Unknown TALLYPAY_ACCOUNT channel 'modusr'!"},
       {"remote call whose link cannot be opened",
        [](DoorFixture& f) {
          f.StandardFiles(SfDoorsFields{.baudRate = 2400, .comPort = 2});
@@ -179,19 +187,60 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
-TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
-  DoorFixture fixture;
-  fixture.WriteDoorConfig("GAP");
-  fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
-  fixture.WriteChargeConfig();
-  fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
-  fixture.link.answerAnsi = true;
-  const DoorRun run = fixture.Run();
-  EXPECT_EQ(run.exitCode, 0);
-  // The unanswered RIP probe (3 s) and the ANSI probe's second of silence come first.
-  EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "09:00:00: earlier\r\n10:00:04: " + fixture.dir.Path().string() +
-                "/SFDOORS.DAT NOT FOUND!\r\n");
+// DOOR.SYS of a local call for JOHN Q DOE (SfDoorsFields's caller), 45 minutes left.
+std::string LocalDoorSys() {
+  std::vector<std::string> lines(20);
+  lines[0] = "COM0:";
+  lines[9] = "JOHN Q DOE";
+  lines[18] = "45";
+  lines[19] = "GR";
+  return JoinCrLf(lines);
+}
+
+// SFDOORS.DAT is needed where the host writes it for the door (type SF) and where the sysop asks
+// for it to be rewritten; elsewhere the door runs without it.
+TEST(OrderFiles, MissingSfDoorsIsLoggedWhereTheDoorNeedsIt) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string account;
+    std::vector<std::string> arguments;
+    bool needed;
+  };
+  const Case cases[] = {
+      {"another type code", "GAP", "", {"door.cfg"}, false},
+      {"another type code, sfdoors listed", "GAP", "moduser,sfdoors", {"door.cfg"}, true},
+      {"a local logon under SF", "SF", "", {"door.cfg", "/L"}, true},
+      {"a local logon under another type code", "GAP", "", {"door.cfg", "/L"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig(c.type);
+    fixture.dir.Write("DOOR.SYS", LocalDoorSys());
+    fixture.WriteChargeConfig();
+    fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
+    fixture.link.answerAnsi = true;
+    if (c.arguments.size() > 1) {
+      fixture.Sysop("SAM SYSOP\r").Sysop("q", 10);
+    } else {
+      fixture.Caller("q", 10);
+    }
+    fixture.options.account = c.account;
+    const int code = fixture.Run(c.arguments).exitCode;
+    if (c.needed) {
+      EXPECT_EQ(code, 0);
+      const std::string log = fixture.dir.Read("ERROR.LOG");
+      EXPECT_TRUE(log.starts_with("09:00:00: earlier\r\n10:00:0")) << log;
+      EXPECT_TRUE(log.ends_with(": " + fixture.dir.Path().string() + "/SFDOORS.DAT NOT FOUND!\r\n"))
+          << log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    } else {
+      // At the main menu, Q ends the door with code 1.
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "09:00:00: earlier\r\n");
+    }
+  }
 }
 
 TEST(OrderFiles, AnUnwritableErrorLogEndsWithTheErrorNumber) {
@@ -256,7 +305,7 @@ TEST(OrderFiles, ATallypayDatOrSfDoorsThatCannotBeReadEndsWithTheErrorNumber) {
       DoorFixture fixture;
       // DOOR.SYS for the kit, so that SFDOORS.DAT is read by the order logic alone.
       fixture.WriteDoorConfig("GAP");
-      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+      fixture.dir.Write("DOOR.SYS", LocalDoorSys());
       fixture.WriteSfDoors();
       fixture.WriteChargeConfig();
       fixture.files.Remove(fixture.dir.Path() / file.name);

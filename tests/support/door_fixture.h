@@ -15,7 +15,8 @@
 
 namespace tallypay::testing {
 
-// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in.
+// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in, the user number
+// in line 1.
 struct SfDoorsFields {
   std::string userName = "JOHN Q DOE";
   long baudRate = 0;  // 0: a local call
@@ -98,7 +99,9 @@ class DoorFixture {
   FakeConsole console;
   FakeWaiter waiter{clock, link, console};
   FakeShell shell;
+  FakeCommandRunner commands;
   FakeLinkOpener links{link};
+  PlatformOptions options;  // the installation's settings (TALLYPAY_ACCOUNT...)
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

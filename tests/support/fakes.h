@@ -135,6 +135,25 @@ class FakeShell final : public Shell {
   std::function<void()> during;
 };
 
+// Records each program run; every run ends with outcome (a successful exit unless set).
+class FakeCommandRunner final : public CommandRunner {
+ public:
+  struct Call {
+    std::filesystem::path program;
+    EnvironmentVariables variables;
+    std::chrono::milliseconds limit;
+  };
+  CommandOutcome Run(const std::filesystem::path& program, const EnvironmentVariables& variables,
+                     std::chrono::milliseconds limit) override {
+    calls.push_back({program, variables, limit});
+    if (during) during();
+    return outcome;
+  }
+  std::vector<Call> calls;
+  CommandOutcome outcome;
+  std::function<void()> during;  // runs as the program would, before the outcome
+};
+
 class FakeLinkOpener final : public LinkOpener {
  public:
   explicit FakeLinkOpener(FakeLink& link) : link_(link) {}

@@ -8,13 +8,14 @@
 namespace tallypay {
 namespace {
 
-// A drop file of count lines "line N"; line 3 runs past 40 characters and line 26 is the user
-// number.
+// A drop file of count lines "line N"; line 1 is the user number, line 3 runs past 40
+// characters and line 26 (files downloaded today) is carried over.
 std::vector<std::string> DropLines(std::size_t count) {
   std::vector<std::string> lines;
   for (std::size_t n = 1; n <= count; ++n) lines.push_back("line " + std::to_string(n));
+  if (count >= 1) lines[0] = "1234";
   if (count >= 3) lines[2] = "C:\\BBS\\" + std::string(50, 'P') + "\\";
-  if (count >= 26) lines[25] = "1234";
+  if (count >= 26) lines[25] = "3";
   return lines;
 }
 
@@ -33,7 +34,8 @@ TEST(ParseSfDoors, KeepsEveryLineWhole) {
   } cases[] = {
       {"CR LF, 36 lines", 36, "\r\n", "1234"},
       {"LF only", 34, "\n", "1234"},
-      {"20 lines: no user number", 20, "\r\n", ""},
+      {"20 lines", 20, "\r\n", "1234"},
+      {"empty: no user number", 0, "\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,6 +53,7 @@ struct RewriteCase {
   std::string_view minutes;
   std::size_t fileLines;
   std::vector<std::pair<std::size_t, std::string>> changed;  // line number, new text
+  std::int64_t presentLevel = 0;
 };
 
 TEST(RewriteSfDoorsText, WritesLevelAndMinutes) {
@@ -61,6 +64,9 @@ TEST(RewriteSfDoorsText, WritesLevelAndMinutes) {
       {"texts written as they are", "50 ", "5", 34, {{11, "50 "}, {16, "5"}}},
       {"empty fields are not the unchanged values", "", "", 34, {{11, ""}, {16, ""}}},
       {"20 lines padded to 34", "0  ", "0   ", 20, {}},
+      {"a level below the present one is not applied", "80 ", "30  ", 34, {{16, "30  "}}, 100},
+      {"the present level itself is", "100", "0   ", 34, {{11, "100"}}, 100},
+      {"a level that is no number is written as it is", "", "0   ", 34, {{11, ""}}, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +75,7 @@ TEST(RewriteSfDoorsText, WritesLevelAndMinutes) {
     session.itemTable.Item(2) = {"  25.00", c.minutes, c.securityLevel, "Gold"};
     session.itemTable.count = 2;
     session.selectedItem = 2;
+    session.presentLevel = c.presentLevel;
     ParseSfDoors(Joined(DropLines(c.fileLines), "\n"), session);
 
     std::vector<std::string> expected = DropLines(c.fileLines);
@@ -88,11 +95,13 @@ TEST(ModUserText, LevelOnLineTwoMinutesOnLineNineUnchangedLeftOut) {
   const struct {
     const char* level;
     const char* minutes;
+    std::int64_t presentLevel;
     const char* text;
   } cases[] = {
-      {"100", "30  ", "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n"},
-      {"0  ", "60  ", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
-      {"50 ", "0   ", "\r\n50\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+      {"100", "30  ", 10, "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n"},
+      {"0  ", "60  ", 10, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
+      {"50 ", "0   ", 10, "\r\n50\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+      {"50 ", "15  ", 90, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n15\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
@@ -101,7 +110,68 @@ TEST(ModUserText, LevelOnLineTwoMinutesOnLineNineUnchangedLeftOut) {
     session.itemTable.Item(1).securityLevel = c.level;
     session.itemTable.Item(1).minutes = c.minutes;
     session.selectedItem = 1;
+    session.presentLevel = c.presentLevel;
     EXPECT_EQ(ModUserText(session), c.text);
+  }
+}
+
+TEST(AccountCommandVariables, WhatTheProgramIsToldOfThePurchase) {
+  const struct {
+    const char* name;
+    const char* level;
+    const char* minutes;
+    std::int64_t presentLevel;
+    const char* levelVariable;
+    const char* minutesVariable;
+  } cases[] = {
+      {"both bought", "80 ", "90  ", 20, "80", "90"},
+      {"both unchanged", "0  ", "0   ", 20, "", ""},
+      {"a lower level is no change", "50 ", "0   ", 100, "", ""},
+      {"texts that are no whole numbers are no change", " x ", "9 9 ", 0, "", ""},
+      {"leading zeros go", "080", "0090", 0, "80", "90"},
+  };
+  CallerInfo caller;
+  caller.userName = "JOHN Q DOE";
+  caller.nodeNumber = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    session.itemTable.count = 2;
+    session.itemTable.Item(2) = {"  25.00", c.minutes, c.level, "Gold Membership    "};
+    session.selectedItem = 2;
+    session.selectedLetter = "B";
+    session.userNumber = " 42";
+    session.presentLevel = c.presentLevel;
+    const EnvironmentVariables expected = {
+        {"TALLYPAY_USER_NUMBER", "42"},
+        {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
+        {"TALLYPAY_NODE", "3"},
+        {"TALLYPAY_ITEM", "B"},
+        {"TALLYPAY_DESCRIPTION", "Gold Membership"},
+        {"TALLYPAY_PRICE", "25.00"},
+        {"TALLYPAY_LEVEL", c.levelVariable},
+        {"TALLYPAY_MINUTES", c.minutesVariable},
+    };
+    EXPECT_EQ(AccountCommandVariables(caller, session), expected);
+  }
+}
+
+TEST(SfDoorsIsTheCallers, LineTwoAgainstTheUserNameOrTheAlias) {
+  CallerInfo caller;
+  caller.userName = "John Q Doe";
+  caller.alias = "JOHNNY";
+  const struct {
+    const char* line2;
+    bool callers;
+  } cases[] = {
+      {"JOHN Q DOE", true},   {"john q doe   ", true}, {"Johnny", true},
+      {" JOHN Q DOE", false}, {"JANE ROE", false},     {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line2);
+    Session session;
+    ParseSfDoors(std::string("7\n") + c.line2 + "\n", session);
+    EXPECT_EQ(SfDoorsIsTheCallers(session, caller), c.callers);
   }
 }
 
