@@ -26,7 +26,7 @@ void Visit(Door& door, Session& session) {
     session.emulation = "ASC";
   }
   if (!ReadSfDoors(door, session)) {
-    LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
+    LogError(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
     EndDoor(0);
   }
   ReadChargeConfig(door, session);

@@ -1,6 +1,8 @@
 // Caller input: one key from the sysop's keyboard or one byte from the caller, whichever comes
 // first, with the door's own ends while it waits (carrier lost, three idle minutes, time used
 // up), the sysop's keys, the line readers and the screen-file pager.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "doorkit/door.h"
@@ -12,7 +14,15 @@ namespace {
 constexpr int kIdleLimitPeriods = 3;
 constexpr long kIdlePeriodSeconds = 60;
 constexpr std::size_t kMaxTextLength = 255;
+// How often a wait looks at a carrier that cannot wake it.
+constexpr int kCarrierPollMilliseconds = 1000;
 }  // namespace
+
+// One key wait's minute timer and idle count; they start afresh on every DoorGetKey.
+struct Door::KeyWait {
+  long minuteStart;  // seconds since midnight
+  int idleMinutes = 0;
+};
 
 bool Door::LocalKeyWaiting() {
   return platform_.console.KeyWaiting();
@@ -35,37 +45,65 @@ void Door::EndCallWithMessage(std::string_view message) {
   EndDoor(0);
 }
 
-void Door::WaitChecks(long& minuteStart, int& idleMinutes) {
-  const long now = NowSeconds();
-  if (SecondsBetween(minuteStart, now) > kIdlePeriodSeconds) {
-    DrawStatusLine(false);  // keeps the minutes current
-    minuteStart = now;
-    if (++idleMinutes >= kIdleLimitPeriods) EndCallWithMessage("Keyboard input time has expired!");
-  }
-  if (MinutesLeft() < 1) EndCallWithMessage("Sorry, your time has expired!");
-  // A caller who hangs up mid-wait must not hold the node for minutes: carrier is checked in
-  // every round, not only when the wait starts.
-  if (callerInfo.Remote() && !serial_.SerialCarrier()) LossOfCarrier();
-  if (platform_.waiter.TerminationRequested()) {
-    if (callerInfo.Remote()) LossOfCarrier();
+void Door::EndIfCallGone(CarrierLoss loss) {
+  // SerialCarrier also counts a termination signal as the carrier gone.
+  if (callerInfo.Remote() && !serial_.SerialCarrier()) {
+    if (loss == CarrierLoss::withMessage) LossOfCarrier();
     EndDoor(0);
   }
+  if (platform_.waiter.TerminationRequested()) EndDoor(0);
+}
+
+void Door::AwaitInput(const WaitFor& what, std::uint64_t dueAt) {
+  // Output first: a write that fails is a lost carrier, which must not wait for the next check.
+  serial_.Flush();
+  EndIfCallGone(what.carrierLoss);
+  Present();
+  // What came in meanwhile (the carrier check takes the link's bytes into the ring) is the
+  // waiting loop's at once: the descriptor has nothing more to wake the wait with.
+  const bool link = callerInfo.Remote();
+  if ((link && !serial_.Ring().Empty()) || (what.console && LocalKeyWaiting())) return;
+  const std::uint64_t now = platform_.clock.Milliseconds();
+  std::uint64_t timeout = dueAt > now ? dueAt - now : 0;
+  if (link && serial_.CarrierNeedsPolling()) {
+    timeout = std::min<std::uint64_t>(timeout, kCarrierPollMilliseconds);
+  }
+  WaitSet set;
+  if (what.console) set.consoleFd = platform_.console.PollFd();
+  if (link) set.linkFd = serial_.PollFd();
+  platform_.waiter.Wait(set, static_cast<int>(std::min<std::uint64_t>(timeout, INT_MAX)));
+}
+
+std::uint64_t Door::KeyWaitChecks(KeyWait& wait) {
+  const long now = NowSeconds();
+  if (SecondsBetween(wait.minuteStart, now) > kIdlePeriodSeconds) {
+    DrawStatusLine(false);  // keeps the minutes current
+    wait.minuteStart = now;
+    if (++wait.idleMinutes >= kIdleLimitPeriods) {
+      EndCallWithMessage("Keyboard input time has expired!");
+    }
+  }
+  if (MinutesLeft() < 1) EndCallWithMessage("Sorry, your time has expired!");
   if (serial_.DetectMultitasker() != 0) serial_.ReleaseTimeSlice();
-  Idle(1000, true, callerInfo.Remote());
+
+  // Nothing changes between the checks but the clock: the next round is due when the period
+  // has run (more than 60 whole seconds) or the minutes used reach the time left.
+  const long periodEnds = kIdlePeriodSeconds + 1 - SecondsBetween(wait.minuteStart, now);
+  const long timeEnds = 60L * callerInfo.timeLeft - SecondsBetween(doorStart_, now);
+  return DueIn(std::max(1L, std::min(periodEnds, timeEnds)));
 }
 
 std::uint8_t Door::DoorGetKey() {
   for (;;) {
-    long minuteStart = NowSeconds();
+    KeyWait wait{NowSeconds()};
     DrawStatusLine(false);
-    int idleMinutes = 0;
-    if (callerInfo.Remote()) {
-      if (!serial_.SerialCarrier()) LossOfCarrier();
-      while (!LocalKeyWaiting() && !serial_.SerialCharReady()) WaitChecks(minuteStart, idleMinutes);
-      if (!LocalKeyWaiting()) return static_cast<std::uint8_t>(serial_.SerialReadByte());
-    } else {
-      while (!LocalKeyWaiting()) WaitChecks(minuteStart, idleMinutes);
+    // Carrier is looked at when the wait starts, and in every round after (a caller who hangs
+    // up mid-wait must not hold the node for minutes).
+    if (callerInfo.Remote()) EndIfCallGone(CarrierLoss::withMessage);
+    while (!LocalKeyWaiting() && !(callerInfo.Remote() && serial_.SerialCharReady())) {
+      AwaitInput(WaitFor{}, KeyWaitChecks(wait));
     }
+    if (!LocalKeyWaiting()) return static_cast<std::uint8_t>(serial_.SerialReadByte());
     if (const std::uint8_t key = HandleLocalKey(); key != 0) return key;
   }
 }
@@ -76,7 +114,7 @@ std::uint8_t Door::HandleLocalKey() {
   const std::uint8_t code = LocalKeyWaiting() ? platform_.console.ReadKey() : 0;
   switch (code) {
     case scan::kAltD:
-      DosShell();
+      chatAndShell_.DosShell();
       break;
     case scan::kF6:
       callerInfo.timeLeft = static_cast<std::int16_t>(callerInfo.timeLeft - 5);
@@ -89,10 +127,12 @@ std::uint8_t Door::HandleLocalKey() {
     case scan::kF9:
       EndDoor(0);
     case scan::kF10:
-      if (!inChat) ChatMode();
+      if (!chatAndShell_.InChat()) chatAndShell_.ChatMode();
       break;
     case scan::kHome:
-      statusVariant = 1 - statusVariant;
+      statusVariant_ = statusVariant_ == StatusVariant::callerInformation
+                           ? StatusVariant::sysopKeys
+                           : StatusVariant::callerInformation;
       DrawStatusLine(true);
       break;
     default:

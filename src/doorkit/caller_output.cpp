@@ -33,10 +33,6 @@ void Door::DoorSetColor(int foreground, int background) {
   if (callerInfo.Remote()) serial_.SerialSendText(sgr);
 }
 
-void Door::LocalSetColor(int foreground, int background) {
-  LocalWrite(BuildSgr(static_cast<std::uint8_t>(foreground + 16 * background)));
-}
-
 void Door::DoorClrScr() {
   if (callerInfo.ansiGraphics) {
     DoorWrite("\x1b[2J");
@@ -55,15 +51,6 @@ void Door::DoorGotoXY(int column, int row) {
 void Door::Present() {
   for (int bells = screen_.TakeBells(); bells > 0; --bells) platform_.console.Beep();
   platform_.console.Present(screen_.Cells(), screen_.Column(), screen_.Row(), cursorVisible_);
-}
-
-void Door::Idle(int milliseconds, bool console, bool link) {
-  serial_.Flush();
-  Present();
-  WaitSet set;
-  if (console) set.consoleFd = platform_.console.PollFd();
-  if (link) set.linkFd = serial_.PollFd();
-  platform_.waiter.Wait(set, milliseconds);
 }
 
 void Door::Pause(int milliseconds) {

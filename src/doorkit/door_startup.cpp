@@ -139,10 +139,7 @@ void Door::LocalLogon() {
 std::string Door::ReadConsoleLine() {
   std::string line;
   for (;;) {
-    while (!LocalKeyWaiting()) {
-      if (platform_.waiter.TerminationRequested()) EndDoor(0);
-      Idle(1000, true, false);
-    }
+    while (!LocalKeyWaiting()) AwaitInput(WaitFor{}, kNothingDue);
     const std::uint8_t key = platform_.console.ReadKey();
     if (key == 0) {
       if (LocalKeyWaiting()) (void)platform_.console.ReadKey();

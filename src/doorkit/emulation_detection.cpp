@@ -18,8 +18,10 @@ std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
     if (serial_.SerialCharReady()) return serial_.SerialReadByte();
     const std::uint64_t now = platform_.clock.Ticks();
     if (now >= deadline) return kNoByte;
-    const auto left = static_cast<int>((deadline - now) * 10000 / 182 + 1);
-    Idle(std::min(left, 1000), false, true);
+    // A sysop key must not end a probe's wait: it would end every one after it at once.
+    const auto left = static_cast<long>((deadline - now) * 10000 / 182 + 1);
+    AwaitInput(WaitFor{.console = false, .carrierLoss = CarrierLoss::quietly},
+               platform_.clock.Milliseconds() + static_cast<std::uint64_t>(left));
   }
 }
 

@@ -24,7 +24,7 @@ void Door::DrawStatusLine(bool clearFirst) {
   auto put = [&](int column, int row, std::string_view text) {
     screen_.PutAt(column, row, text, kStatusAttr);
   };
-  if (statusVariant == 1) {
+  if (statusVariant_ == StatusVariant::sysopKeys) {
     put(2, 24, "[F6] Take 5 Minutes");
     put(30, 24, "[ALT]+[D] Drop To DOS");
     put(65, 24, "[F9] Quit Door");

@@ -103,7 +103,7 @@ const CardLine* CardLineOf(char key) {
 
 void DrawCardForm(Door& door, Session& session) {
   FinalHeader(door);
-  ReviewLine(door, " ", " USER NAME               :", door.callerInfo.userName.View());
+  ReviewLine(door, " ", " USER NAME               :", door.Caller().userName.View());
   ReviewLine(door, " ", " USER NUMBER             :", session.userNumber.View());
   for (const CardLine& line : kCardLines) {
     ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(session.paymentRecord));

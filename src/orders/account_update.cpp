@@ -50,7 +50,7 @@ std::string RewriteSfDoorsText(const Session& session) {
 }
 
 std::filesystem::path SfDoorsPath(const Door& door) {
-  return files::Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
+  return files::Locate(door.ConfiguredPath(door.Caller().dropPath), "SFDOORS.DAT");
 }
 
 bool ReadSfDoors(Door& door, Session& session) {
@@ -73,7 +73,7 @@ std::string ModUserText(const Session& session) {
 void UpdateCallerAccount(Door& door, const Session& session) {
   files::ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
   if (door.Options().writeModUser) {
-    files::ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+    files::ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
                         ModUserText(session));
   }
 }

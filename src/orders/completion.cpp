@@ -42,13 +42,13 @@ void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
   door.PressEnterPrompt();
   AskPurchaseNote(door, session);
   files::AppendRecord(door.DoorFile("CHARGE.LOG"),
-                      BuildChargeLogEntry(session, door.callerInfo.userName, stamp),
+                      BuildChargeLogEntry(session, door.Caller().userName, stamp),
                       files::Privacy::shared);
 }
 
 void AskPurchaseNote(Door& door, Session& session) {
   door.DoorClrScr();
-  door.DoorWriteLn("Would you like to leave " + door.callerInfo.sysopName.Str() + " a short note?");
+  door.DoorWriteLn("Would you like to leave " + door.Caller().sysopName.Str() + " a short note?");
   door.DoorWriteLn("Y/N");
   char answer = 0;
   do {
