@@ -10,6 +10,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 constexpr int kIdleLimitPeriods = 3;
 constexpr long kIdlePeriodSeconds = 60;
@@ -30,7 +32,7 @@ bool Door::LocalKeyWaiting() {
 
 void Door::LossOfCarrier() {
   DoorGotoXY(1, 23);
-  DoorSetColor(14, 0);
+  DoorSetColor(yellow, black);
   DoorWriteLn("");
   DoorWriteLn("Loss of Carrier Detected!  Returning to BBS!");
   EndDoor(0);
@@ -38,7 +40,7 @@ void Door::LossOfCarrier() {
 
 void Door::EndCallWithMessage(std::string_view message) {
   DoorGotoXY(1, 23);
-  DoorSetColor(14, 0);
+  DoorSetColor(yellow, black);
   DoorWriteLn("");
   DoorWriteLn(message);
   Pause(1000);
@@ -208,9 +210,9 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
 
     if (pause && lines >= 24 && !nonstop) {
       lines = 0;
-      const int foreground = DoorGetFg();
-      const int background = DoorGetBg();
-      DoorSetColor(15, 0);
+      const PcColor foreground = DoorGetFg();
+      const PcColor background = DoorGetBg();
+      DoorSetColor(white, black);
       DoorWrite("<S>top, <N>onstop, <ENTER> to continue");
       DoorSetColor(foreground, background);
       std::uint8_t key = 0;

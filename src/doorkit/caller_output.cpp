@@ -7,6 +7,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 void Door::DoorWrite(std::string_view text) {
   LocalWrite(text);
   if (callerInfo.Remote()) serial_.SerialSendText(text);
@@ -14,21 +16,21 @@ void Door::DoorWrite(std::string_view text) {
 
 void Door::DoorWriteLn(std::string_view text) {
   DoorWrite(text);
-  const std::uint8_t remembered = screen_.currentAttr;
-  DoorSetColor(7, 0);
+  const PcColor foreground = DoorGetFg();
+  const PcColor background = DoorGetBg();
+  DoorSetColor(lightGray, black);
   LocalWrite("\r\n");
   if (callerInfo.Remote()) serial_.SerialSendText("\r\n");
-  DoorSetColor(remembered & 15, remembered >> 4);
+  DoorSetColor(foreground, background);
 }
 
 void Door::DoorWriteInt(std::int16_t value) {
   DoorWrite(std::to_string(value));
 }
 
-void Door::DoorSetColor(int foreground, int background) {
+void Door::DoorSetColor(PcColor foreground, PcColor background) {
   if (!callerInfo.ansiGraphics) return;
-  const auto attribute = static_cast<std::uint8_t>(foreground + 16 * background);
-  const std::string sgr = BuildSgr(attribute);
+  const std::string sgr = BuildSgr(AttributeOf(foreground, background));
   LocalWrite(sgr);
   if (callerInfo.Remote()) serial_.SerialSendText(sgr);
 }

@@ -10,6 +10,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 constexpr std::uint8_t kFormFeed = 12;
 constexpr int kWrapColumn = 80;        // a row takes 79 typed characters
@@ -27,7 +29,7 @@ struct ChatAndShell::ChatSide {
   int firstRow;
   int lastRow;
   int restartRow;
-  int color;
+  PcColor color;
   int row;
   int column = 1;
 };
@@ -58,24 +60,24 @@ void ChatAndShell::ChatMode() {
 void ChatAndShell::SplitScreenChat() {
   door_.DoorWrite(Byte(kFormFeed));
   door_.DoorGotoXY(1, 11);
-  door_.DoorSetColor(14, 0);
+  door_.DoorSetColor(yellow, black);
   door_.DoorWrite(Repeat("═"_cp437, kScreenColumns));
   door_.DoorGotoXY(33, 11);
   door_.DoorWrite("[");
-  door_.DoorSetColor(10, 0);
+  door_.DoorSetColor(lightGreen, black);
   door_.DoorWrite(" Chat Mode ");
-  door_.DoorSetColor(14, 0);
+  door_.DoorSetColor(yellow, black);
   door_.DoorWrite("]");
   door_.DoorGotoXY(1, 1);
-  door_.DoorSetColor(15, 0);
+  door_.DoorSetColor(white, black);
 
-  ChatSide sysop{.firstRow = 1, .lastRow = 10, .restartRow = 5, .color = 15, .row = 1};
-  ChatSide caller{.firstRow = 12, .lastRow = 21, .restartRow = 16, .color = 11, .row = 12};
+  ChatSide sysop{.firstRow = 1, .lastRow = 10, .restartRow = 5, .color = white, .row = 1};
+  ChatSide caller{.firstRow = 12, .lastRow = 21, .restartRow = 16, .color = lightCyan, .row = 12};
   ChatSide* active = &sysop;
   auto activate = [&](ChatSide& side) {
     if (active == &side) return;
     active = &side;
-    door_.DoorSetColor(side.color, 0);
+    door_.DoorSetColor(side.color, black);
     door_.DoorGotoXY(side.column, side.row);
   };
 
@@ -162,14 +164,14 @@ void ChatAndShell::ChatScroll(const ChatSide& side) {
     door_.DoorWriteLn("\x1b[K");  // clears the row, moves down
   }
   door_.DoorGotoXY(1, side.firstRow);
-  door_.DoorSetColor(side.color, 0);
+  door_.DoorSetColor(side.color, black);
   std::string characters;
   for (const Cell& cell : scrollRows_) characters.push_back(static_cast<char>(cell.character));
   door_.DoorWrite(characters);  // 80 a row, wrapping onto the next
 }
 
 void ChatAndShell::LineChat() {
-  door_.DoorSetColor(13, 0);
+  door_.DoorSetColor(lightMagenta, black);
   door_.DoorWriteLn("");
   door_.DoorWriteLn("Chat mode entered..........");
   door_.DoorWriteLn("");
@@ -197,14 +199,14 @@ void ChatAndShell::LineChat() {
     bool typed = false;
     if (console_.KeyWaiting()) {
       typed = true;
-      door_.DoorSetColor(15, 0);
+      door_.DoorSetColor(white, black);
       const std::uint8_t k = door_.HandleLocalKey();  // sysop keys are carried out and give 0
       if (k == kEscape) break;
       if (k != 0) type(k);
     }
     if (remote && door_.Serial().SerialCharReady()) {
       typed = true;
-      door_.DoorSetColor(11, 0);
+      door_.DoorSetColor(lightCyan, black);
       type(static_cast<std::uint8_t>(door_.Serial().SerialReadByte()));
     }
     if (!typed) {
@@ -216,7 +218,7 @@ void ChatAndShell::LineChat() {
   }
 
   inChat_ = false;
-  door_.DoorSetColor(13, 0);
+  door_.DoorSetColor(lightMagenta, black);
   door_.DoorWriteLn("");
   door_.DoorWriteLn("Chat mode ended..........");
   door_.Pause(1000);

@@ -17,6 +17,7 @@
 #include "doorkit/door_exit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
+#include "platform/pc_color.h"
 #include "platform/platform.h"
 
 namespace tallypay {
@@ -71,9 +72,9 @@ class Door {
   void DoorWrite(std::string_view text);
   void DoorWriteLn(std::string_view text);
   void DoorWriteInt(std::int16_t value);
-  void DoorSetColor(int foreground, int background);
-  [[nodiscard]] int DoorGetFg() const { return screen_.currentAttr & 15; }
-  [[nodiscard]] int DoorGetBg() const { return screen_.currentAttr >> 4; }
+  void DoorSetColor(PcColor foreground, PcColor background);
+  [[nodiscard]] PcColor DoorGetFg() const { return ForegroundOf(screen_.currentAttr); }
+  [[nodiscard]] PcColor DoorGetBg() const { return BackgroundOf(screen_.currentAttr); }
   void DoorClrScr();
   void DoorGotoXY(int column, int row);
   void LocalWrite(std::string_view text) { interpreter_.Write(text); }

@@ -161,7 +161,7 @@ std::string Door::ReadConsoleLine() {
 void Door::DoorExitHandler() {
   if (exitHandlerRan_) return;
   exitHandlerRan_ = true;
-  DoorSetColor(7, 0);
+  DoorSetColor(PcColor::lightGray, PcColor::black);
   serial_.SerialClose();
   screen_.currentAttr = 7;
   screen_.FillRows(kFirstStatusRow, kScreenRows, 7);

@@ -6,6 +6,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 constexpr std::string_view kShellNotice = "Type EXIT to return to the door.....";
 
@@ -31,7 +33,7 @@ void ChatAndShell::DosShell() {
   const std::uint8_t attribute = screen.currentAttr;
   SaveScreenRect(1, 1, kScreenColumns, kScreenRows, shellCopy_);
 
-  door_.DoorSetColor(14, 0);
+  door_.DoorSetColor(yellow, black);
   door_.DoorWriteLn("");
   door_.DoorWriteLn("Your sysop has dropped to DOS.....");
 

@@ -58,10 +58,10 @@ void ChatAndShell::RepaintFromCopy(const ScreenCopy& copy) {
 }
 
 void ChatAndShell::Rebuild(const ScreenCopy& copy, int column, int row, std::uint8_t attribute) {
-  door_.DoorSetColor(attribute & 15, attribute >> 4);
+  door_.DoorSetColor(ForegroundOf(attribute), BackgroundOf(attribute));
   door_.DoorClrScr();
   RepaintFromCopy(copy);
-  door_.DoorSetColor(attribute & 15, attribute >> 4);
+  door_.DoorSetColor(ForegroundOf(attribute), BackgroundOf(attribute));
   door_.DoorWrite(" \b");
   door_.DoorGotoXY(column, row);
 }

@@ -7,7 +7,7 @@
 namespace tallypay {
 
 namespace {
-constexpr std::uint8_t kStatusAttr = 112;  // black on light grey
+constexpr std::uint8_t kStatusAttr = AttributeOf(PcColor::black, PcColor::lightGray);
 }  // namespace
 
 std::int16_t Door::MinutesOn() {

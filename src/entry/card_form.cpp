@@ -10,6 +10,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 
 constexpr std::string_view kCardBoxes[] = {
@@ -120,19 +122,19 @@ void DrawCardForm(Door& door, Session& session) {
 void ChooseCardType(Door& door, Session& session) {
   door.DoorClrScr();
   door.WriteBlankLines(2);
-  door.DoorSetColor(15, 0);
+  door.DoorSetColor(white, black);
   for (std::string_view line : kCardBoxes) door.DoorWriteLn(line);
   door.WriteBlankLines(1);
-  door.DoorSetColor(9, 0);
+  door.DoorSetColor(lightBlue, black);
   for (std::string_view line : kMoreCardBoxes) door.DoorWriteLn(line);
   door.WriteBlankLines(4);
-  door.DoorSetColor(14, 0);
+  door.DoorSetColor(yellow, black);
   door.DoorWriteLn("      All cardnames used are registered trademarks of respective companies");
   door.WriteBlankLines(2);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWriteLn("Enter the Letter of the credit card you want use");
   door.DoorWriteLn("CARD  [ A,V,J,M ]  Q = Quit Back To BBS -> ");
-  door.DoorSetColor(7, 0);
+  door.DoorSetColor(lightGray, black);
   for (;;) {
     const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
     if (key == 'Q') EndDoor(0);

@@ -12,6 +12,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 
 // How an editor treats its answer: values shorter than minimum are never accepted, and for some
@@ -124,23 +126,23 @@ void DrawEntryPrompt(Door& door, std::string_view line1, std::string_view line2,
                      std::string_view example, std::string_view marker) {
   door.DoorClrScr();
   door.WriteBlankLines(6);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWriteLn(line1);
   door.DoorWriteLn(line2);
   door.WriteBlankLines(1);
   door.DoorWrite("EXAMPLE : ");
-  door.DoorSetColor(2, 0);
+  door.DoorSetColor(green, black);
   door.DoorWriteLn(example);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWrite(marker);
-  door.DoorSetColor(7, 0);
+  door.DoorSetColor(lightGray, black);
 }
 
 char AskConfirmation(Door& door, std::string_view value) {
   door.WriteBlankLines(2);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   ConfirmEntry(door, value);
-  door.DoorSetColor(7, 0);
+  door.DoorSetColor(lightGray, black);
   for (;;) {
     const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
     if (key == 'Y' || key == 'N' || key == 'Q') return key;
@@ -148,22 +150,23 @@ char AskConfirmation(Door& door, std::string_view value) {
 }
 
 void ConfirmEntry(Door& door, std::string_view value) {
-  WritePieces(door, {{13, "╔═>"_cp437},
-                     {10, " Is This Correct?  ["},
-                     {12, "Y"},
-                     {10, "] = Yes   ["},
-                     {12, "N"},
-                     {10, "]=No   ["},
-                     {12, "Q"},
-                     {10, "]"},
-                     {10, " = Quit Back To BBS "},
-                     {13, "<═╗"_cp437}});
+  WritePieces(door, {{lightMagenta, "╔═>"_cp437},
+                     BarText(" Is This Correct?  ["),
+                     BarKey("Y"),
+                     BarText("] = Yes   ["),
+                     BarKey("N"),
+                     BarText("]=No   ["),
+                     BarKey("Q"),
+                     BarText("]"),
+                     BarText(" = Quit Back To BBS "),
+                     {lightMagenta, "<═╗"_cp437}});
   door.DoorWriteLn("");
-  door.DoorSetColor(13, 0);
+  door.DoorSetColor(lightMagenta, black);
   door.DoorWriteLn(std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
-  door.DoorSetColor(13, 0);
+  door.DoorSetColor(lightMagenta, black);
   door.DoorWriteLn("║"_cp437);
-  WritePieces(door, {{13, "╚══> "_cp437}, {10, value}, {13, " <══> "_cp437}});
+  WritePieces(door,
+              {{lightMagenta, "╚══> "_cp437}, BarText(value), {lightMagenta, " <══> "_cp437}});
 }
 
 std::string EditFreeText(Door& door, std::string_view line1, std::string_view line2,

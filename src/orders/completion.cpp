@@ -8,6 +8,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 
 constexpr std::string_view kBankDraftCompletion[] = {
@@ -57,16 +59,16 @@ void AskPurchaseNote(Door& door, Session& session) {
   if (answer == 'N') return;
 
   door.DoorClrScr();
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWrite("You may now enter your Note!");
-  door.DoorSetColor(3, 8);
+  door.DoorSetColor(cyan, darkGray);
   door.DoorWrite("  [ PRESS ENTER ]");
-  door.DoorSetColor(9, 0);
+  door.DoorSetColor(lightBlue, black);
   door.DoorWriteLn(" ON BLANK LINE WHEN FINISHED");
   door.DoorWriteLn("");
   door.DoorWriteLn("                  YOU HAVE 5 LINES TO ENTER YOUR MESSAGE");
   door.WriteBlankLines(2);
-  door.DoorSetColor(14, 0);
+  door.DoorSetColor(yellow, black);
   for (int n = 1; n <= kNoteLines; ++n) {
     door.DoorWrite(std::to_string(n) + "->");
     const std::string line = door.DoorReadLineMax(kNoteLineLength);
