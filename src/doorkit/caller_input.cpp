@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "doorkit/key_reader.h"
 #include "platform/files.h"
 
 namespace tallypay {
@@ -215,10 +216,7 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
       DoorSetColor(white, black);
       DoorWrite("<S>top, <N>onstop, <ENTER> to continue");
       DoorSetColor(foreground, background);
-      std::uint8_t key = 0;
-      do {
-        key = static_cast<std::uint8_t>(UpperCaseChar(static_cast<char>(DoorGetKey())));
-      } while (key != 'S' && key != 'N' && key != kEnter);
+      const char key = ReadAcceptedKey(*this, "SN\r");
       if (key == 'S') return;
       if (key == 'N') nonstop = true;
       DoorWrite(Repeat("\b \b", 38));

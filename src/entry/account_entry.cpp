@@ -1,6 +1,7 @@
 // The account-number entries of a check and of a savings account, and the identity entry:
 // driver's licence (state and number) or social security number.
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/bank_number_entry.h"
 #include "entry/field_editors.h"
 #include "entry/payment_entries.h"
@@ -66,10 +67,7 @@ void AskIdentity(Door& door, Session& session) {
   door.DoorClrScr();
   for (std::string_view line : kConsent) door.DoorWriteLn(line);
   IdentityChoiceLine(door);
-  char kind = 0;
-  do {
-    kind = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-  } while (kind != 'D' && kind != 'S');
+  const char kind = ReadAcceptedKey(door, "DS");
 
   PaymentRecord& record = session.paymentRecord;
   record.idKind = std::string_view(&kind, 1);

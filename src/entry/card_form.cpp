@@ -2,6 +2,7 @@
 // twelve lines, the card checks, and the form's ends.
 #include <string>
 
+#include "doorkit/key_reader.h"
 #include "entry/field_prompts.h"
 #include "entry/payment_entries.h"
 #include "entry/review_screen.h"
@@ -135,15 +136,12 @@ void ChooseCardType(Door& door, Session& session) {
   door.DoorWriteLn("Enter the Letter of the credit card you want use");
   door.DoorWriteLn("CARD  [ A,V,J,M ]  Q = Quit Back To BBS -> ");
   door.DoorSetColor(lightGray, black);
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Q') EndDoor(0);
-    for (const CardChoice& choice : kCardChoices) {
-      if (choice.key == key) {
-        session.paymentRecord.cardType = choice.cardType;
-        return;
-      }
-    }
+  std::string accepted = "Q";
+  for (const CardChoice& choice : kCardChoices) accepted.push_back(choice.key);
+  const char key = ReadAcceptedKey(door, accepted);
+  if (key == 'Q') EndDoor(0);
+  for (const CardChoice& choice : kCardChoices) {
+    if (choice.key == key) session.paymentRecord.cardType = choice.cardType;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "text/cp437.h"
 #include "text/text.h"
 
@@ -59,7 +60,7 @@ bool IsDigitKey(char c) {
   LongText value;
   std::int16_t count = 0;
   for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    const char key = ReadUpperKey(door);
     if (key == static_cast<char>(kBackspace)) {
       if (count > 0) {
         value.PopBack();
@@ -143,10 +144,7 @@ char AskConfirmation(Door& door, std::string_view value) {
   door.DoorSetColor(lightRed, black);
   ConfirmEntry(door, value);
   door.DoorSetColor(lightGray, black);
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Y' || key == 'N' || key == 'Q') return key;
-  }
+  return ReadAcceptedKey(door, "YNQ");
 }
 
 void ConfirmEntry(Door& door, std::string_view value) {

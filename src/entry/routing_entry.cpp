@@ -3,6 +3,7 @@
 #include <array>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/bank_number_entry.h"
 #include "entry/payment_entries.h"
 
@@ -40,7 +41,7 @@ void RoutingErrorScreen(Door& door, const RoutingTexts& texts) {
   // The bar ends with its colour set once more.
   WritePieces(door, {BarText("Commands: [ "), BarKey("ANY KEY"), BarText("] To Continue   ["),
                      BarKey("Q"), BarText("] = Quit Back To BBS    "), BarText("")});
-  if (UpperCaseChar(static_cast<char>(door.DoorGetKey())) == 'Q') EndDoor(1);
+  if (ReadUpperKey(door) == 'Q') EndDoor(1);
 }
 
 // What the entry does with a number the caller answered Y to.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "menus/payment_menu.h"
 #include "text/text.h"
 
@@ -40,12 +41,8 @@ void DrawBar(Door& door, const Session& session, Bar bar) {
 
 // An item letter, Q, or on the main bar "?"; every other key is ignored.
 [[nodiscard]] char ReadBarKey(Door& door, const Session& session, Bar bar) {
-  const std::string_view letters = session.menuLetters;
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Q' || (bar == Bar::main && key == '?')) return key;
-    if (letters.find(key) != std::string_view::npos) return key;
-  }
+  const std::string accepted = session.menuLetters.Str() + (bar == Bar::main ? "Q?" : "Q");
+  return ReadAcceptedKey(door, accepted);
 }
 
 void ExtendedDescriptions(Door& door, const Session& session) {
@@ -94,14 +91,8 @@ void ConfirmItem(Door& door, Session& session) {
   door.WriteBlankLines(2);
   WritePieces(door, {BarText("Are you sure?  ["), BarKey("Y"), BarText("] = Yes  ["), BarKey("N"),
                      BarText("]=No ->")});
-  for (;;) {
-    // Q is taken as well, though the question does not offer it.
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Y' || key == 'N' || key == 'Q') {
-      session.purchaseDecision = key;
-      return;
-    }
-  }
+  // Q is taken as well, though the question does not offer it.
+  session.purchaseDecision = ReadAcceptedKey(door, "YNQ");
 }
 
 }  // namespace tallypay

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/field_prompts.h"
 #include "entry/payment_entries.h"
 #include "text/cp437.h"
@@ -39,13 +40,6 @@ void WriteNotice(Door& door, std::initializer_list<NoticeLine> lines) {
 constexpr std::string_view kNeedCheck = "You will need a CHECK to complete this purchase!";
 constexpr std::string_view kNeedSlip =
     "You will need a DEPOSIT SLIP or a PASSBOOK to complete this transaction!";
-
-[[nodiscard]] char ReadMethodKey(Door& door) {
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if ((key >= '1' && key <= '4') || key == 'Q') return key;
-  }
-}
 
 [[noreturn]] void PayByCard(Door& door, Session& session) {
   CardNotice(door);
@@ -117,7 +111,7 @@ void PaymentMenu(Door& door, Session& session) {
   door.DoorShowFile("TRANS." + session.emulation.Str(), true);
   WritePieces(door, {BarText("Commands:  ["), BarKey("1-4"), BarText("]    ["), BarKey("Q"),
                      BarText("] = Quit To Main Menu")});
-  const char key = ReadMethodKey(door);
+  const char key = ReadAcceptedKey(door, "1234Q");
   if (key == 'Q') return;
 
   if (key == '1') {
@@ -136,7 +130,7 @@ void PaymentMenu(Door& door, Session& session) {
   door.WriteBlankLines(2);
   door.WriteBlankLines(2);
   AskReady(door);
-  if (UpperCaseChar(static_cast<char>(door.DoorGetKey())) != 'Y') return;
+  if (ReadUpperKey(door) != 'Y') return;
 
   if (key == '2') PayByPersonalCheck(door, session);
   if (key == '4') PayByCompanyCheck(door, session);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "doorkit/key_reader.h"
 #include "orders/purchase_log.h"
 #include "platform/files.h"
 
@@ -52,11 +53,7 @@ void AskPurchaseNote(Door& door, Session& session) {
   door.DoorClrScr();
   door.DoorWriteLn("Would you like to leave " + door.Caller().sysopName.Str() + " a short note?");
   door.DoorWriteLn("Y/N");
-  char answer = 0;
-  do {
-    answer = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-  } while (answer != 'Y' && answer != 'N');
-  if (answer == 'N') return;
+  if (ReadAcceptedKey(door, "YN") == 'N') return;
 
   door.DoorClrScr();
   door.DoorSetColor(lightRed, black);
