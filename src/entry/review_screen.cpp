@@ -1,8 +1,9 @@
-// The review screens' shared pieces: the FINAL banner, one labelled line, the command line, the
-// error screen and the accept sequence.
+// The review screens' shared pieces: the FINAL banner, one labelled line, the forms' loop, the
+// command line, the error screen and the accept sequence.
 #include "entry/review_screen.h"
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/payment_entries.h"
 #include "orders/account_update.h"
 #include "orders/completion.h"
@@ -49,6 +50,41 @@ void ReviewLine(Door& door, std::string_view key, std::string_view label, std::s
   WritePieces(door, {{lightBlue, "["}, {lightRed, key}, {lightBlue, "] "}, {yellow, label}});
   door.DoorSetColor(white, black);
   door.DoorWriteLn(value);
+}
+
+void RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
+  std::string accepted = "QS";
+  for (const ReviewItem& line : form.lines) {
+    if (line.edit != nullptr) accepted.push_back(line.key);
+  }
+  for (;;) {
+    FinalHeader(door);
+    for (const ReviewItem& line : form.lines) {
+      if (line.shown != nullptr && !line.shown(session.paymentRecord)) continue;
+      ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(door, session));
+    }
+    door.WriteBlankLines(form.blankLines);
+    form.check(session);
+    door.DoorWriteLn("           " + session.formError.Str());
+    door.WriteBlankLines(1);
+    FormCommandLine(door, form.editKeys);
+
+    const char key = ReadAcceptedKey(door, accepted);
+    if (key == 'Q') EndDoor(0);
+    if (key != 'S') {
+      for (const ReviewItem& line : form.lines) {
+        if (line.key == key && line.edit != nullptr) {
+          line.edit(door, session);
+          break;
+        }
+      }
+      continue;
+    }
+    form.check(session);
+    if (!session.formError.Empty()) FormErrorScreen(door, session, form.errorEnd);
+    if (form.beforeAccept != nullptr) form.beforeAccept(session.paymentRecord);
+    AcceptPurchase(door, session);
+  }
 }
 
 void FormCommandLine(Door& door, std::string_view keys) {
