@@ -148,23 +148,25 @@ char AskConfirmation(Door& door, std::string_view value) {
 }
 
 void ConfirmEntry(Door& door, std::string_view value) {
-  WritePieces(door, {{lightMagenta, "╔═>"_cp437},
-                     BarText(" Is This Correct?  ["),
-                     BarKey("Y"),
-                     BarText("] = Yes   ["),
-                     BarKey("N"),
-                     BarText("]=No   ["),
-                     BarKey("Q"),
-                     BarText("]"),
-                     BarText(" = Quit Back To BBS "),
-                     {lightMagenta, "<═╗"_cp437}});
+  WriteConfirmationBox(
+      door,
+      {BarText(" Is This Correct?  ["), BarKey("Y"), BarText("] = Yes   ["), BarKey("N"),
+       BarText("]=No   ["), BarKey("Q"), BarText("]"), BarText(" = Quit Back To BBS ")},
+      0, value);
+}
+
+void WriteConfirmationBox(Door& door, std::initializer_list<Piece> question,
+                          std::size_t cornerIndent, std::string_view text) {
+  WritePieces(door, {{lightMagenta, "╔═>"_cp437}});
+  WritePieces(door, question);
+  const std::string corner = std::string(cornerIndent, ' ') + std::string("<═╗"_cp437);
+  WritePieces(door, {{lightMagenta, corner}});
   door.DoorWriteLn("");
   door.DoorSetColor(lightMagenta, black);
   door.DoorWriteLn(std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
   door.DoorSetColor(lightMagenta, black);
   door.DoorWriteLn("║"_cp437);
-  WritePieces(door,
-              {{lightMagenta, "╚══> "_cp437}, BarText(value), {lightMagenta, " <══> "_cp437}});
+  WritePieces(door, {{lightMagenta, "╚══> "_cp437}, BarText(text), {lightMagenta, " <══> "_cp437}});
 }
 
 std::string EditFreeText(Door& door, std::string_view line1, std::string_view line2,

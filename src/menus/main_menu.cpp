@@ -9,7 +9,6 @@
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
 #include "menus/payment_menu.h"
-#include "text/text.h"
 
 namespace tallypay {
 

@@ -9,10 +9,9 @@
 
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
+#include "entry/field_editors.h"
 #include "entry/field_prompts.h"
 #include "entry/payment_entries.h"
-#include "text/cp437.h"
-#include "text/text.h"
 
 namespace tallypay {
 
@@ -197,23 +196,10 @@ void BankDraftNotice(Door& door) {
 }
 
 void AskReady(Door& door) {
-  WritePieces(door, {{lightMagenta, "╔═>"_cp437},
-                     BarText("         ["),
-                     BarKey("Y"),
-                     BarText("] = Yes    ["),
-                     BarKey("N"),
-                     BarText("]=No    ["),
-                     BarKey("Q"),
-                     BarText("] = Quit Back Main Menu"),
-                     {lightMagenta, "      <═╗"_cp437}});
-  door.DoorWriteLn("");
-  door.DoorSetColor(lightMagenta, black);
-  door.DoorWriteLn(std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
-  door.DoorSetColor(lightMagenta, black);
-  door.DoorWriteLn("║"_cp437);
-  WritePieces(door, {{lightMagenta, "╚══> "_cp437},
-                     BarText("        Are you ready to make this transaction?       "),
-                     {lightMagenta, " <══> "_cp437}});
+  WriteConfirmationBox(door,
+                       {BarText("         ["), BarKey("Y"), BarText("] = Yes    ["), BarKey("N"),
+                        BarText("]=No    ["), BarKey("Q"), BarText("] = Quit Back Main Menu")},
+                       6, "        Are you ready to make this transaction?       ");
 }
 
 }  // namespace tallypay
