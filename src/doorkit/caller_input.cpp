@@ -16,7 +16,7 @@ using enum PcColor;
 namespace {
 constexpr int kIdleLimitPeriods = 3;
 constexpr long kIdlePeriodSeconds = 60;
-constexpr std::size_t kMaxTextLength = 255;
+constexpr std::string_view kMorePrompt = "<S>top, <N>onstop, <ENTER> to continue";
 // How often a wait looks at a carrier that cannot wake it.
 constexpr int kCarrierPollMilliseconds = 1000;
 }  // namespace
@@ -145,27 +145,16 @@ std::uint8_t Door::HandleLocalKey() {
 }
 
 std::string Door::DoorReadLine() {
-  std::string line;
-  for (;;) {
-    const std::uint8_t key = DoorGetKey();
-    if (key == kBackspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        DoorWrite("\b");
-      }
-    } else if (key == kEnter) {
-      break;
-    } else {
-      if (line.size() < kMaxTextLength) line.push_back(static_cast<char>(key));
-      DoorWrite(std::string(1, static_cast<char>(key)));
-    }
-  }
-  DoorWriteLn("");
-  return line;
+  return ReadLine(INT_MAX);
 }
 
 std::string Door::DoorReadLineMax(std::int16_t maximum) {
-  const int limit = maximum <= 0 ? 80 : maximum;
+  return ReadLine(maximum <= 0 ? 80 : maximum);
+}
+
+// Keys up to CR, each echoed; BS takes back the last one. At the limit further keys are ignored
+// without echo; past 255 they are echoed but not kept.
+std::string Door::ReadLine(int limit) {
   std::string line;
   int count = 0;
   for (;;) {
@@ -214,12 +203,12 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
       const PcColor foreground = DoorGetFg();
       const PcColor background = DoorGetBg();
       DoorSetColor(white, black);
-      DoorWrite("<S>top, <N>onstop, <ENTER> to continue");
+      DoorWrite(kMorePrompt);
       DoorSetColor(foreground, background);
       const char key = ReadAcceptedKey(*this, "SN\r");
       if (key == 'S') return;
       if (key == 'N') nonstop = true;
-      DoorWrite(Repeat("\b \b", 38));
+      DoorWrite(Erasing(kMorePrompt.size()));
     }
   } while (!rest.empty());
 }

@@ -125,7 +125,7 @@ void ChatAndShell::ChatType(ChatSide& side, std::uint8_t k) {
     nextRow();  // the space itself is not written
   } else if (k == kBackspace) {
     if (side.column != 1) {
-      door_.DoorWrite("\b \b");
+      door_.DoorWrite(Erasing(1));
       --side.column;
     }
   } else if (side.column != kWrapColumn) {
@@ -152,7 +152,7 @@ std::string ChatAndShell::ChatWordWrap(std::string_view line, std::uint8_t k) {
     door_.DoorWriteLn("");
     return Byte(k);
   }
-  door_.DoorWrite(Repeat("\b \b", line.size() - space));
+  door_.DoorWrite(Erasing(line.size() - space));
   return std::string(line.substr(space + 1)) + Byte(k);
 }
 
@@ -245,7 +245,7 @@ void ChatAndShell::LineChatChar(std::uint8_t k) {
   for (int column = space + 1; column < kWrapColumn; ++column) {
     word.push_back(static_cast<char>(screen.Cells().At(column, row).character));
   }
-  door_.DoorWrite(Repeat("\b \b", static_cast<std::size_t>(kWrapColumn - 1 - space)));
+  door_.DoorWrite(Erasing(static_cast<std::size_t>(kWrapColumn - 1 - space)));
   door_.DoorWriteLn(" ");
   door_.DoorWrite(word);
   door_.DoorWrite(Byte(k));

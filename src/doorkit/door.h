@@ -139,6 +139,8 @@ class Door {
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
+  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken.
+  [[nodiscard]] std::string ReadLine(int limit);
   void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
   [[nodiscard]] bool LocalKeyWaiting();
   void HideCursor() { cursorVisible_ = false; }

@@ -14,7 +14,6 @@ namespace tallypay {
 namespace {
 // The small filled square that opens every start-up message and notice.
 constexpr std::string_view kSquare = "■ "_cp437;
-constexpr std::size_t kMaxTextLength = 255;
 }  // namespace
 
 Door::Door(Platform& platform, std::vector<std::string> arguments)

@@ -105,10 +105,10 @@ constexpr FixedFormat kSsnFormat{'-', {3, 6}, 11};
       }
     } else if (key == static_cast<char>(kBackspace) && !working.empty()) {
       // A backspace right after a separator takes the digit before it as well.
-      door.DoorWrite("\b \b");
+      door.DoorWrite(Erasing(1));
       working.pop_back();
       if (format.IsTrigger(working.size())) {
-        door.DoorWrite("\b \b");
+        door.DoorWrite(Erasing(1));
         working.pop_back();
       }
     }
