@@ -57,7 +57,9 @@ void Door::EndIfCallGone(CarrierLoss loss) {
   if (platform_.waiter.TerminationRequested()) EndDoor(0);
 }
 
-void Door::AwaitInput(const WaitFor& what, std::uint64_t dueAt) {
+void Door::AwaitInput(const WaitFor& what, std::int64_t dueMilliseconds) {
+  // The time output takes to hand over counts against the time to the next check.
+  const std::uint64_t start = platform_.clock.Milliseconds();
   // Output first: a write that fails is a lost carrier, which must not wait for the next check.
   serial_.Flush();
   EndIfCallGone(what.carrierLoss);
@@ -66,18 +68,18 @@ void Door::AwaitInput(const WaitFor& what, std::uint64_t dueAt) {
   // waiting loop's at once: the descriptor has nothing more to wake the wait with.
   const bool link = callerInfo.Remote();
   if ((link && !serial_.Ring().Empty()) || (what.console && LocalKeyWaiting())) return;
-  const std::uint64_t now = platform_.clock.Milliseconds();
-  std::uint64_t timeout = dueAt > now ? dueAt - now : 0;
+  const auto spent = static_cast<std::int64_t>(platform_.clock.Milliseconds() - start);
+  std::int64_t timeout = std::clamp<std::int64_t>(dueMilliseconds - spent, 0, INT_MAX);
   if (link && serial_.CarrierNeedsPolling()) {
-    timeout = std::min<std::uint64_t>(timeout, kCarrierPollMilliseconds);
+    timeout = std::min<std::int64_t>(timeout, kCarrierPollMilliseconds);
   }
   WaitSet set;
   if (what.console) set.consoleFd = platform_.console.PollFd();
   if (link) set.linkFd = serial_.PollFd();
-  platform_.waiter.Wait(set, static_cast<int>(std::min<std::uint64_t>(timeout, INT_MAX)));
+  platform_.waiter.Wait(set, static_cast<int>(timeout));
 }
 
-std::uint64_t Door::KeyWaitChecks(KeyWait& wait) {
+std::int64_t Door::KeyWaitChecks(KeyWait& wait) {
   const long now = NowSeconds();
   if (SecondsBetween(wait.minuteStart, now) > kIdlePeriodSeconds) {
     DrawStatusLine(false);  // keeps the minutes current
@@ -93,7 +95,7 @@ std::uint64_t Door::KeyWaitChecks(KeyWait& wait) {
   // has run (more than 60 whole seconds) or the minutes used reach the time left.
   const long periodEnds = kIdlePeriodSeconds + 1 - SecondsBetween(wait.minuteStart, now);
   const long timeEnds = 60L * callerInfo.timeLeft - SecondsBetween(doorStart_, now);
-  return DueIn(std::max(1L, std::min(periodEnds, timeEnds)));
+  return 1000 * std::max(1L, std::min(periodEnds, timeEnds));
 }
 
 std::uint8_t Door::DoorGetKey() {

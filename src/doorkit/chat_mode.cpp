@@ -213,7 +213,7 @@ void ChatAndShell::LineChat() {
       // Nothing else is due before the status line's next refresh.
       const long refreshIn = kStatusRefreshSeconds + 1 - SecondsBetween(chatStart_, now);
       door_.AwaitInput(WaitFor{.console = true, .carrierLoss = CarrierLoss::quietly},
-                       door_.DueIn(refreshIn));
+                       1000 * refreshIn);
     }
   }
 

@@ -96,15 +96,11 @@ class Door {
   // has come.
   void EndIfCallGone(CarrierLoss loss);
   // Hands output over, ends the door as EndIfCallGone does, presents the screen, then sleeps
-  // until input comes, a signal or a hang-up arrives, or the clock reaches dueAt (the next check
-  // of the waiting loop; kNothingDue for none). A link whose carrier cannot wake the sleep is
-  // looked at every second.
-  void AwaitInput(const WaitFor& what, std::uint64_t dueAt);
-  static constexpr std::uint64_t kNothingDue = UINT64_MAX;
-  // The clock reading (milliseconds) that many seconds from now, for AwaitInput.
-  [[nodiscard]] std::uint64_t DueIn(long seconds) {
-    return platform_.clock.Milliseconds() + static_cast<std::uint64_t>(seconds) * 1000;
-  }
+  // until input comes, a signal or a hang-up arrives, or dueMilliseconds have passed since the
+  // call (the next check of the waiting loop; kNothingDue for none). A link whose carrier cannot
+  // wake the sleep is looked at every second.
+  void AwaitInput(const WaitFor& what, std::int64_t dueMilliseconds);
+  static constexpr std::int64_t kNothingDue = INT64_MAX;
 
   // ---- The two screen routines every screen uses
   void WriteBlankLines(std::int16_t count);
@@ -146,9 +142,9 @@ class Door {
   void HideCursor() { cursorVisible_ = false; }
   void ShowCursor() { cursorVisible_ = true; }
   struct KeyWait;
-  // The time and idle limits of one round of a key wait; gives the clock reading at which the
-  // next of them is due.
-  [[nodiscard]] std::uint64_t KeyWaitChecks(KeyWait& wait);
+  // The time and idle limits of one round of a key wait; gives the milliseconds until the next
+  // of them is due.
+  [[nodiscard]] std::int64_t KeyWaitChecks(KeyWait& wait);
   [[noreturn]] void LossOfCarrier();
   [[noreturn]] void EndCallWithMessage(std::string_view message);
   [[nodiscard]] long NowSeconds() { return platform_.clock.Now().SecondsSinceMidnight(); }

@@ -23,9 +23,8 @@ std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
     const std::uint64_t now = platform_.clock.Ticks();
     if (now >= deadline) return kNoByte;
     // A sysop key must not end a probe's wait: it would end every one after it at once.
-    const auto left = static_cast<long>((deadline - now) * 10000 / 182 + 1);
-    AwaitInput(WaitFor{.console = false, .carrierLoss = CarrierLoss::quietly},
-               platform_.clock.Milliseconds() + static_cast<std::uint64_t>(left));
+    const auto left = static_cast<std::int64_t>((deadline - now) * 10000 / 182 + 1);
+    AwaitInput(WaitFor{.console = false, .carrierLoss = CarrierLoss::quietly}, left);
   }
 }
 
