@@ -128,8 +128,8 @@ class CountingLink final : public Link {
 class CountingLinkOpener final : public LinkOpener {
  public:
   explicit CountingLinkOpener(int fd) : opener_(MakeLinkOpener("fd:" + std::to_string(fd), -1)) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) override {
-    auto opened = opener_->Open(comPort);
+  std::variant<std::unique_ptr<Link>, std::string> Open(const LinkRequest& request) override {
+    auto opened = opener_->Open(request);
     if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
     auto link = std::make_unique<CountingLink>(std::move(std::get<std::unique_ptr<Link>>(opened)));
     this->opened = link.get();
@@ -170,7 +170,7 @@ void BM_ShowFileSocket(benchmark::State& state) {
   Drain drain;
   PosixClock clock;
   PosixWaiter waiter;
-  HeadlessConsole console;
+  HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
   Platform platform{clock, console, waiter, fixture.shell, opener, fixture.dir.Path()};
   Door door(platform, {"door.cfg"});

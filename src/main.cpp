@@ -19,6 +19,7 @@
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
+#include "text/text.h"
 
 namespace {
 
@@ -36,35 +37,52 @@ constexpr const char* kUsage =
     "environment:\n"
     "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N or tcp:HOST:PORT,\n"
     "                    with ,telnet for a raw telnet connection\n"
-    "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, or none\n"
+    "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
+    "                    unset, stdin/stdout in a local logon and none otherwise\n"
     "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n";
 
-// The sysop's console: TALLYPAY_CONSOLE, else the standard streams when they are a terminal and
-// not the caller's link, else none.
-std::unique_ptr<tallypay::Console> MakeConsole(const std::optional<std::string>& link,
-                                               std::string* error) {
+struct ConsoleChoice {
+  std::unique_ptr<tallypay::Console> console;
+  std::string failure;  // why the chosen console could not be opened (then console is headless)
+};
+
+// The sysop's console. Under a host the standard streams are the caller's, so they are the
+// console only when TALLYPAY_CONSOLE says "tty" or in a local logon, where the sysop runs the door
+// at their own terminal; otherwise the console is the terminal TALLYPAY_CONSOLE names, or none.
+ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   const std::optional<std::string> chosen = Environment("TALLYPAY_CONSOLE");
-  if (chosen && *chosen == "none") return std::make_unique<tallypay::HeadlessConsole>();
-  if (chosen) {
-    const int fd = ::open(chosen->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || !::isatty(fd)) {
-      if (fd >= 0) ::close(fd);
-      *error = "TALLYPAY_CONSOLE names no terminal: " + *chosen;
-      return nullptr;
+  ConsoleChoice choice;
+  auto headless = [&](std::string failure) {
+    choice.console = std::make_unique<tallypay::HeadlessConsole>(reportFd);
+    choice.failure = std::move(failure);
+    return std::move(choice);
+  };
+  if (chosen && *chosen == "none") return headless("");
+  if ((chosen && *chosen == "tty") || (!chosen && localLogon)) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+      // A local logon without a terminal is refused by the door itself, with its own message.
+      return headless(chosen ? "ERROR: TALLYPAY_CONSOLE is tty, but stdin and stdout are no "
+                               "terminal!"
+                             : "");
     }
-    auto console = tallypay::CursesConsole::Open(fd, fd, true, error);
-    if (!console) return nullptr;
-    return console;
+    std::string error;
+    auto console =
+        tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, reportFd, &error);
+    if (!console) return headless("ERROR: The sysop's console: " + error + "!");
+    choice.console = std::move(console);
+    return choice;
   }
-  if (!tallypay::LinkUsesStandardStreams(link) && ::isatty(STDIN_FILENO) &&
-      ::isatty(STDOUT_FILENO)) {
-    std::string ignored;
-    if (auto console =
-            tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, &ignored)) {
-      return console;
-    }
+  if (!chosen) return headless("");
+  const int fd = ::open(chosen->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || !::isatty(fd)) {
+    if (fd >= 0) ::close(fd);
+    return headless("ERROR: TALLYPAY_CONSOLE names no terminal: " + *chosen + "!");
   }
-  return std::make_unique<tallypay::HeadlessConsole>();
+  std::string error;
+  auto console = tallypay::CursesConsole::Open(fd, fd, true, reportFd, &error);
+  if (!console) return headless("ERROR: The sysop's console " + *chosen + ": " + error + "!");
+  choice.console = std::move(console);
+  return choice;
 }
 
 }  // namespace
@@ -84,12 +102,15 @@ int main(int argc, char** argv) {
   tallypay::PosixWaiter waiter;
   tallypay::PosixClock clock;
   const std::optional<std::string> link = Environment("TALLYPAY_LINK");
-  std::string error;
-  std::unique_ptr<tallypay::Console> console = MakeConsole(link, &error);
-  if (!console) {
-    std::fprintf(stderr, "tallypay: %s\n", error.c_str());
-    return 0;
-  }
+  const bool localLogon = arguments.size() >= 2 && tallypay::UpperCase(arguments[1]) == "/L";
+  const std::optional<std::string> consoleSetting = Environment("TALLYPAY_CONSOLE");
+  // stderr is left alone when the caller could see it: under a host it is often the caller's
+  // own terminal, and a start-up message would show the caller the host's paths.
+  const bool standardStreamsAreSysops = localLogon || (consoleSetting && *consoleSetting == "tty");
+  const int reportFd =
+      tallypay::MayReachCaller(STDERR_FILENO, link, !standardStreamsAreSysops) ? -1 : STDERR_FILENO;
+  ConsoleChoice choice = MakeConsole(localLogon, reportFd);
+  std::unique_ptr<tallypay::Console> console = std::move(choice.console);
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
@@ -97,6 +118,7 @@ int main(int argc, char** argv) {
   tallypay::Platform platform{clock, *console, waiter,
                               shell, *links,   std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
+  platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();
   return code;

@@ -50,6 +50,15 @@ int RunDoor(Platform& platform, std::vector<std::string> arguments) {
     code = failure.error != 0 ? failure.error : 1;
   }
   door.DoorExitHandler();
+  // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
+  // still learns why the door ended.
+  if (!door.UnshownStartupFailure().empty()) {
+    try {
+      LogError(door, door.UnshownStartupFailure());
+    } catch (const IoFailure& failure) {
+      code = failure.error != 0 ? failure.error : 1;
+    }
+  }
   return code;
 }
 

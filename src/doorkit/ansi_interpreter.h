@@ -16,6 +16,10 @@ namespace tallypay {
 // foreground digit, ";4" and the background digit, "m".
 [[nodiscard]] std::string BuildSgr(std::uint8_t attribute);
 
+// Clears the caller's screen and homes the cursor: erase in display alone leaves the cursor where
+// it is on VT and xterm terminals. Locally both halves clear the door window and home.
+inline constexpr std::string_view kAnsiClearScreen = "\x1b[2J\x1b[H";
+
 // Takes every leading digit off text and returns their value as a 16-bit number; 0 when text does
 // not start with a digit.
 [[nodiscard]] std::uint16_t ParseLeadingNumber(std::string_view& text);

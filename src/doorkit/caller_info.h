@@ -26,8 +26,11 @@ struct CallerInfo {
   std::int16_t nodeNumber = 1;
   std::int16_t nonstandardIrq = 0;  // 0..15
   std::int16_t comPort = 0;         // 1..4 select COM1..COM4; anything else, no port
+  // A caller on a link although the drop file gives no rate: Linux hosts mark the calls they
+  // hand to a door on its standard streams as local.
+  bool linkedWithoutRate = false;
 
-  [[nodiscard]] bool Remote() const { return baudRate != 0; }
+  [[nodiscard]] bool Remote() const { return baudRate != 0 || linkedWithoutRate; }
 };
 
 }  // namespace tallypay

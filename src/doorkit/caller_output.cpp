@@ -37,7 +37,7 @@ void Door::DoorSetColor(PcColor foreground, PcColor background) {
 
 void Door::DoorClrScr() {
   if (callerInfo.ansiGraphics) {
-    DoorWrite("\x1b[2J");
+    DoorWrite(kAnsiClearScreen);
   } else {
     DoorWrite("\x0c");
   }

@@ -58,7 +58,8 @@ void ChatAndShell::ChatMode() {
 }
 
 void ChatAndShell::SplitScreenChat() {
-  door_.DoorWrite(Byte(kFormFeed));
+  // The halves need ANSI anyway, and a form feed clears nothing on a VT or xterm terminal.
+  door_.DoorWrite(kAnsiClearScreen);
   door_.DoorGotoXY(1, 11);
   door_.DoorSetColor(yellow, black);
   door_.DoorWrite(Repeat("═"_cp437, kScreenColumns));

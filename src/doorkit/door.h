@@ -67,6 +67,9 @@ class Door {
   void DoorExitHandler();
   // An unexpected input/output failure: a one-line report locally and on stderr.
   void ReportIoFailure(std::string_view detail);
+  // The start-up failure the door ended on when neither a console nor stderr could show it to
+  // the sysop (the caller's own terminal is never used for it); empty otherwise.
+  [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }
 
   // ---- Caller output
   void DoorWrite(std::string_view text);
@@ -132,6 +135,8 @@ class Door {
 
  private:
   [[noreturn]] void StartupFailure(std::string_view message);
+  // "/L" as the second parameter: the sysop at the console, no caller and no link.
+  [[nodiscard]] bool LocalLogonAsked() const;
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
@@ -159,6 +164,7 @@ class Door {
   long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
+  std::string unshownStartupFailure_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };

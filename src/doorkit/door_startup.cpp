@@ -39,13 +39,22 @@ void Door::StartupFailure(std::string_view message) {
   LocalWrite("\a\a");
   StartupNotice(message);
   LocalWrite("\r\n");
-  platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + std::string(message)));
+  // Under a host with no console the message may have nowhere to go but the door's own log.
+  if (!platform_.console.ReportAfterClose(
+          Cp437ToUtf8(std::string(kSquare) + std::string(message)))) {
+    unshownStartupFailure_ = std::string(message);
+  }
   EndDoor(0);
+}
+
+bool Door::LocalLogonAsked() const {
+  return arguments_.size() >= 2 && UpperCase(arguments_[1]) == "/L";
 }
 
 void Door::DoorInit() {
   // A DOS multitasker would be found here; the waits of this platform already yield.
   (void)serial_.DetectMultitasker();
+  if (!platform_.setupFailure.empty()) StartupFailure(platform_.setupFailure);
   ReadDoorConfig();
 
   const std::string_view name = callerInfo.userName.View();
@@ -57,11 +66,16 @@ void Door::DoorInit() {
     callerInfo.nonstandardIrq = *irq;
   }
 
-  // A local call opens no link; a remote one must, or the door would talk to nobody.
-  if (callerInfo.Remote()) {
-    auto opened = platform_.links.Open(callerInfo.comPort);
+  // Only the sysop's own local logon opens no link. Every other run serves a caller: a call the
+  // drop file marks local is a Linux host's caller on the standard streams (hosts mark their
+  // stdio doors so), never the sysop at the console.
+  if (!LocalLogonAsked()) {
+    const LinkRequest request{.comPort = callerInfo.comPort,
+                              .standardStreams = !callerInfo.Remote()};
+    auto opened = platform_.links.Open(request);
     if (auto* reason = std::get_if<std::string>(&opened)) StartupFailure(*reason);
     serial_.SerialOpen(std::move(std::get<std::unique_ptr<Link>>(opened)));
+    callerInfo.linkedWithoutRate = callerInfo.baudRate == 0;
     serial_.SerialSetFifo(14);
     serial_.SerialSetParams(
         callerInfo.lockedRate != 0 ? callerInfo.lockedRate : callerInfo.baudRate, 8, 0, 1);
@@ -93,7 +107,7 @@ void Door::ReadDoorConfig() {
   callerInfo.sysopName = config.sysopName;
   callerInfo.lockedRate = config.lockedRate;
 
-  if (arguments_.size() >= 2 && UpperCase(arguments_[1]) == "/L") {
+  if (LocalLogonAsked()) {
     LocalLogon();
     // The drop-file directory needs its separator after a local logon too, or SFDOORS.DAT is
     // looked for beside it ("node1SFDOORS.DAT") and the door ends silently.
@@ -172,7 +186,7 @@ void Door::ReportIoFailure(std::string_view detail) {
   LocalWrite("\r\n");
   LocalWrite(report);
   LocalWrite("\r\n");
-  platform_.console.ReportAfterClose(report);
+  (void)platform_.console.ReportAfterClose(report);
 }
 
 }  // namespace tallypay

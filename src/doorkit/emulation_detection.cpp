@@ -30,7 +30,8 @@ std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
 
 namespace {
 std::uint16_t AnswerTimeout(const CallerInfo& info) {
-  return info.baudRate < 2400 ? 6 : 3;
+  // A link without a rate (a host's pseudo-terminal or socket) is as fast as any.
+  return info.baudRate != 0 && info.baudRate < 2400 ? 6 : 3;
 }
 }  // namespace
 

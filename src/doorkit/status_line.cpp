@@ -35,8 +35,11 @@ void Door::DrawStatusLine(bool clearFirst) {
     put(66, 24, "Time On  : " + RightAligned(MinutesOn(), 3));
     put(2, 25, "Security Level: " + std::to_string(callerInfo.securityLevel));
     put(33, 25, "[HOME] For Help");
-    const std::string connection =
-        callerInfo.Remote() ? "(" + std::to_string(callerInfo.baudRate) + ")" : "(LOCAL)";
+    // A host's caller on the standard streams has a link but no rate to show.
+    const std::string connection = !callerInfo.Remote() ? "(LOCAL)"
+                                   : callerInfo.baudRate == 0
+                                       ? "(REMOTE)"
+                                       : "(" + std::to_string(callerInfo.baudRate) + ")";
     put(55 - static_cast<int>(connection.size() / 2), 25, connection);
     put(66, 25, "Time Left :" + RightAligned(MinutesLeft(), 3));
   }

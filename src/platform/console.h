@@ -27,8 +27,10 @@ class Console {
   // forgets what was presented, so that the next Present redraws everything.
   virtual void Suspend(std::string_view notice) = 0;
   virtual void Resume() = 0;
-  // A message that must outlive the console (written to stderr once the terminal is restored).
-  virtual void ReportAfterClose(std::string_view message) = 0;
+  // A message that must outlive the console, written once the terminal is restored to stderr
+  // (unless stderr is the caller's) or to the console's own terminal. False when it can reach
+  // the sysop nowhere.
+  virtual bool ReportAfterClose(std::string_view message) = 0;
   // Restores the terminal. Safe to call more than once.
   virtual void Close() = 0;
 };

@@ -38,12 +38,21 @@ class Link {
   virtual void Close() = 0;
 };
 
-// Opens the caller's link for a remote call on the drop file's port number.
+// What the drop file says about the caller's connection.
+struct LinkRequest {
+  int comPort = 0;  // COM1..COM4, or anything else for none
+  // The drop file marks the call local, yet no local logon was asked for: a Linux host has put
+  // the caller on the standard streams.
+  bool standardStreams = false;
+};
+
+// Opens the caller's link. The installation's own choice of link, where it made one, wins over
+// whatever the drop file says.
 class LinkOpener {
  public:
   virtual ~LinkOpener() = default;
   // The link, or the reason it could not be opened (shown as a start-up failure).
-  virtual std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) = 0;
+  virtual std::variant<std::unique_ptr<Link>, std::string> Open(const LinkRequest& request) = 0;
 };
 
 }  // namespace tallypay

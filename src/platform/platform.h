@@ -28,6 +28,9 @@ struct Platform {
   // The door's directory: TALLYPAY.DAT, the screen files and the logs; relative paths start here.
   std::filesystem::path workDir;
   PlatformOptions options = {};
+  // A failure found while the platform was set up (a console that would not open), reported as
+  // the door's first start-up failure so that it reaches the sysop the same way as the others.
+  std::string setupFailure = {};
 };
 
 }  // namespace tallypay

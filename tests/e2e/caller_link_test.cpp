@@ -337,7 +337,7 @@ TEST(CallerLinkStartUp, ALinkThatCannotServeIsAStartUpFailure) {
     door.Dir().Write("door.cfg-as-link", "");
     if (c.link == "<console>") {
       door.UseConsolePty();
-      door.SetEnv("TALLYPAY_CONSOLE", "");
+      door.SetEnv("TALLYPAY_CONSOLE", "tty");
       door.SetEnv("TALLYPAY_LINK", door.ConsolePath());
     } else {
       door.SetEnv("TALLYPAY_LINK", c.link);

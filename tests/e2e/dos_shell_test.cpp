@@ -19,7 +19,7 @@ constexpr std::string_view kAltD =
 constexpr std::string_view kNotice = "Type EXIT to return to the door.....";
 
 // The door window as the console shows it: rows 1-23 (the status rows hold the time).
-std::string DoorWindowText(const TerminalScreen& screen) {
+std::string DoorWindowText(const VtermScreen& screen) {
   std::string text;
   for (int row = 1; row <= 23; ++row) text += screen.Row(row) + "\n";
   return text;
@@ -49,7 +49,9 @@ TEST(DosShellAtAConsole, RunsTheShellAndRebuildsTheScreen) {
   door.SetEnv("SHELL", script.string());
   door.SetEnv("SHELL_MARKER", marker.string());
   Peer& console = door.UseConsolePty();
-  door.Start({"door.cfg"});
+  door.Start({"door.cfg", "/L"});
+  ASSERT_TRUE(console.WaitFor("Please enter your name: ")) << console.Screen().Text();
+  console.Send("SAM SYSOP\r");
 
   ASSERT_TRUE(console.WaitForRow(23, "= Extended Discriptions")) << console.Screen().Text();
   const std::string menu = DoorWindowText(console.Screen());

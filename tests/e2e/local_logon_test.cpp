@@ -35,18 +35,14 @@ TEST(LocalLogonAtAConsole, AsksTheNameShowsTheStatusLineAndF9EndsIt) {
   EXPECT_NE(console.Screen().Row(25).find("(LOCAL)"), std::string::npos) << console.Screen().Text();
   EXPECT_NE(console.Screen().Row(25).find("Security Level: 0"), std::string::npos)
       << console.Screen().Text();
-  // The screen file's bright yellow (xterm colour 11) on black, and the status line's black on
-  // light grey (xterm 0 on 7).
-  const int menuRow = [&] {
-    for (int row = 1; row <= 23; ++row) {
-      if (console.Screen().Row(row).find("MAIN MENU") != std::string::npos) return row;
-    }
-    return 1;
-  }();
-  EXPECT_EQ(console.Screen().ForegroundAt(menuRow, 1), 11);
-  EXPECT_EQ(console.Screen().BackgroundAt(menuRow, 1), 0);
-  EXPECT_EQ(console.Screen().ForegroundAt(24, 2), 0);
-  EXPECT_EQ(console.Screen().BackgroundAt(24, 2), 7);
+  // The screen file's bright yellow (PC colour 14) on black, and the status line's black on light
+  // grey.
+  const int menuRow = console.Screen().FindRow("MAIN MENU");
+  ASSERT_NE(menuRow, 0) << console.Screen().Text();
+  EXPECT_EQ(console.Screen().ForegroundAt(1, menuRow), 14);
+  EXPECT_EQ(console.Screen().BackgroundAt(1, menuRow), 0);
+  EXPECT_EQ(console.Screen().ForegroundAt(2, 24), 0);
+  EXPECT_EQ(console.Screen().BackgroundAt(2, 24), 7);
 
   ASSERT_TRUE(console.Send("\x1b[20~"));  // F9 on an xterm
   const auto status = door.WaitExit();

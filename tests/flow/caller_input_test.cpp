@@ -149,23 +149,25 @@ TEST(DoorGetKey, MidnightDuringAWaitKeepsTheTimesRight) {
 TEST(DoorGetKey, SleepsUntilTheNextCheckIsDue) {
   struct Case {
     const char* name;
-    SfDoorsFields caller;
+    bool localLogon;  // else a remote call at 9600
     bool serialLine;
     int fewestWaits;
-    int mostWaits;
+    int mostWaits;  // the local logon's name prompt takes one of them
   };
-  const SfDoorsFields remote{.baudRate = 9600, .comPort = 1};
   const std::vector<Case> cases = {
-      {"local call", {}, false, 3, 3},
-      {"remote call, stream link", remote, false, 3, 3},
-      {"remote call, serial line with DCD", remote, true, 183, 184},
+      {"local logon", true, false, 4, 4},
+      {"remote call, stream link", false, false, 3, 3},
+      {"remote call, serial line with DCD", false, true, 183, 184},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
-    fixture.StandardFiles(c.caller);
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
     fixture.link.carrierNeedsPolling = c.serialLine;
-    const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
+    if (c.localLogon) fixture.Sysop("SAM\r");
+    const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); },
+                                       c.localLogon ? std::vector<std::string>{"door.cfg", "/L"}
+                                                    : std::vector<std::string>{"door.cfg"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(ScreenHas(run.screen, "Keyboard input time has expired!"));
     // Three periods of 61 seconds and the one-second pause, however often it woke.
@@ -179,7 +181,7 @@ TEST(DoorGetKey, TheTimeLimitIsCheckedWhenItRunsOutNotAtTheNextMinute) {
   for (const int minutes : {1, 2}) {
     SCOPED_TRACE(minutes);
     DoorFixture fixture;
-    fixture.StandardFiles(SfDoorsFields{.timeLeft = minutes});
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = minutes});
     const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
     EXPECT_TRUE(ScreenHas(run.screen, "Sorry, your time has expired!")) << ScreenText(run.screen);
     EXPECT_EQ(fixture.clock.Milliseconds(), (minutes * 60 + 1) * 1000u);

@@ -1,6 +1,11 @@
-// The caller's byte stream and the local screen of the output operations.
+// The caller's byte stream and the local screen of the output operations, and the demo's screens
+// as an xterm-family caller sees them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/caller_screen.h"
+#include "support/demo_call.h"
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
@@ -100,7 +105,7 @@ TEST_F(CallerOutput, ClearScreenClearsTheWindowAndRedrawsTheStatusLine) {
               door.DoorWriteLn("old text");
               door.DoorClrScr();
             }),
-            std::string("old text") + kReset + "\r\n" + kReset + "\x1b[2J");
+            std::string("old text") + kReset + "\r\n" + kReset + "\x1b[2J\x1b[H");
   EXPECT_EQ(screen.RowText(1), "");
   EXPECT_NE(screen.RowText(25).find("(9600)"), std::string::npos);
 }
@@ -139,7 +144,8 @@ TEST(StatusLine, MinutesCountAcrossMidnight) {
     EXPECT_EQ(door.MinutesOn(), 1);
     EXPECT_EQ(door.MinutesLeft(), 44);
     door.DrawStatusLine(false);
-    EXPECT_EQ(door.Screen().Cells().RowText(25).substr(51, 7), "(LOCAL)");
+    // The drop file gives no rate: a host's caller on the standard streams.
+    EXPECT_NE(door.Screen().Cells().RowText(25).find(" (REMOTE) "), std::string::npos);
   });
 }
 
@@ -179,6 +185,84 @@ TEST(FlowControl, AnXoffWithoutXonHoldsOutputNoLongerThanTheInactivityLimit) {
     EXPECT_GE(fixture.clock.Milliseconds(), 180000u);
     EXPECT_LE(fixture.clock.Milliseconds(), 190000u);
   });
+}
+
+// The demo's screens through a purchase, chat and the shell: a caller's xterm-family terminal
+// shows each one in the cells the DOS console has it (the local door window), cursor included.
+// Clearing with ESC[2J alone, or with a form feed, puts them rows off on such a terminal.
+TEST(CallerTerminal, EveryScreenStandsWhereTheDosConsoleHasIt) {
+  struct Step {
+    bool sysop;
+    std::string bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string landmark;  // a text of the screen, on the local screen's row below
+    int row;
+  };
+  const std::string f10{'\0', static_cast<char>(scan::kF10)};
+  const std::string altD{'\0', static_cast<char>(scan::kAltD)};
+  std::vector<Step> toTheReview = {{false, "\r"}, {false, "c"}, {false, "y"}};
+  for (const std::string& keys : DemoCardEntriesToTheReview()) toTheReview.push_back({false, keys});
+  const std::vector<Case> cases = {
+      {"the intro", {}, "PRESS < ENTER > TO CONTINUE", 20},
+      {"the item confirmation", {{false, "\r"}, {false, "c"}}, "You have chosen option", 2},
+      {"TRANS", {{false, "\r"}, {false, "c"}, {false, "y"}}, "H O W   W O U L D", 2},
+      {"the card notice",
+       {{false, "\r"}, {false, "c"}, {false, "y"}, {false, "1"}},
+       "Please Read Carefully",
+       1},
+      {"the review screen", toTheReview, "F  I  N  A  L", 1},
+      {"chat over the main menu",
+       {{false, "\r"}, {true, f10}, {true, "yo"}, {false, "hi"}},
+       "[ Chat Mode ]",
+       11},
+      {"the main menu after chat",
+       {{false, "\r"}, {true, f10}, {true, "yo"}, {false, "hi"}, {true, "\x1b"}},
+       "Commands [ABCDE]",
+       23},
+      {"the main menu after the shell, twice",
+       {{false, "\r"}, {true, altD}, {true, altD}},
+       "Commands [ABCDE]",
+       23},
+  };
+  const std::filesystem::path demo = std::filesystem::path(TALLYPAY_SOURCE_DIR) / "demo";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    SetUpDemoCall(fixture, demo);
+    // The first key waits until the emulation probes are over; the hang-up at the end comes
+    // once the screen has settled.
+    double after = 10;
+    for (const Step& step : c.steps) {
+      step.sysop ? fixture.Sysop(step.bytes, after) : fixture.Caller(step.bytes, after);
+      after = 1;
+    }
+    fixture.HangUp(after + 4);
+    // Both sides at the last wait before the hang-up.
+    bool seen = false;
+    CellBuffer local;
+    int column = 0;
+    int row = 0;
+    std::string sent;
+    fixture.waiter.onWait = [&](int) {
+      if (fixture.waiter.script.empty()) return;
+      seen = true;
+      local = fixture.console.presented;
+      column = fixture.console.cursorColumn;
+      row = fixture.console.cursorRow;
+      sent = fixture.link.output;
+    };
+    fixture.Run();
+    ASSERT_TRUE(seen);
+
+    EXPECT_NE(local.RowText(c.row).find(c.landmark), std::string::npos) << ScreenText(local);
+    const VtermScreen caller = CallerTerminal(sent);
+    EXPECT_TRUE(SameDoorWindow(caller.Cells(), local));
+    EXPECT_EQ(caller.CursorColumn(), column);
+    EXPECT_EQ(caller.CursorRow(), row);
+  }
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ struct SplitCase {
   int column;
   int row;
   std::string sentLast = {};  // when given: the caller's last bytes
+  // The caller's own ESC, echoed, opens a sequence on its terminal (an xterm swallows ESC k)
+  // where the local screen shows the ESC glyph.
+  bool echoesEscape = false;
 };
 
 std::string Lines(char side, int first, int last) {
@@ -120,7 +123,9 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
        {{false, "\x1bk"}, {true, "s"}},
        {{1, "s", 15}, {12, "\x1bk", 11}},
        2,
-       1},
+       1,
+       {},
+       true},
       {"Ctrl-L from either side is ignored, even for switching sides",
        {{true,
          "a\x0c"
@@ -172,9 +177,12 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
       ASSERT_GE(seen.callerBytes.size(), c.sentLast.size());
       EXPECT_EQ(seen.callerBytes.substr(seen.callerBytes.size() - c.sentLast.size()), c.sentLast);
     }
-    // The caller's terminal shows the same.
-    EXPECT_EQ(DoorWindow(CallerScreen(seen.callerBytes)), DoorWindow(seen.cells))
-        << ScreenText(CallerScreen(seen.callerBytes));
+    // The caller's terminal shows the same, with its cursor in the same place.
+    if (c.echoesEscape) continue;
+    const VtermScreen caller = CallerTerminal(seen.callerBytes);
+    EXPECT_TRUE(SameDoorWindow(caller.Cells(), seen.cells));
+    EXPECT_EQ(caller.CursorColumn(), c.column);
+    EXPECT_EQ(caller.CursorRow(), c.row);
   }
 }
 
@@ -230,8 +238,7 @@ TEST(SplitScreenChat, AltDInsideChatRunsTheShellAndReturnsIntoTheChat) {
   EXPECT_EQ(seen.cells.At(2, 1).attribute, 15);
   EXPECT_EQ(seen.cells.RowText(11).substr(32, 13), "[ Chat Mode ]");
   EXPECT_EQ(seen.cells.RowText(12), "c");
-  EXPECT_EQ(DoorWindow(CallerScreen(seen.callerBytes)), DoorWindow(seen.cells))
-      << ScreenText(CallerScreen(seen.callerBytes));
+  EXPECT_TRUE(SameDoorWindow(CallerScreen(seen.callerBytes), seen.cells));
 }
 
 TEST(SplitScreenChat, TheCallerHangingUpEndsTheDoorWithTheCarrierMessage) {

@@ -21,19 +21,22 @@ struct Probed {
 };
 
 // DoorInit, then both probes as start-up runs them, then what the test adds.
-Probed Probe(DoorFixture& fixture, const std::function<void(Door&)>& after = {}) {
+Probed Probe(DoorFixture& fixture, const std::function<void(Door&)>& after = {},
+             std::vector<std::string> arguments = {"door.cfg"}) {
   Probed probed;
-  probed.run = fixture.RunKit([&](Door& door) {
-    std::uint64_t start = fixture.clock.Ticks();
-    probed.rip = door.DetectRip();
-    probed.ripTicks = fixture.clock.Ticks() - start;
-    start = fixture.clock.Ticks();
-    probed.ansi = door.DetectAnsi();
-    probed.ansiTicks = fixture.clock.Ticks() - start;
-    probed.sent = fixture.link.output;
-    probed.finished = true;
-    if (after) after(door);
-  });
+  probed.run = fixture.RunKit(
+      [&](Door& door) {
+        std::uint64_t start = fixture.clock.Ticks();
+        probed.rip = door.DetectRip();
+        probed.ripTicks = fixture.clock.Ticks() - start;
+        start = fixture.clock.Ticks();
+        probed.ansi = door.DetectAnsi();
+        probed.ansiTicks = fixture.clock.Ticks() - start;
+        probed.sent = fixture.link.output;
+        probed.finished = true;
+        if (after) after(door);
+      },
+      std::move(arguments));
   return probed;
 }
 
@@ -181,15 +184,33 @@ TEST(EmulationDetection, CarrierLostOrASignalWhileWaitingEndsTheDoorSilently) {
   }
 }
 
-TEST(EmulationDetection, ALocalCallSendsNothingAndIsAnsi) {
+TEST(EmulationDetection, ALocalLogonSendsNothingAndIsAnsi) {
   DoorFixture fixture;
-  fixture.StandardFiles(SfDoorsFields{.baudRate = 0});
+  fixture.StandardFiles();
+  fixture.Sysop("SAM SYSOP\r");
   fixture.link.answerRip = true;
-  const Probed probed = Probe(fixture);
+  const Probed probed = Probe(fixture, {}, {"door.cfg", "/L"});
   EXPECT_FALSE(probed.rip);
   EXPECT_TRUE(probed.ansi);
   EXPECT_EQ(probed.run.callerBytes, "");
-  EXPECT_EQ(fixture.clock.Milliseconds(), 0u);
+  EXPECT_EQ(fixture.links.opens, 0);
+  EXPECT_EQ(probed.ripTicks + probed.ansiTicks, 0u);
+}
+
+// Linux hosts mark the calls they put on a door's standard streams as local: such a call,
+// started without /L, is probed on the standard streams with the timing of a fast line.
+TEST(EmulationDetection, ACallTheDropFileMarksLocalIsProbedOnTheStandardStreams) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 0});
+  fixture.link.answerAnsi = true;
+  const Probed probed = Probe(fixture);
+  EXPECT_TRUE(fixture.links.openedStandardStreams);
+  EXPECT_FALSE(probed.rip);
+  EXPECT_TRUE(probed.ansi);
+  EXPECT_EQ(probed.sent.substr(0, kRipProbe.size()), kRipProbe);
+  EXPECT_NE(probed.sent.find(kAnsiProbe), std::string::npos);
+  // Three seconds for the unanswered RIP probe, as on a line of 2400 bps or more.
+  EXPECT_LT(probed.ripTicks, 4 * 18u);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class StateScreen : public ::testing::Test {
 };
 
 TEST_F(StateScreen, CallerBytes) {
-  std::string expected = "\x1b[2J";
+  std::string expected = "\x1b[2J\x1b[H";
   for (int i = 0; i < 6; ++i) expected += Line("", 7);
   expected += Sgr(12) + Line("Enter Your State", 12) + Line("", 12) + Line("", 12);
   expected += "EXAMPLE : " + Sgr(2) + Line(" NC", 2) + Sgr(12) + "        >  " + Sgr(7);

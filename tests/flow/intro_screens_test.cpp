@@ -65,7 +65,7 @@ TEST(ShowIntro, WhichScreenAndHowItEnds) {
   const Case cases[] = {
       {"BYPASS", "ANS", "", "", 0},
       {"BYPASS", "RIP", "", "", 0},
-      {"bypass", "ANS", "x", "\x1b[2J\x1b[2J", 2},
+      {"bypass", "ANS", "x", "\x1b[2J\x1b[H\x1b[2J\x1b[H", 2},
       {"BYPASS ", "ASC", "\x1b", "\x1b[0;37;40m\r\n", 0},
       {"", "RIP", "x", "!*|1K", 0},
       {"", "RIP", "C", "!*|1K", 0},
@@ -78,7 +78,7 @@ TEST(ShowIntro, WhichScreenAndHowItEnds) {
     if (*c.opening == '\0') {
       EXPECT_EQ(intro.bytes, "");
     }
-    EXPECT_EQ(Count(intro.bytes, "\x1b[2J"), c.clears);
+    EXPECT_EQ(Count(intro.bytes, "\x1b[2J\x1b[H"), c.clears);
   }
 }
 

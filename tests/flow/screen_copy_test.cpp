@@ -18,6 +18,7 @@ struct RebuildCase {
   SfDoorsFields caller;
   bool answersProbe;  // the terminal answers the ANSI query
   bool ansiRepaint;   // the repaint carries colours
+  bool localLogon = false;
 };
 
 // The screen every case starts from: "Menu" in yellow on row 1, "Pick: " in grey on row 2 with
@@ -33,7 +34,7 @@ void DrawMenu(Door& door) {
 // space and backspace, and the cursor.
 std::string Rebuild(bool ansi, bool menuInColour) {
   const std::string grey = ansi ? BuildSgr(7) : "";
-  std::string sent = grey + (ansi ? "\x1b[2J" : "\x0c");
+  std::string sent = grey + (ansi ? "\x1b[2J\x1b[H" : "\x0c");
   if (ansi) sent += menuInColour ? BuildSgr(14) : BuildSgr(7);
   sent += "Menu";
   if (ansi && menuInColour) sent += BuildSgr(7);
@@ -49,7 +50,7 @@ TEST(ScreenRebuild, BothSidesGetTheScreenBack) {
   const std::vector<RebuildCase> cases = {
       {"shell, ANSI caller", Interlude::shell, ansi, false, true},
       {"shell, plain caller", Interlude::shell, plain, false, false},
-      {"shell, local call", Interlude::shell, local, false, true},
+      {"shell, local logon", Interlude::shell, local, false, true, true},
       {"split-screen chat", Interlude::chat, ansi, false, true},
       {"split-screen chat after the probe", Interlude::chat, plain, true, true},
       {"line chat", Interlude::chat, plain, false, false},
@@ -59,6 +60,7 @@ TEST(ScreenRebuild, BothSidesGetTheScreenBack) {
     DoorFixture fixture;
     fixture.StandardFiles(c.caller);
     fixture.link.answerAnsi = c.answersProbe;
+    if (c.localLogon) fixture.Sysop("SAM SYSOP\r");
     if (c.interlude == Interlude::shell) {
       fixture.SysopKey(scan::kAltD);
     } else {
@@ -72,16 +74,19 @@ TEST(ScreenRebuild, BothSidesGetTheScreenBack) {
     int row = 0;
     std::uint8_t attribute = 0;
     std::string sent;
-    const DoorRun run = fixture.RunKit([&](Door& door) {
-      DrawMenu(door);
-      before = door.Screen().Cells();
-      EXPECT_EQ(door.DoorGetKey(), 'k');
-      after = door.Screen().Cells();
-      column = door.Screen().Column();
-      row = door.Screen().Row();
-      attribute = door.Screen().currentAttr;
-      sent = fixture.link.output;
-    });
+    const DoorRun run = fixture.RunKit(
+        [&](Door& door) {
+          DrawMenu(door);
+          before = door.Screen().Cells();
+          EXPECT_EQ(door.DoorGetKey(), 'k');
+          after = door.Screen().Cells();
+          column = door.Screen().Column();
+          row = door.Screen().Row();
+          attribute = door.Screen().currentAttr;
+          sent = fixture.link.output;
+        },
+        c.localLogon ? std::vector<std::string>{"door.cfg", "/L"}
+                     : std::vector<std::string>{"door.cfg"});
     ASSERT_EQ(run.exitCode, 0);
 
     EXPECT_EQ(after, before) << ScreenText(after);
@@ -89,14 +94,20 @@ TEST(ScreenRebuild, BothSidesGetTheScreenBack) {
     EXPECT_EQ(column, c.ansiRepaint ? 7 : 79);
     EXPECT_EQ(row, c.ansiRepaint ? 2 : 23);
     EXPECT_EQ(attribute, 7);
-    if (c.caller.baudRate == 0) {
+    if (c.localLogon) {
       EXPECT_EQ(sent, "");
       continue;
     }
     const std::string rebuild = Rebuild(c.ansiRepaint, c.caller.ansi);
     ASSERT_GE(sent.size(), rebuild.size());
     EXPECT_EQ(sent.substr(sent.size() - rebuild.size()), rebuild);
-    EXPECT_EQ(DoorWindow(CallerScreen(sent)), DoorWindow(after)) << ScreenText(CallerScreen(sent));
+    // An xterm-family terminal shows the same screen, the cursor included. (A caller without
+    // ANSI is cleared with the form feed, which clears nothing on such a terminal.)
+    if (!c.ansiRepaint) continue;
+    const VtermScreen caller = CallerTerminal(sent);
+    EXPECT_TRUE(SameDoorWindow(caller.Cells(), after));
+    EXPECT_EQ(caller.CursorColumn(), column);
+    EXPECT_EQ(caller.CursorRow(), row);
   }
 }
 

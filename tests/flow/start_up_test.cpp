@@ -57,16 +57,25 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
        "ERROR: Unable to open the caller's link /dev/ttyS1!"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    DoorFixture fixture;
-    c.setUp(fixture);
-    const DoorRun run = fixture.Run(c.arguments);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.screen.RowText(1), kSquare + c.message) << Shown(run);
-    EXPECT_EQ(fixture.console.beeps, 2);
-    ASSERT_EQ(fixture.console.reports.size(), 1u);
-    EXPECT_EQ(fixture.console.reports[0], "\u25a0 " + c.message);
-    EXPECT_EQ(run.callerBytes, "");
+    // With no console and a stderr that is the caller's, the message is kept in ERROR.LOG.
+    for (const bool reachesSysop : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (reachesSysop ? "" : ", nowhere to show it"));
+      DoorFixture fixture;
+      c.setUp(fixture);
+      fixture.console.reportsReachSysop = reachesSysop;
+      const DoorRun run = fixture.Run(c.arguments);
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.screen.RowText(1), kSquare + c.message) << Shown(run);
+      EXPECT_EQ(fixture.console.beeps, 2);
+      ASSERT_EQ(fixture.console.reports.size(), 1u);
+      EXPECT_EQ(fixture.console.reports[0], "\u25a0 " + c.message);
+      EXPECT_EQ(run.callerBytes, "");
+      if (reachesSysop) {
+        EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
+      } else {
+        EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "10:00:00: " + c.message + "\r\n");
+      }
+    }
   }
 }
 
@@ -174,10 +183,13 @@ TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
+  fixture.link.answerAnsi = true;
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
+  // The unanswered RIP probe (3 x 18 timer ticks, 2.97 s) and the ANSI probe's 18 ticks of
+  // silence after its answer come first.
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "09:00:00: earlier\r\n10:00:00: " + fixture.dir.Path().string() +
+            "09:00:00: earlier\r\n10:00:03: " + fixture.dir.Path().string() +
                 "/SFDOORS.DAT NOT FOUND!\r\n");
 }
 

@@ -130,8 +130,10 @@ void FakeWaiter::Wait(const WaitSet& set, int timeoutMilliseconds) {
   }
 }
 
-std::variant<std::unique_ptr<Link>, std::string> FakeLinkOpener::Open(int comPort) {
-  openedPort = comPort;
+std::variant<std::unique_ptr<Link>, std::string> FakeLinkOpener::Open(const LinkRequest& request) {
+  openedPort = request.comPort;
+  openedStandardStreams = request.standardStreams;
+  ++opens;
   if (!failure.empty()) return failure;
   return std::make_unique<LinkProxy>(link_);
 }

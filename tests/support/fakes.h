@@ -88,7 +88,10 @@ class FakeConsole final : public Console {
     suspendNotice = std::string(notice);
   }
   void Resume() override { ++resumes; }
-  void ReportAfterClose(std::string_view message) override { reports.emplace_back(message); }
+  bool ReportAfterClose(std::string_view message) override {
+    reports.emplace_back(message);
+    return reportsReachSysop;
+  }
   void Close() override { ++closes; }
 
   bool keyboard = true;
@@ -101,6 +104,7 @@ class FakeConsole final : public Console {
   int suspends = 0, resumes = 0, closes = 0;
   std::string suspendNotice;
   std::vector<std::string> reports;
+  bool reportsReachSysop = true;  // false: no terminal and no stderr of the sysop's
 };
 
 class FakeWaiter final : public Waiter {
@@ -142,8 +146,10 @@ class FakeShell final : public Shell {
 class FakeLinkOpener final : public LinkOpener {
  public:
   explicit FakeLinkOpener(FakeLink& link) : link_(link) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(int comPort) override;
+  std::variant<std::unique_ptr<Link>, std::string> Open(const LinkRequest& request) override;
   int openedPort = -1;
+  bool openedStandardStreams = false;
+  int opens = 0;
   std::string failure;  // when set, opening fails with this reason
 
  private:

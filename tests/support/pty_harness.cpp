@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,8 @@ void SetNonBlocking(int fd) {
 
 // ---- Peer
 
-Peer::Peer(int fd, int rows, int columns) : fd_(fd), screen_(rows, columns) {
+Peer::Peer(int fd, VtermScreen::Charset charset, int rows, int columns)
+    : fd_(fd), screen_(charset, rows, columns) {
   SetNonBlocking(fd_);
 }
 
@@ -198,14 +200,15 @@ void DoorProcess::SetEnv(const std::string& name, const std::string& value) {
   if (!value.empty()) environment_.emplace_back(name, value);
 }
 
-DoorProcess::Terminal DoorProcess::OpenTerminal(int rows, int columns) {
+DoorProcess::Terminal DoorProcess::OpenTerminal(VtermScreen::Charset charset, int rows,
+                                                int columns) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) Fail("posix_openpt");
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) Fail("grantpt");
   char name[128];
   if (::ptsname_r(master, name, sizeof name) != 0) Fail("ptsname");
   Terminal terminal;
-  terminal.master = std::make_unique<Peer>(master, rows, columns);
+  terminal.master = std::make_unique<Peer>(master, charset, rows, columns);
   terminal.slavePath = name;
   terminal.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal.slave < 0) Fail("open " + terminal.slavePath);
@@ -217,23 +220,31 @@ DoorProcess::Terminal DoorProcess::OpenTerminal(int rows, int columns) {
 }
 
 Peer& DoorProcess::UseConsolePty(int rows, int columns) {
-  console_ = OpenTerminal(rows, columns);
+  console_ = OpenTerminal(VtermScreen::Charset::utf8, rows, columns);
   ::tcgetattr(console_.slave, &consoleAtStart_);
   return *console_.master;
 }
 
 Peer& DoorProcess::UsePtyLink(std::string_view suffix) {
-  linkTerminal_ = OpenTerminal(25, 80);
+  linkTerminal_ = OpenTerminal(VtermScreen::Charset::cp437, 25, 80);
   ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
   SetEnv("TALLYPAY_LINK", linkTerminal_.slavePath + std::string(suffix));
   return *linkTerminal_.master;
 }
 
 Peer& DoorProcess::UseStdioPtyLink(std::string_view suffix) {
-  linkTerminal_ = OpenTerminal(25, 80);
+  linkTerminal_ = OpenTerminal(VtermScreen::Charset::cp437, 25, 80);
   ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
   linkTargetFd_ = 0;
   SetEnv("TALLYPAY_LINK", "stdio" + std::string(suffix));
+  return *linkTerminal_.master;
+}
+
+Peer& DoorProcess::UseHostPty() {
+  linkTerminal_ = OpenTerminal(VtermScreen::Charset::cp437, 25, 80);
+  ::tcgetattr(linkTerminal_.slave, &linkAtStart_);
+  linkTargetFd_ = 0;
+  hostPty_ = true;
   return *linkTerminal_.master;
 }
 
@@ -260,7 +271,14 @@ Peer& DoorProcess::UseFdSocketLink(int fd, std::string_view suffix) {
 void DoorProcess::Start(const std::vector<std::string>& arguments) {
   if (pid_ > 0) throw std::logic_error("the door was started already");
   const bool linkOnStdio = linkTargetFd_ == 0;
-  if (console_.slave >= 0 && linkOnStdio) SetEnv("TALLYPAY_CONSOLE", console_.slavePath);
+  // The console is named explicitly: the door never takes its standard streams for the sysop's
+  // console by itself (under a host they are the caller's), except in a local logon.
+  const bool consoleChosen =
+      std::any_of(environment_.begin(), environment_.end(),
+                  [](const auto& entry) { return entry.first == "TALLYPAY_CONSOLE"; });
+  if (console_.slave >= 0 && !consoleChosen) {
+    SetEnv("TALLYPAY_CONSOLE", linkOnStdio ? console_.slavePath : "tty");
+  }
 
   // Everything the child needs is prepared here: between fork and exec only plain system calls.
   std::vector<std::string> argumentText{binary_};
@@ -288,6 +306,7 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
   const int linkSource =
       linkTerminal_.slave >= 0 && linkOnStdio ? linkTerminal_.slave : linkChildFd_;
   if (linkOnStdio) input = standardOut = linkSource;
+  const int standardError = hostPty_ ? linkSource : errors;
   const int extraSource = linkTargetFd_ > 2 ? linkChildFd_ : -1;
 
   pid_ = ::fork();
@@ -298,11 +317,15 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int number : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(number, SIG_DFL);
     ::setsid();
-    if (console_.slave >= 0) ::ioctl(console_.slave, TIOCSCTTY, 0);
+    if (console_.slave >= 0) {
+      ::ioctl(console_.slave, TIOCSCTTY, 0);
+    } else if (hostPty_) {
+      ::ioctl(linkTerminal_.slave, TIOCSCTTY, 0);
+    }
     // Move the sources out of the way first, so no target overwrites a source still needed.
     const int in = ::fcntl(input, F_DUPFD_CLOEXEC, 100);
     const int out = ::fcntl(standardOut, F_DUPFD_CLOEXEC, 100);
-    const int err = ::fcntl(errors, F_DUPFD_CLOEXEC, 100);
+    const int err = ::fcntl(standardError, F_DUPFD_CLOEXEC, 100);
     const int extra = extraSource >= 0 ? ::fcntl(extraSource, F_DUPFD_CLOEXEC, 100) : -1;
     ::dup2(in, 0);
     ::dup2(out, 1);

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "support/terminal_screen.h"
+#include "support/vterm_screen.h"
 
 namespace tallypay::testing {
 
@@ -42,7 +42,10 @@ inline constexpr std::chrono::milliseconds kGenerousWait{30000};
 // expected twice is waited for twice.
 class Peer {
  public:
-  explicit Peer(int fd, int rows = 25, int columns = 80);
+  // charset: what the far end sends, for Screen(): the door's code page 437 bytes on a caller's
+  // link, UTF-8 from ncurses on a console.
+  explicit Peer(int fd, VtermScreen::Charset charset = VtermScreen::Charset::cp437, int rows = 25,
+                int columns = 80);
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
   ~Peer();
@@ -71,9 +74,9 @@ class Peer {
   [[nodiscard]] const std::string& Received() const { return received_; }
   // What arrived after the last WaitFor match.
   [[nodiscard]] std::string_view Unmatched() const;
-  // The received bytes drawn on a modelled xterm screen (for a console pseudo-terminal).
-  [[nodiscard]] const TerminalScreen& Screen() const { return screen_; }
-  // Waits until a row of the modelled screen contains the text.
+  // The received bytes drawn by an xterm-family terminal (libvterm) of the peer's size.
+  [[nodiscard]] const VtermScreen& Screen() const { return screen_; }
+  // Waits until a row of the screen contains the text (UTF-8).
   bool WaitForRow(int row, std::string_view text,
                   std::chrono::milliseconds timeout = kGenerousWait);
 
@@ -85,7 +88,7 @@ class Peer {
   bool endOfInput_ = false;
   std::string received_;
   std::size_t matched_ = 0;
-  TerminalScreen screen_;
+  VtermScreen screen_;
 };
 
 struct ExitStatus {
@@ -147,6 +150,10 @@ class DoorProcess {
   // The caller on one end of a socket pair inherited as descriptor fd; TALLYPAY_LINK=fd:N plus
   // the suffix.
   Peer& UseFdSocketLink(int fd, std::string_view suffix = "");
+  // As Linux hosts start a door: the caller on a pseudo-terminal slave that is the door's
+  // controlling terminal and its standard input, output and error, in the slave's default
+  // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.
+  Peer& UseHostPty();
 
   // Starts the binary with the arguments after the program name.
   void Start(const std::vector<std::string>& arguments);
@@ -180,7 +187,7 @@ class DoorProcess {
     int slave = -1;
     std::string slavePath;
   };
-  Terminal OpenTerminal(int rows, int columns);
+  Terminal OpenTerminal(VtermScreen::Charset charset, int rows, int columns);
 
   std::string binary_;
   TempDir dir_;
@@ -192,6 +199,7 @@ class DoorProcess {
   std::unique_ptr<Peer> linkPeer_;
   int linkChildFd_ = -1;   // the door's end of a socket link
   int linkTargetFd_ = -1;  // where the child gets it: 0 for stdio, N for fd:N
+  bool hostPty_ = false;   // the link's terminal is also stderr and the controlling terminal
   termios consoleAtStart_{};
   termios linkAtStart_{};
   pid_t pid_ = -1;

@@ -1,6 +1,6 @@
 // Renders the demo BBS's screens, as a caller sees them, to SVG pictures for the README: the door
 // runs in-process on the demo directory as a remote ANSI call, and the bytes it sent are drawn by
-// an 80x25 terminal.
+// an 80x25 xterm-family terminal (libvterm) whose client shows code page 437.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/caller_screen.h"
+#include "support/demo_call.h"
 #include "support/door_fixture.h"
 #include "text/cp437.h"
 
@@ -17,10 +18,9 @@ using namespace tallypay;
 using namespace tallypay::testing;
 
 // The PC colours as a VGA shows them.
-constexpr const char* kPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000",
-                                      "#aa00aa", "#aa5500", "#aaaaaa", "#555555", "#5555ff",
-                                      "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55",
-                                      "#ffffff"};
+constexpr const char* kPalette[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
 
@@ -80,23 +80,18 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path demo = argv[1];
   const std::filesystem::path output = argv[2];
+  std::vector<std::string> toTheReview = {"\r", "c", "y"};
+  for (const std::string& keys : DemoCardEntriesToTheReview()) toTheReview.push_back(keys);
   const std::vector<Shot> shots = {
       {"intro", {}},
       {"main-menu", {"\r"}},
       {"confirm", {"\r", "c"}},
       {"payment-menu", {"\r", "c", "y"}},
-      {"review", {"\r", "c", "y", "1", " ", "v", "4111-1111-1111-1111\r", "y", "0529", "y",
-                  "JANE CALLER\r", "y", "12 Elm Street\r", "y", "WILMINGTON\r", "y", "nc", "y",
-                  "28401\r", "y", "usa\r", "y", "9105550123", "y"}},
+      {"review", toTheReview},
   };
   for (const Shot& shot : shots) {
     DoorFixture fixture;
-    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
-      std::filesystem::copy(entry.path(), fixture.dir.Path() / entry.path().filename());
-    }
-    fixture.WriteDoorConfig("SF");
-    fixture.WriteSfDoors(SfDoorsFields{.userName = "Jane Caller", .baudRate = 38400, .comPort = 1});
-    fixture.link.answerAnsi = true;
+    SetUpDemoCall(fixture, demo);
     // The first key waits until the emulation probes are over; an empty burst at the end lets
     // the screen settle before it is taken.
     double after = 10;
@@ -106,8 +101,16 @@ int main(int argc, char** argv) {
     }
     fixture.Caller("", 5);
     const DoorRun run = fixture.Run();
-    std::ofstream(output / (std::string(shot.name) + ".svg"))
-        << Svg(CallerScreen(run.callerBytesAtEnd), kWindowRows);
+    const VtermScreen caller = CallerTerminal(run.callerBytesAtEnd);
+    // The pictures show the door window's rows; anything below them would be left out.
+    for (int row = kWindowRows + 1; row <= caller.Rows(); ++row) {
+      if (!caller.Row(row).empty()) {
+        std::cerr << shot.name << ": the caller's row " << row << " holds \"" << caller.Row(row)
+                  << "\"\n";
+        return 1;
+      }
+    }
+    std::ofstream(output / (std::string(shot.name) + ".svg")) << Svg(caller.Cells(), kWindowRows);
     std::cout << "docs/screens/" << shot.name << ".svg\n";
   }
   return 0;

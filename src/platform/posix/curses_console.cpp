@@ -41,11 +41,12 @@ constexpr int kAltDScanCode = 32;
 }  // namespace
 
 std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, bool ownDescriptors,
-                                                   std::string* error) {
+                                                   int reportFd, std::string* error) {
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->inFd_ = inFd;
   console->outFd_ = outFd;
   console->ownDescriptors_ = ownDescriptors;
+  console->reportFd_ = reportFd;
   // Separate FILE objects over duplicates, so closing them never closes the caller's streams.
   console->in_ = ::fdopen(::fcntl(inFd, F_DUPFD_CLOEXEC, 0), "r");
   console->out_ = ::fdopen(::fcntl(outFd, F_DUPFD_CLOEXEC, 0), "w");
@@ -211,8 +212,9 @@ void CursesConsole::Resume() {
   refresh();
 }
 
-void CursesConsole::ReportAfterClose(std::string_view message) {
+bool CursesConsole::ReportAfterClose(std::string_view message) {
   reports_.emplace_back(message);
+  return true;
 }
 
 void CursesConsole::Close() {
@@ -228,9 +230,11 @@ void CursesConsole::Close() {
   if (in_ != nullptr) ::fclose(in_);
   if (out_ != nullptr) ::fclose(out_);
   in_ = out_ = nullptr;
+  // On the console's terminal itself when stderr is not the sysop's: it is the sysop's screen.
+  const int reportTo = reportFd_ >= 0 ? reportFd_ : outFd_;
   for (const std::string& report : reports_) {
-    const std::string line = report + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    const std::string line = report + (reportFd_ >= 0 ? "\n" : "\r\n");
+    (void)!::write(reportTo, line.data(), line.size());
   }
   reports_.clear();
   if (ownDescriptors_) {

@@ -18,8 +18,10 @@ namespace tallypay {
 class CursesConsole final : public Console {
  public:
   // Opens the console on a terminal given by its input and output descriptors (not owned unless
-  // ownDescriptors). Returns nothing when the terminal cannot be set up.
-  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, bool ownDescriptors,
+  // ownDescriptors). Messages that must outlive the door go to reportFd (stderr), or with -1 to
+  // the console's own terminal once it is restored. Returns nothing when the terminal cannot be
+  // set up.
+  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, bool ownDescriptors, int reportFd,
                                              std::string* error);
   CursesConsole(const CursesConsole&) = delete;
   CursesConsole& operator=(const CursesConsole&) = delete;
@@ -33,7 +35,7 @@ class CursesConsole final : public Console {
   int PollFd() const override { return inFd_; }
   void Suspend(std::string_view notice) override;
   void Resume() override;
-  void ReportAfterClose(std::string_view message) override;
+  bool ReportAfterClose(std::string_view message) override;
   void Close() override;
 
   [[nodiscard]] int InputFd() const { return inFd_; }
@@ -51,6 +53,7 @@ class CursesConsole final : public Console {
   int inFd_ = -1;
   int outFd_ = -1;
   bool ownDescriptors_ = false;
+  int reportFd_ = -1;
   bool closed_ = false;
   bool fullColour_ = false;  // 16 colours and 128 pairs: bright colours are colours of their own
   bool havePresented_ = false;

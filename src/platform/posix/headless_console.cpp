@@ -1,4 +1,4 @@
-// Messages of a headless console go straight to stderr.
+// Messages of a headless console go straight to stderr, where stderr is the sysop's.
 #include "platform/posix/headless_console.h"
 
 #include <unistd.h>
@@ -7,10 +7,12 @@
 
 namespace tallypay {
 
-void HeadlessConsole::ReportAfterClose(std::string_view message) {
+bool HeadlessConsole::ReportAfterClose(std::string_view message) {
+  if (reportFd_ < 0) return false;
   std::string line(message);
   line += '\n';
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  (void)!::write(reportFd_, line.data(), line.size());
+  return true;
 }
 
 }  // namespace tallypay

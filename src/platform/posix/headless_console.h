@@ -7,6 +7,9 @@ namespace tallypay {
 
 class HeadlessConsole final : public Console {
  public:
+  // reportFd: where messages that must outlive the door go (stderr), or -1 when that would be
+  // the caller's terminal.
+  explicit HeadlessConsole(int reportFd) : reportFd_(reportFd) {}
   bool HasKeyboard() const override { return false; }
   bool KeyWaiting() override { return false; }
   std::uint8_t ReadKey() override { return 0; }
@@ -15,8 +18,11 @@ class HeadlessConsole final : public Console {
   int PollFd() const override { return -1; }
   void Suspend(std::string_view) override {}
   void Resume() override {}
-  void ReportAfterClose(std::string_view message) override;
+  bool ReportAfterClose(std::string_view message) override;
   void Close() override {}
+
+ private:
+  int reportFd_;
 };
 
 }  // namespace tallypay

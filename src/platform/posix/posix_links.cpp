@@ -334,17 +334,20 @@ class Opener final : public LinkOpener {
   Opener(std::optional<std::string> form, int consoleFd)
       : spec_(std::move(form)), consoleFd_(consoleFd) {}
 
-  Opened Open(int comPort) override {
+  Opened Open(const LinkRequest& request) override {
     std::string name;
     bool telnet = false;
     if (spec_) {
       const std::string_view base = WithoutTelnet(*spec_);
       telnet = base.size() != spec_->size();
       name = std::string(base);
-    } else if (comPort >= 1 && comPort <= 4) {
-      name = "/dev/ttyS" + std::to_string(comPort - 1);
+    } else if (request.standardStreams) {
+      name = "stdio";
+    } else if (request.comPort >= 1 && request.comPort <= 4) {
+      name = "/dev/ttyS" + std::to_string(request.comPort - 1);
     } else {
-      return "ERROR: No caller link for COM" + std::to_string(comPort) + ": set TALLYPAY_LINK!";
+      return "ERROR: No caller link for COM" + std::to_string(request.comPort) +
+             ": set TALLYPAY_LINK!";
     }
 
     Opened opened;
@@ -384,12 +387,21 @@ std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, 
   return std::make_unique<Opener>(std::move(linkSpec), consoleFd);
 }
 
-bool LinkUsesStandardStreams(const std::optional<std::string>& linkSpec) {
+bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,
+                    bool standardStreamsMayBeCallers) {
+  if (standardStreamsMayBeCallers &&
+      (SameObject(fd, STDIN_FILENO) || SameObject(fd, STDOUT_FILENO))) {
+    return true;
+  }
   if (!linkSpec) return false;
   const std::string_view base = WithoutTelnet(*linkSpec);
-  if (base == "stdio") return true;
-  const std::optional<int> fd = DescriptorNumber(base);
-  return fd && (*fd == STDIN_FILENO || *fd == STDOUT_FILENO);
+  if (const std::optional<int> number = DescriptorNumber(base)) return SameObject(fd, *number);
+  if (base.empty() || base == "stdio" || base.rfind("tcp:", 0) == 0) return false;
+  // A terminal device: the same device node.
+  struct stat device {};
+  struct stat target {};
+  return ::stat(std::string(base).c_str(), &device) == 0 && ::fstat(fd, &target) == 0 &&
+         S_ISCHR(device.st_mode) && S_ISCHR(target.st_mode) && device.st_rdev == target.st_rdev;
 }
 
 }  // namespace tallypay

@@ -1,6 +1,7 @@
 // The caller's link on Linux, chosen by TALLYPAY_LINK: a terminal device opened as a serial port,
 // "stdio", "fd:N" (an inherited descriptor), or "tcp:HOST:PORT" (a connection to a port the host
-// listens on); unset, COMn of the drop file is /dev/ttyS(n-1).
+// listens on); unset, a call the drop file marks local is the caller on the standard streams and
+// COMn of the drop file is /dev/ttyS(n-1).
 #pragma once
 
 #include <memory>
@@ -15,8 +16,10 @@ namespace tallypay {
 [[nodiscard]] std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec,
                                                          int consoleFd);
 
-// True when the link named by the form is the process's standard input or output, so the console
-// must be somewhere else.
-[[nodiscard]] bool LinkUsesStandardStreams(const std::optional<std::string>& linkSpec);
+// True when writing to fd could put bytes on the caller's screen: fd is the link the form names,
+// or (when the standard streams may be the caller's, as under every Linux host) the same
+// terminal, socket or pipe as stdin or stdout.
+[[nodiscard]] bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,
+                                  bool standardStreamsMayBeCallers);
 
 }  // namespace tallypay

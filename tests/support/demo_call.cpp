@@ -1,0 +1,30 @@
+#include "support/demo_call.h"
+
+namespace tallypay::testing {
+
+void SetUpDemoCall(DoorFixture& fixture, const std::filesystem::path& demo) {
+  for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+    std::filesystem::copy(entry.path(), fixture.dir.Path() / entry.path().filename(),
+                          std::filesystem::copy_options::overwrite_existing);
+  }
+  fixture.WriteDoorConfig("SF");
+  fixture.WriteSfDoors(SfDoorsFields{.userName = "Jane Caller", .baudRate = 38400, .comPort = 1});
+  fixture.link.answerAnsi = true;
+}
+
+const std::vector<std::string>& DemoCardEntriesToTheReview() {
+  static const std::vector<std::string> keys = {"1", " ",
+                                                "v", "4111-1111-1111-1111\r",
+                                                "y", "0529",
+                                                "y", "JANE CALLER\r",
+                                                "y", "12 Elm Street\r",
+                                                "y", "WILMINGTON\r",
+                                                "y", "nc",
+                                                "y", "28401\r",
+                                                "y", "usa\r",
+                                                "y", "9105550123",
+                                                "y"};
+  return keys;
+}
+
+}  // namespace tallypay::testing
