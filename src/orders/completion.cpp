@@ -5,7 +5,6 @@
 
 #include "doorkit/key_reader.h"
 #include "orders/purchase_log.h"
-#include "platform/files.h"
 
 namespace tallypay {
 
@@ -44,9 +43,9 @@ void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
                     false);
   door.PressEnterPrompt();
   AskPurchaseNote(door, session);
-  files::AppendRecord(door.DoorFile("CHARGE.LOG"),
-                      BuildChargeLogEntry(session, door.Caller().userName, stamp),
-                      files::Privacy::shared);
+  door.FileSystem().AppendRecord(door.DoorFile("CHARGE.LOG"),
+                                 BuildChargeLogEntry(session, door.Caller().userName, stamp),
+                                 Privacy::shared);
 }
 
 void AskPurchaseNote(Door& door, Session& session) {
