@@ -100,7 +100,7 @@ std::string RewriteSfDoorsText(const Session& session) {
 }
 
 std::filesystem::path SfDoorsPath(Door& door) {
-  return door.FileSystem().Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
+  return door.FileSystem().Locate(door.ConfiguredPath(door.Caller().dropPath), "SFDOORS.DAT");
 }
 
 FileResult<void> ReadSfDoors(Door& door, Session& session) {
@@ -124,20 +124,20 @@ void PrepareAccountUpdate(Door& door, Session& session, const AccountSetting& se
   // Hosts remove only the drop file they are about to write: an SFDOORS.DAT beside another
   // type's drop file may be left from an earlier caller's run, and must not be rewritten.
   if (usable && type != BbsType::sf && !door.LocalLogonAsked() &&
-      !SfDoorsIsTheCallers(session, door.callerInfo)) {
-    LogError(door, door.callerInfo.dropPath.Str() + SfDoorsPath(door).filename().string() +
+      !SfDoorsIsTheCallers(session, door.Caller())) {
+    LogError(door, door.Caller().dropPath.Str() + SfDoorsPath(door).filename().string() +
                        " NOT USED: LINE 2 NAMES ANOTHER CALLER THAN " +
-                       door.callerInfo.userName.Str() + "!");
+                       door.Caller().userName.Str() + "!");
     if (required) EndDoor(0);
     usable = false;
   }
   if (!read && required) {
-    LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
+    LogError(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
     EndDoor(0);
   }
 
   session.sfDoorsRead = usable;
-  session.presentLevel = door.callerInfo.securityLevel;
+  session.presentLevel = door.Caller().securityLevel;
   if (usable) {
     const std::optional<std::int64_t> level =
         session.sfDoorsLines.size() >= kSecurityLevelLine
@@ -146,7 +146,7 @@ void PrepareAccountUpdate(Door& door, Session& session, const AccountSetting& se
     session.presentLevel = std::max(session.presentLevel, level.value_or(0));
   } else {
     session.sfDoorsLines.clear();
-    const std::string record = TrimBlanks(door.callerInfo.userRecord.View());
+    const std::string record = TrimBlanks(door.Caller().userRecord.View());
     session.userNumber = record.empty() ? std::string("0") : record;
   }
   session.accountChannels = ChannelsOfRun(setting, usable);
@@ -184,12 +184,12 @@ void UpdateCallerAccount(Door& door, const Session& session) {
         files.ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
         break;
       case AccountChannelKind::moduser:
-        files.ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+        files.ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
                            ModUserText(session));
         break;
       case AccountChannelKind::command: {
         const CommandOutcome outcome = door.Commands().Run(
-            door.ConfiguredPath(channel.program), AccountCommandVariables(door.callerInfo, session),
+            door.ConfiguredPath(channel.program), AccountCommandVariables(door.Caller(), session),
             kAccountCommandLimit);
         if (!outcome.Succeeded()) {
           LogError(door, "ACCOUNT COMMAND " + channel.program +

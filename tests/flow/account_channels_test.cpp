@@ -113,7 +113,7 @@ TEST(AccountUpdate, AnSfDoorsOfAnotherCallerIsNotUsed) {
       // Never rewritten, one line saying why.
       EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
       EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-                "10:00:04: " + fixture.dir.Path().string() +
+                "10:00:03: " + fixture.dir.Path().string() +
                     "/SFDOORS.DAT NOT USED: LINE 2 NAMES ANOTHER CALLER THAN JOHN Q DOE!\r\n");
     }
   }

@@ -69,7 +69,7 @@ TEST(HostDropFiles, Door32LinkOfEachHost) {
     fixture.dir.Write(c.file, c.bytes);
     std::string firstName;
     const DoorRun run =
-        fixture.RunKit([&](Door& door) { firstName = door.callerInfo.userFirstName.Str(); });
+        fixture.RunKit([&](Door& door) { firstName = door.Caller().userFirstName.Str(); });
     EXPECT_EQ(run.exitCode, 0) << ScreenText(run.screen);
     ASSERT_EQ(fixture.links.opens, 1);
     const LinkRequest& asked = fixture.links.lastRequest;

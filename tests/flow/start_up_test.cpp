@@ -105,7 +105,7 @@ TEST(StartUp, IrqParameterIsKept) {
     DoorFixture fixture;
     fixture.StandardFiles();
     int seen = -1;
-    fixture.RunKit([&](Door& door) { seen = door.callerInfo.nonstandardIrq; },
+    fixture.RunKit([&](Door& door) { seen = door.Caller().nonstandardIrq; },
                    {"door.cfg", parameter});
     EXPECT_EQ(seen, irq);
   }
@@ -140,8 +140,7 @@ TEST(LocalLogon, AsksUntilANameIsTypedAndAppendsTheSeparator) {
                     "none\r\n" + fixture.dir.Path().string() + "\r\nBBS\r\nSam\r\n0\r\n");
   fixture.Sysop("\r").Sysop("ANNA\bA K\r");
   CallerInfo seen;
-  const DoorRun run =
-      fixture.RunKit([&](Door& door) { seen = door.callerInfo; }, {"door.cfg", "/l"});
+  const DoorRun run = fixture.RunKit([&](Door& door) { seen = door.Caller(); }, {"door.cfg", "/l"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(seen.userName, "ANNA K");
   EXPECT_EQ(seen.userFirstName, "ANNA");
@@ -169,7 +168,7 @@ TEST(FirstName, IsTheNameUpToItsFirstBlank) {
     DoorFixture fixture;
     fixture.StandardFiles(SfDoorsFields{.userName = name});
     std::string seen;
-    fixture.RunKit([&](Door& door) { seen = door.callerInfo.userFirstName.Str(); });
+    fixture.RunKit([&](Door& door) { seen = door.Caller().userFirstName.Str(); });
     EXPECT_EQ(seen, first);
   }
 }
@@ -181,9 +180,10 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   fixture.link.answerAnsi = true;
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
-  // The RIP probe waits 3 s for its answer; the ANSI answer is drained for 1 s.
+  // The RIP probe waits 3 x 18 timer ticks for its answer (2.97 s); the ANSI answer, there at
+  // once, is drained for 18 ticks more.
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "10:00:04: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
+            "10:00:03: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
