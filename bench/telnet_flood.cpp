@@ -5,13 +5,12 @@
 // read everything; the reference is the same run with as many bytes of IAC NOP, which the door
 // reads and never answers.
 //   tallypay_telnet_flood [--megabytes N] [BINARY]
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <linux/sockios.h>
 
 #include <cerrno>
 #include <cstdio>
