@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include "platform/files.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -83,8 +82,8 @@ std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
 
 ClockStamp WriteOrderRecord(Door& door, const Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
-  files::AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
-                      BuildOrderLine(session, stamp), files::Privacy::ownerOnly);
+  door.FileSystem().AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
+                                 BuildOrderLine(session, stamp), Privacy::ownerOnly);
   return MakeClockStamp(door.Now());
 }
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -269,6 +270,23 @@ Peer& DoorProcess::UseFdSocketLink(int fd, std::string_view suffix) {
   return *linkPeer_;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALLYPAY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLYPAY_ADDRESS_SANITIZER 1
+#endif
+
+void DoorProcess::LimitAddressSpace(std::size_t bytes) {
+#ifdef TALLYPAY_ADDRESS_SANITIZER
+  (void)bytes;
+#else
+  addressSpaceLimit_ = bytes;
+#endif
+}
+
 void DoorProcess::Start(const std::vector<std::string>& arguments) {
   if (pid_ > 0) throw std::logic_error("the door was started already");
   const bool linkOnStdio = linkTargetFd_ == 0;
@@ -328,6 +346,10 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     // Without CAP_SETPCAP (not root) there is nothing to drop.
     for (const int capability : droppedCapabilities_) (void)::prctl(PR_CAPBSET_DROP, capability);
     ::setsid();
+    if (addressSpaceLimit_ != 0) {
+      const rlimit limit{addressSpaceLimit_, addressSpaceLimit_};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (console_.slave >= 0) {
       ::ioctl(console_.slave, TIOCSCTTY, 0);
     } else if (hostPty_) {

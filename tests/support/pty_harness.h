@@ -162,6 +162,11 @@ class DoorProcess {
   // does not get it back at exec either); nothing changes for a door run as another user.
   void DropCapability(int capability);
 
+  // The door may map at most this many bytes (RLIMIT_AS), so that one that would grow without
+  // bound fails at once instead of taking the machine's memory. Not under the address
+  // sanitizer, which maps far more than it uses.
+  void LimitAddressSpace(std::size_t bytes);
+
   // Starts the binary with the arguments after the program name. The door finds every signal
   // at its default action, as a host that resets them leaves it.
   void Start(const std::vector<std::string>& arguments);
@@ -212,6 +217,7 @@ class DoorProcess {
   bool hostPty_ = false;   // the link's terminal is also stderr and the controlling terminal
   termios consoleAtStart_{};
   termios linkAtStart_{};
+  std::size_t addressSpaceLimit_ = 0;
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
 };
