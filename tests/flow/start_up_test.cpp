@@ -179,6 +179,26 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
+// Found at start-up, not after the caller has typed a whole card.
+TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(::testing::Message() << "line 12 '" << name << "'");
+    DoorFixture fixture;
+    fixture.WriteDoorConfig();
+    fixture.WriteSfDoors(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.dir.Write("TALLYPAY.DAT", ChargeConfigText(SampleItems(), "BYPASS", name));
+    fixture.link.answerAnsi = true;
+    const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
+    fixture.Caller("ay1xv4111111111111111\r", 10);
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+              "10:00:04: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
+    EXPECT_EQ(run.callerBytes.find("Commands ["), std::string::npos) << run.callerBytes;
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
+  }
+}
+
 TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
