@@ -40,6 +40,7 @@ class WireLink final : public Link {
     return {n, false};
   }
   bool Carrier() override { return true; }
+  bool CarrierNeedsPolling() const override { return false; }
   bool ClearToSend() override { return true; }
   void SetRate(long) override {}
   void SetLineFormat(int, int, int) override {}

@@ -71,13 +71,18 @@ TEST(KilledMidPurchase, AtEverySystemCallTheFilesAreOldOrNewNeverAMix) {
     if (beside) {
       EXPECT_FALSE(upgraded);
       if (*beside == sfDoorsNew) ++betweenWriteAndRename;
-      // The next purchase of the node clears what the killed one left beside.
+      // The next purchase of the node clears what the killed one left beside. It runs in a
+      // child too: a run in this process would settle what the door sets up at its first use,
+      // and the later children would skip those calls and shift the count.
       ++leftBeside;
-      PosixFiles files;
-      DoorFixture next(files, onDisk.dir);
-      QueuePurchase(next, card);
-      EXPECT_EQ(next.Run().exitCode, 0);
-      EXPECT_EQ(next.dir.Read("SFDOORS.DAT"), sfDoorsNew);
+      const ChildEnd next = RunInChild([&] {
+        PosixFiles files;
+        DoorFixture again(files, onDisk.dir);
+        QueuePurchase(again, card);
+        return again.Run().exitCode;
+      });
+      EXPECT_TRUE(next.exited && next.code == 0);
+      EXPECT_EQ(onDisk.dir.Read("SFDOORS.DAT"), sfDoorsNew);
       EXPECT_EQ(NewFileBeside(onDisk.dir), std::nullopt);
     }
     if (upgraded && log.empty()) ++upgradedNotLogged;

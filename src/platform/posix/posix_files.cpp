@@ -369,8 +369,9 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
     ::unlink(beside.c_str());
     Fail(error, what);
   };
-  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
+  // Owner-only (as created) until it is whole.
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
+  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
   if (::fsync(file.Get()) != 0) failWith(errno, "cannot flush " + name);
   // Renamed while still open, so that its lock keeps other runs from taking it for a leftover.
   if (::rename(beside.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
