@@ -6,7 +6,9 @@
 // SFDOORS.DAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "support/door_fixture.h"
 #include "support/purchase_scripts.h"
@@ -99,9 +101,26 @@ TEST(WriteFailures, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
        [&](DoorFixture& f) { f.files.HoldLock(orders(f)); }, EAGAIN, false, false},
       {"the order line is written but not flushed",
        [&](DoorFixture& f) { f.files.FailOn(Operation::flush, orders(f), EIO); }, EIO, true, false},
-      {"SFDOORS.DAT's directory refuses the new file: the order stands",
-       [&](DoorFixture& f) { f.files.FailOn(Operation::create, sfDoors(f), EACCES); }, EACCES, true,
-       false},
+      {"SFDOORS.DAT's directory refuses the new file, SFDOORS.DAT its write: the order stands",
+       [&](DoorFixture& f) {
+         // Read at start-up as ever; refused only for writing.
+         auto refused = std::make_shared<bool>(false);
+         f.files.fault = [refused, path = sfDoors(f)](Operation operation,
+                                                      const std::filesystem::path& at) {
+           if (at != path) return 0;
+           if (operation == Operation::create) *refused = true;
+           return operation == Operation::create || (operation == Operation::open && *refused)
+                      ? EACCES
+                      : 0;
+         };
+       },
+       EACCES, true, false},
+      {"SFDOORS.DAT's directory refuses the new file, the rewrite in place its write",
+       [&](DoorFixture& f) {
+         f.files.FailOn(Operation::create, sfDoors(f), EPERM);
+         f.files.FailOn(Operation::write, sfDoors(f), ENOSPC);
+       },
+       ENOSPC, true, false},
       {"the new SFDOORS.DAT cannot be written in full",
        [&](DoorFixture& f) { f.files.FailOn(Operation::write, sfDoors(f), ENOSPC); }, ENOSPC, true,
        false},
@@ -136,6 +155,28 @@ TEST(WriteFailures, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
               c.accountUpgraded ? clean.sfDoorsAfter : clean.sfDoorsBefore);
     EXPECT_EQ(fixture.dir.Has("CHARGE.LOG"), hadLog);
     EXPECT_EQ(fixture.dir.Read("CHARGE.LOG"), logBefore);
+    EXPECT_TRUE(NothingBeside(fixture.dir));
+  }
+}
+
+// A drop-file directory the door may not add to (the host's, with only the file writable by the
+// door): SFDOORS.DAT is rewritten where it is, flushed, and the purchase ends as usual.
+TEST(WriteFailures, ADirectoryThatTakesNoNewFileHasSfDoorsRewrittenInPlace) {
+  const CleanRun& clean = Clean();
+  for (const int error : {EACCES, EPERM}) {
+    SCOPED_TRACE(error);
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScripts()[0]);
+    const std::filesystem::path sfDoors = fixture.dir.Path() / "SFDOORS.DAT";
+    fixture.files.FailOn(Operation::create, sfDoors, error);
+    EXPECT_EQ(fixture.Run().exitCode, 0);
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), clean.sfDoorsAfter);
+    EXPECT_EQ(fixture.dir.Read("CHARGE.LOG"), clean.logEntry);
+    const std::vector<std::string>& journal = fixture.files.journal;
+    const auto write = std::find(journal.begin(), journal.end(), "write " + sfDoors.string());
+    ASSERT_NE(write, journal.end());
+    ASSERT_NE(write + 1, journal.end());
+    EXPECT_EQ(*(write + 1), "flush " + sfDoors.string());
     EXPECT_TRUE(NothingBeside(fixture.dir));
   }
 }

@@ -250,7 +250,22 @@ void FakeFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view
     Fail(ENOENT, "cannot create a new " + key);
   }
   if (const int error = FaultOf(Operation::create, key); error != 0) {
-    Fail(error, "cannot create a new " + key);
+    // A directory that takes no new file from the door: the old file is rewritten where it is.
+    const bool refused = error == EACCES || error == EPERM;
+    if (!refused || Find(key) == nullptr) Fail(error, "cannot create a new " + key);
+    if (const int opening = FaultOf(Operation::open, key); opening != 0) {
+      Fail(opening, "cannot open " + key);
+    }
+    if (const int writing = FaultOf(Operation::write, key); writing != 0) {
+      Fail(writing, "cannot write " + key);
+    }
+    entries_[key].bytes = std::string(bytes);
+    journal.push_back("write " + key);
+    if (const int flushing = FaultOf(Operation::flush, key); flushing != 0) {
+      Fail(flushing, "cannot flush " + key);
+    }
+    journal.push_back("flush " + key);
+    return;
   }
   const std::string beside = key + ".new";
   entries_[beside] = Entry{Kind::regular, {}, mode};

@@ -21,7 +21,8 @@ class FakeFiles final : public Files {
  public:
   enum class Kind { regular, directory, fifo, device };
   // The steps of the Files operations a fault can be put on. An append is open, lock, write,
-  // flush, close; a replacement is create (the new file beside), write, flush, close, rename; a
+  // flush, close; a replacement is create (the new file beside), write, flush, close, rename, or,
+  // when create is refused (EACCES, EPERM), open, write and flush of the old file in place; a
   // read is open, then read.
   enum class Operation { open, read, list, lock, create, write, flush, close, rename };
 

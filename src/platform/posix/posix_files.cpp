@@ -215,13 +215,15 @@ void RemoveLeftovers(const std::filesystem::path& path) {
   }
 }
 
-// Creates the replacement of path beside it, locked, and names it in beside.
-Descriptor CreateBeside(const std::filesystem::path& path, std::string& beside) {
+// Creates the replacement of path beside it, locked, and names it in beside. Nothing when the
+// directory takes no new file from the door (its permissions, not a failure of the disk).
+std::optional<Descriptor> CreateBeside(const std::filesystem::path& path, std::string& beside) {
   const std::string name = path.string();
   int lastError = 0;
   for (int attempt = 0; attempt < 8; ++attempt) {
     beside = name + std::string(kBesideMark) + std::string(kBesideRandom, 'X');
     const int fd = ::mkostemp(beside.data(), O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return std::nullopt;
     if (fd < 0) Fail(errno, "cannot create a new " + name);
     Descriptor file(fd);
     struct flock lock {};
@@ -238,6 +240,35 @@ Descriptor CreateBeside(const std::filesystem::path& path, std::string& beside) 
     lastError = errno != 0 ? errno : EAGAIN;
   }
   Fail(lastError, "cannot create a new " + name);
+}
+
+// The file a symbolic link at path points to (through any chain of links), so that the host's
+// own file is replaced and the link stays; path itself when it is no link.
+std::filesystem::path LinkTarget(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  return error ? path : target;
+}
+
+// The file rewritten where it is, under a lock, and flushed: for a file whose directory the door
+// may not add to. Its owner and mode stay as they are.
+void RewriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) Fail(errno, "cannot open " + name);
+  Descriptor file(fd);
+  struct stat opened {};
+  if (::fstat(file.Get(), &opened) != 0) Fail(errno, "cannot examine " + name);
+  if (!S_ISREG(opened.st_mode)) FailRefused("cannot replace", name, opened.st_mode & S_IFMT);
+  LockWholeFile(file.Get(), name, kLockPatience, {});
+  if (!WriteAll(file.Get(), bytes)) Fail(errno, "cannot write " + name);
+  if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    Fail(errno, "cannot write " + name);
+  }
+  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
 }  // namespace
@@ -347,11 +378,14 @@ void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_vie
   if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
-void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
+void PosixFiles::ReplaceWhole(const std::filesystem::path& given, std::string_view bytes) {
+  // Replacing a link by a plain file would leave the host's real file as it was.
+  const std::filesystem::path path = LinkTarget(given);
   const std::string name = path.string();
   struct stat old {};
   mode_t mode = 0;
-  if (::stat(path.c_str(), &old) == 0) {
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed) {
     if (!S_ISREG(old.st_mode)) FailRefused("cannot replace", name, old.st_mode & S_IFMT);
     mode = old.st_mode & 07777;
   } else {
@@ -364,11 +398,28 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
 
   RemoveLeftovers(path);
   std::string beside;
-  Descriptor file = CreateBeside(path, beside);
+  std::optional<Descriptor> created = CreateBeside(path, beside);
+  if (!created) {
+    if (!existed) Fail(EACCES, "cannot create " + name);
+    RewriteInPlace(path, bytes);
+    return;
+  }
+  Descriptor& file = *created;
   auto failWith = [&](int error, const std::string& what) {
     ::unlink(beside.c_str());
     Fail(error, what);
   };
+  // The host's file keeps its owner. Where the door may not give the new file that owner, the
+  // old one is rewritten in place instead.
+  if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    const uid_t owner = old.st_uid != ::geteuid() ? old.st_uid : static_cast<uid_t>(-1);
+    const gid_t group = old.st_gid != ::getegid() ? old.st_gid : static_cast<gid_t>(-1);
+    if (::fchown(file.Get(), owner, group) != 0) {
+      ::unlink(beside.c_str());
+      RewriteInPlace(path, bytes);
+      return;
+    }
+  }
   // Owner-only (as created) until it is whole.
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
   if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
