@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
                               commands, *links,   files,  std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
   platform.options.account = Environment("TALLYPAY_ACCOUNT").value_or("");
+  platform.environment = [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

@@ -72,6 +72,19 @@ std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter) {
   return static_cast<std::int16_t>(irq);
 }
 
+std::optional<std::string> DropPathVariable(std::string_view line) {
+  if (line.size() < 2 || line.front() != '$') return std::nullopt;
+  const std::string_view name = line.substr(1);
+  const auto letter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  };
+  if (!letter(name.front())) return std::nullopt;
+  for (const char c : name) {
+    if (!letter(c) && !IsDigit(c)) return std::nullopt;
+  }
+  return std::string(name);
+}
+
 std::string WithSeparator(std::string_view dropPath) {
   std::string path(dropPath);
   if (path.empty() || path.back() != '/') path += '/';

@@ -36,6 +36,11 @@ struct DoorConfig {
 // ("/L", "abc") gives 0; a number outside 0..15 gives nothing.
 [[nodiscard]] std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter);
 
+// Line 2 of the configuration, "$NAME" (the whole line), names an environment variable that holds
+// the drop-file directory (a host's node directory, so that one configuration serves every node):
+// NAME, else nothing.
+[[nodiscard]] std::optional<std::string> DropPathVariable(std::string_view line);
+
 // The directory with the separator "/" at its end; an empty text becomes "/".
 [[nodiscard]] std::string WithSeparator(std::string_view dropPath);
 

@@ -111,6 +111,15 @@ void Door::ReadDoorConfig() {
   if (!parsed) StartupFailure(parsed.Error());
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
+  // "$SBBSNODE": the directory the host names for this node, used as it stands.
+  if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
+    const std::optional<std::string> value =
+        platform_.environment ? platform_.environment(*variable) : std::nullopt;
+    if (!value || value->empty()) {
+      StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
+    }
+    callerInfo.dropPath = *value;
+  }
   callerInfo.bbsName = config.bbsName;
   callerInfo.sysopName = config.sysopName;
   callerInfo.lockedRate = config.lockedRate;

@@ -42,6 +42,8 @@ Result<AccountSetting> ParseAccountSetting(std::string_view setting, bool modUse
       parsed.channels.push_back({AccountChannelKind::sfdoors, {}});
     } else if (upper == "MODUSER") {
       parsed.channels.push_back({AccountChannelKind::moduser, {}});
+    } else if (upper == "DOORSYS") {
+      parsed.channels.push_back({AccountChannelKind::doorsys, {}});
     } else if (upper == "NONE") {
       none = true;
     } else if (upper.starts_with(kCommandPrefix)) {
@@ -83,6 +85,8 @@ std::vector<std::string_view> FilesWritten(const AccountChannel& channel) {
       return {"SFDOORS.DAT"};
     case AccountChannelKind::moduser:
       return {"MODUSER.DAT"};
+    case AccountChannelKind::doorsys:
+      return {"DOOR.SYS"};
     case AccountChannelKind::command:
       break;
   }
@@ -95,6 +99,8 @@ std::string ChannelName(const AccountChannel& channel) {
       return "sfdoors";
     case AccountChannelKind::moduser:
       return "moduser";
+    case AccountChannelKind::doorsys:
+      return "doorsys";
     case AccountChannelKind::command:
       break;
   }

@@ -17,7 +17,7 @@ struct AccountSetting {
   std::vector<AccountChannel> channels;  // empty with "none"
 };
 
-// TALLYPAY_ACCOUNT as set (empty: unset), a comma-separated list of sfdoors, moduser,
+// TALLYPAY_ACCOUNT as set (empty: unset), a comma-separated list of sfdoors, moduser, doorsys,
 // command:PATH, or none alone; names are taken in either case, blanks around an entry are
 // ignored. modUser: TALLYPAY_MODUSER=1, another way to ask for moduser. An entry that names no
 // channel is a failure naming it.

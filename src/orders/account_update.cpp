@@ -58,6 +58,74 @@ std::string NumberOrEmpty(bool changes, std::string_view text) {
   return number ? std::to_string(*number) : std::string();
 }
 
+// Where Synchronet reads DOOR.SYS back.
+constexpr std::size_t kDoorSysLevelLine = 15;
+constexpr std::size_t kDoorSysBankLine = 42;
+
+// One line of a host's file and the line end it had (CR LF, LF, or none at the end).
+struct RawLine {
+  std::string_view text;
+  std::string_view end;
+};
+
+std::vector<RawLine> LinesWithEnds(std::string_view bytes) {
+  std::vector<RawLine> lines;
+  while (!bytes.empty()) {
+    const std::size_t lf = bytes.find('\n');
+    const std::string_view line = lf == std::string_view::npos ? bytes : bytes.substr(0, lf + 1);
+    bytes.remove_prefix(line.size());
+    const std::size_t endSize = line.ends_with("\r\n") ? 2 : line.ends_with('\n') ? 1 : 0;
+    lines.push_back({line.substr(0, line.size() - endSize), line.substr(line.size() - endSize)});
+  }
+  return lines;
+}
+
+// The digits a line begins with, as the host reads a number there; nothing when it begins with
+// no digit.
+std::optional<std::int64_t> LeadingDigits(std::string_view line) {
+  std::int64_t value = 0;
+  std::size_t digits = 0;
+  for (; digits < line.size() && digits < 18 && line[digits] >= '0' && line[digits] <= '9';
+       ++digits) {
+    value = value * 10 + (line[digits] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+std::filesystem::path DoorSysPath(Door& door) {
+  return door.FileSystem().Locate(door.ConfiguredPath(door.Caller().dropPath), "DOOR.SYS");
+}
+
+// DOOR.SYS for the doorsys channel: the current call's own drop file, with the lines the host
+// reads back. What is missing is one ERROR.LOG line and the end of the door, before the caller
+// has typed anything.
+void ReadDoorSysForUpdate(Door& door, Session& session) {
+  const std::string shown = door.Caller().dropPath.Str() + "DOOR.SYS";
+  // Hosts write the one drop file of their type: a DOOR.SYS beside another type's drop file is
+  // left from an earlier run, and read back by nobody.
+  if (door.HostType() != BbsType::gap) {
+    LogError(door, "TALLYPAY_ACCOUNT DOORSYS NEEDS THE TYPE CODE GAP (DOOR.SYS)!");
+    EndDoor(0);
+  }
+  const FileResult<std::string> content =
+      door.FileSystem().ReadWhole(DoorSysPath(door), kTextFileLimit);
+  if (!content && content.Error().kind != FileFaultKind::notOpened) {
+    EndOnUnreadableFile(door, content.Error());
+  }
+  if (!content) {
+    LogError(door, shown + " NOT FOUND!");
+    EndDoor(0);
+  }
+  const std::size_t lines = LinesWithEnds(*content).size();
+  if (lines < kDoorSysLevelLine) {
+    LogError(door, shown + " HAS " + std::to_string(lines) +
+                       " LINES: NO SECURITY LEVEL IN LINE 15 TO SET!");
+    EndDoor(0);
+  }
+  session.doorSysBytes = *content;
+}
+
 // Lower case with the trailing blanks gone, for comparing names.
 std::string Comparable(std::string_view name) {
   std::string text(name.substr(0, name.find_last_not_of(' ') + 1));
@@ -150,6 +218,40 @@ void PrepareAccountUpdate(Door& door, Session& session, const AccountSetting& se
     session.userNumber = record.empty() ? std::string("0") : record;
   }
   session.accountChannels = ChannelsOfRun(setting, usable);
+  for (const AccountChannel& channel : session.accountChannels) {
+    if (channel.kind == AccountChannelKind::doorsys) ReadDoorSysForUpdate(door, session);
+  }
+}
+
+DoorSysRewrite RewriteDoorSys(const Session& session) {
+  const SaleItem& item = Bought(session);
+  std::vector<RawLine> lines = LinesWithEnds(session.doorSysBytes);
+  DoorSysRewrite rewrite;
+  std::string level;
+  if (const std::optional<std::int64_t> bought = WholeNumber(item.securityLevel.View());
+      bought && LevelChanges(session) && lines.size() >= kDoorSysLevelLine) {
+    level = std::to_string(*bought);
+    lines[kDoorSysLevelLine - 1].text = level;
+  }
+  std::string bank;
+  if (const std::optional<std::int64_t> minutes = WholeNumber(item.minutes.View());
+      minutes && MinutesChange(session)) {
+    // The bank is set outright from this line: it is what the host wrote plus what was bought.
+    const std::optional<std::int64_t> held = lines.size() >= kDoorSysBankLine
+                                                 ? LeadingDigits(lines[kDoorSysBankLine - 1].text)
+                                                 : std::nullopt;
+    if (held) {
+      bank = std::to_string(*held + *minutes);
+      lines[kDoorSysBankLine - 1].text = bank;
+    } else {
+      rewrite.bankMissing = *minutes != 0;
+    }
+  }
+  for (const RawLine& line : lines) {
+    rewrite.bytes += line.text;
+    rewrite.bytes += line.end;
+  }
+  return rewrite;
 }
 
 std::string ModUserText(const Session& session) {
@@ -187,6 +289,17 @@ void UpdateCallerAccount(Door& door, const Session& session) {
         files.ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
                            ModUserText(session));
         break;
+      case AccountChannelKind::doorsys: {
+        const DoorSysRewrite rewrite = RewriteDoorSys(session);
+        if (rewrite.bytes != session.doorSysBytes) {
+          files.ReplaceWhole(DoorSysPath(door), rewrite.bytes);
+        }
+        if (rewrite.bankMissing) {
+          LogError(door, door.Caller().dropPath.Str() + DoorSysPath(door).filename().string() +
+                             " HAS NO MINUTE BANK IN LINE 42: THE MINUTES BOUGHT WERE NOT ADDED!");
+        }
+        break;
+      }
       case AccountChannelKind::command: {
         const CommandOutcome outcome = door.Commands().Run(
             door.ConfiguredPath(channel.program), AccountCommandVariables(door.Caller(), session),

@@ -37,10 +37,20 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 [[nodiscard]] FileResult<void> ReadSfDoors(Door& door, Session& session);
 
 // Start-up: SFDOORS.DAT where the host wrote one for this caller (required with type code SF, or
-// when the sysop lists sfdoors), the user number, the caller's present level and the channels
-// of the run. What is missing or another caller's is one ERROR.LOG line; a file the purchase
-// cannot do without ends the door.
+// when the sysop lists sfdoors), the user number, the caller's present level, the channels of
+// the run, and DOOR.SYS as read for the doorsys channel. What is missing or another caller's is one
+// ERROR.LOG line; a file the purchase cannot do without ends the door.
 void PrepareAccountUpdate(Door& door, Session& session, const AccountSetting& setting);
+
+// DOOR.SYS with the purchase in the lines Synchronet reads back: line 15 the security level, line
+// 42 the minute bank (as read, plus the bought minutes). Every other line and every line end stays
+// as the host wrote it. bankMissing: minutes were bought but line 42 holds no bank (the 31-line
+// type leaves it empty), so they could not be added.
+struct DoorSysRewrite {
+  std::string bytes;
+  bool bankMissing = false;
+};
+[[nodiscard]] DoorSysRewrite RewriteDoorSys(const Session& session);
 
 // MODUSER.DAT for hosts that read it back: line 2 the new security level, line 9 the minutes to
 // add; a value the item leaves unchanged is left out (an empty line).

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct Platform {
   // A failure found while the platform was set up (a console that would not open), reported as
   // the door's first start-up failure so that it reaches the sysop the same way as the others.
   std::string setupFailure = {};
+  // The value of one of the door's environment variables, nothing when it is not set; none is
+  // set when this is empty.
+  std::function<std::optional<std::string>(const std::string& name)> environment = {};
 };
 
 }  // namespace tallypay

@@ -72,6 +72,7 @@ struct PurchaseNote {
 enum class AccountChannelKind {
   sfdoors,  // SFDOORS.DAT rewritten
   moduser,  // MODUSER.DAT written, for Synchronet's "Modify User Data"
+  doorsys,  // DOOR.SYS rewritten: Synchronet reads it back for its DOOR.SYS types
   command,  // a program of the sysop's run with the values in its environment
 };
 
@@ -107,6 +108,8 @@ struct Session {
   // without its line end.
   bool sfDoorsRead = false;
   std::vector<std::string> sfDoorsLines;
+  // DOOR.SYS as read at start-up, byte for byte, where the doorsys channel rewrites it.
+  std::string doorSysBytes;
   // SFDOORS.DAT's line 1, else the drop file's user record number, else 0.
   LongText userNumber;
 };

@@ -1,6 +1,7 @@
-// The real binary under DOOR32.SYS as Synchronet writes it for a socket door: the caller on the
-// descriptor of line 2, stdin the null device, TALLYPAY_LINK unset, no SFDOORS.DAT; the purchase
-// reaches the host through the account command, which sees the purchase in its environment.
+// The real binary under DOOR32.SYS as Synchronet writes it for a socket door, in the node
+// directory $SBBSNODE names: the caller on the descriptor of line 2, stdin the null device,
+// TALLYPAY_LINK unset, no SFDOORS.DAT; the purchase reaches the host through the account command,
+// which sees the purchase in its environment.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,10 +22,11 @@ std::string Door32Socket(int handle) {
          "DOE\nJOHNNY\n10\n45\n1\n3\n";
 }
 
+// One configuration for every node: the node directory is Synchronet's $SBBSNODE.
 void WriteDoor(DoorProcess& door, int handle) {
-  door.Dir().Write("door.cfg", "DOOR32\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("DOOR32.SYS", Door32Socket(handle));
+  door.Dir().Write("door.cfg", "DOOR32\r\n$SBBSNODE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  door.Dir().Write("node3/DOOR32.SYS", Door32Socket(handle));
+  door.SetEnv("SBBSNODE", (door.Dir().Path() / "node3").string() + "/");
   door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
 }
 
@@ -60,7 +62,7 @@ TEST(Door32Socket, APurchaseOverTheHandedOverSocketReachesTheAccountCommand) {
             "TALLYPAY_PRICE=25.00\n"
             "TALLYPAY_USER_NAME=JOHN Q DOE\n"
             "TALLYPAY_USER_NUMBER=42\n");
-  EXPECT_FALSE(door.Dir().Has("SFDOORS.DAT"));
+  EXPECT_FALSE(door.Dir().Has("node3/SFDOORS.DAT"));
   EXPECT_FALSE(door.Dir().Has("ERROR.LOG")) << door.Dir().Read("ERROR.LOG");
 }
 

@@ -9,33 +9,6 @@
 namespace tallypay::testing {
 namespace {
 
-// The card purchase up to its review screen, and the keys that save it.
-std::string CardUpToReview() {
-  const std::string& keys = PurchaseScripts()[0].keys;
-  return keys.substr(0, keys.size() - 3);
-}
-const std::string kSaveAndDecline = "s\rn";
-
-void QueueKeys(DoorFixture& fixture, std::string_view keys) {
-  fixture.link.answerAnsi = true;
-  double delay = 10;
-  for (const char key : keys) {
-    fixture.Caller(std::string(1, key), delay);
-    delay = 0;
-  }
-}
-
-// The review screen's user number, read off the screen the door showed when the keys ran out.
-std::string ReviewUserNumber(const DoorRun& run) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    const std::string text = run.screenAtEnd.RowText(row);
-    if (const auto at = text.find("USER NUMBER"); at != std::string::npos) {
-      return TrimBlanks(text.substr(text.find(':', at) + 1));
-    }
-  }
-  return "(no review screen)";
-}
-
 // DOOR.SYS of a remote call on COM1 for JOHN Q DOE, user number 17 in line 26.
 std::string DoorSys(int securityLevel = 10) {
   std::vector<std::string> lines(52);

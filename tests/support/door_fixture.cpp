@@ -96,6 +96,11 @@ DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
 Platform DoorFixture::MakePlatform() {
   Platform platform{clock, console, waiter, shell, commands, links, fileSystem_, dir.Path()};
   platform.options = options;
+  platform.environment = [this](const std::string& name) -> std::optional<std::string> {
+    const auto it = environment.find(name);
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+  };
   return platform;
 }
 

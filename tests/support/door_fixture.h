@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,7 @@ class DoorFixture {
   FakeCommandRunner commands;
   FakeLinkOpener links{link};
   PlatformOptions options;  // the installation's settings (TALLYPAY_ACCOUNT...)
+  std::map<std::string, std::string> environment;  // the door's environment variables
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

@@ -177,3 +177,71 @@ TEST(SfDoorsIsTheCallers, LineTwoAgainstTheUserNameOrTheAlias) {
 
 }  // namespace
 }  // namespace tallypay
+
+namespace tallypay {
+namespace {
+
+// DOOR.SYS of 52 lines "line N", with the level in line 15 and the minute bank in line 42.
+std::string DoorSys52(std::string_view end, std::string_view level = "20",
+                      std::string_view bank = "25") {
+  std::string bytes;
+  for (int n = 1; n <= 52; ++n) {
+    bytes += n == 15   ? std::string(level)
+             : n == 42 ? std::string(bank)
+                       : "line " + std::to_string(n);
+    bytes += end;
+  }
+  return bytes;
+}
+
+TEST(RewriteDoorSys, LevelAndBankInTheirLinesEverythingElseByteForByte) {
+  const std::string mixed = [] {
+    std::string bytes = DoorSys52("\r\n");
+    // LF alone on lines 2 and 30, no line end after the last line.
+    bytes.replace(bytes.find("line 2\r\n"), 8, "line 2\n");
+    bytes.replace(bytes.find("line 30\r\n"), 9, "line 30\n");
+    bytes.resize(bytes.size() - 2);
+    return bytes;
+  }();
+  std::string mixedAfter = mixed;
+  mixedAfter.replace(mixedAfter.find("\n20\r\n"), 5, "\n80\r\n");
+  mixedAfter.replace(mixedAfter.find("\n25\r\n"), 5, "\n115\r\n");
+  const struct {
+    const char* name;
+    std::string before;
+    const char* level;
+    const char* minutes;
+    std::int64_t presentLevel;
+    std::string after;
+    bool bankMissing;
+  } cases[] = {
+      {"LF, both bought", DoorSys52("\n"), "80 ", "90  ", 20, DoorSys52("\n", "80", "115"), false},
+      {"CR LF, both bought", DoorSys52("\r\n"), "80 ", "90  ", 20, DoorSys52("\r\n", "80", "115"),
+       false},
+      {"mixed line ends, none after the last line", mixed, "80 ", "90  ", 20, mixedAfter, false},
+      {"minutes only", DoorSys52("\n"), "0  ", "90  ", 20, DoorSys52("\n", "20", "115"), false},
+      {"a lower level is not applied", DoorSys52("\n"), "10 ", "0   ", 20, DoorSys52("\n"), false},
+      {"the bank's trailing text goes, as the host reads only its digits",
+       DoorSys52("\n", "20", "7 min"), "0  ", "3   ", 20, DoorSys52("\n", "20", "10"), false},
+      // The 31-line type: lines 32 to 52 empty, no bank to add to.
+      {"no bank in line 42", DoorSys52("\n", "20", ""), "80 ", "90  ", 20,
+       DoorSys52("\n", "80", ""), true},
+      {"a file ending before line 42", DoorSys52("\n").substr(0, 200), "0  ", "90  ", 20,
+       DoorSys52("\n").substr(0, 200), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    session.itemTable.count = 1;
+    session.itemTable.Item(1) = {"  10.00", c.minutes, c.level, "Level 80 + 90 Minutes"};
+    session.selectedItem = 1;
+    session.presentLevel = c.presentLevel;
+    session.doorSysBytes = c.before;
+    const DoorSysRewrite rewrite = RewriteDoorSys(session);
+    EXPECT_EQ(rewrite.bytes, c.after);
+    EXPECT_EQ(rewrite.bankMissing, c.bankMissing);
+  }
+}
+
+}  // namespace
+}  // namespace tallypay

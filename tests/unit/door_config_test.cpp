@@ -114,3 +114,22 @@ TEST(LeadingWholeNumber, HostNumberRule) {
 
 }  // namespace
 }  // namespace tallypay
+
+namespace tallypay {
+namespace {
+
+TEST(DropPathVariable, OnlyAWholeLineNamingOneVariable) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"$SBBSNODE", "SBBSNODE"},      {"$node_dir2", "node_dir2"},  {"$_X", "_X"},
+      {"/sbbs/node1/", std::nullopt}, {"$", std::nullopt},          {"$2NODE", std::nullopt},
+      {"$SBBSNODE/", std::nullopt},   {"$SBBSNODE ", std::nullopt}, {" $SBBSNODE", std::nullopt},
+      {"${SBBSNODE}", std::nullopt},  {"", std::nullopt},
+  };
+  for (const auto& [line, name] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(DropPathVariable(line), name);
+  }
+}
+
+}  // namespace
+}  // namespace tallypay
