@@ -34,15 +34,20 @@ std::optional<std::string> Environment(const char* name) {
 
 constexpr const char* kUsage =
     "usage: tallypay CONFIG [/L | IRQ]\n"
-    "  CONFIG  the five-line door configuration file\n"
+    "  CONFIG  the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
+    "          TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
+    "          variable that holds it, such as $SBBSNODE)\n"
     "  /L      a local logon at the sysop's console\n"
     "  IRQ     a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
     "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N or tcp:HOST:PORT,\n"
-    "                    with ,telnet for a raw telnet connection\n"
+    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the\n"
+    "                    handle of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw\n"
+    "                    telnet connection\n"
     "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
     "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n";
+    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, in order: sfdoors, moduser, doorsys,\n"
+    "                    command:PATH, or none; unset, sfdoors where SFDOORS.DAT was read\n"
+    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT (as TALLYPAY_ACCOUNT's moduser)\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
