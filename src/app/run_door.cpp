@@ -2,12 +2,11 @@
 #include "app/run_door.h"
 
 #include "app/charge_config.h"
-#include "app/error_log.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
-#include "doorkit/door_files.h"
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
+#include "orders/error_log.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
 
@@ -26,11 +25,7 @@ void Visit(Door& door, Session& session) {
   } else {
     session.emulation = "ASC";
   }
-  if (const FileResult<void> read = ReadSfDoors(door, session); !read) {
-    if (read.Error().kind != FileFaultKind::notOpened) EndOnUnreadableFile(door, read.Error());
-    LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
-    EndDoor(0);
-  }
+  PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);

@@ -87,7 +87,7 @@ TEST(StartUp, DropFileMessagesComeFromTheReader) {
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen.RowText(1),
-            kSquare + "ERROR: " + UpperCase(fixture.dir.Path().string()) + "/DOOR.SYS not found!");
+            kSquare + "ERROR: " + fixture.dir.Path().string() + "/DOOR.SYS not found!");
 }
 
 TEST(StartUp, IrqParameterIsKept) {
@@ -179,10 +179,12 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
+// Where the sysop names the sfdoors channel, SFDOORS.DAT cannot be done without.
 TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.options.accountChannels = "sfdoors";
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
   fixture.link.answerAnsi = true;
@@ -254,9 +256,10 @@ TEST(OrderFiles, ATallypayDatOrSfDoorsThatCannotBeReadEndsWithTheErrorNumber) {
     for (const Unreadable& c : UnreadableFiles(file.limit)) {
       SCOPED_TRACE(::testing::Message() << file.name << " is " << c.name);
       DoorFixture fixture;
-      // DOOR.SYS for the kit, so that SFDOORS.DAT is read by the order logic alone.
+      // DOOR.SYS (of the same caller) for the kit, so that SFDOORS.DAT is read by the order
+      // logic alone.
       fixture.WriteDoorConfig("GAP");
-      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJOHN Q DOE\r\n");
       fixture.WriteSfDoors();
       fixture.WriteChargeConfig();
       fixture.files.Remove(fixture.dir.Path() / file.name);
