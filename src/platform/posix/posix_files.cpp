@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -273,17 +274,48 @@ void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_vie
   if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
-void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Writes bytes over an existing file from its start and cuts it there, flushed: for a file whose
+// directory the door may not write, so that no new file can be put beside it.
+void RewriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Fail(errno, "cannot open " + name);
+  Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) Fail(errno, "cannot examine " + name);
+  if (!S_ISREG(status.st_mode)) FailRefused("cannot replace", name, status.st_mode & S_IFMT);
+  if (!WriteAll(file.Get(), bytes)) Fail(errno, "cannot write " + name);
+  if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    Fail(errno, "cannot write " + name);
+  }
+  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+}  // namespace
+
+void PosixFiles::ReplaceWhole(const std::filesystem::path& link, std::string_view bytes) {
+  // A symbolic link is followed: the file it names is the host's, and the one to replace, in its
+  // own directory.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
   const std::string name = path.string();
   mode_t mode = 0644;
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) {
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed) {
     if (!S_ISREG(old.st_mode)) FailRefused("cannot replace", name, old.st_mode & S_IFMT);
     mode = old.st_mode & 07777;
   }
 
   std::string pattern = name + ".XXXXXX";
   const int fd = ::mkstemp(pattern.data());
+  if (fd < 0 && existed && (errno == EACCES || errno == EPERM)) return RewriteInPlace(path, bytes);
   if (fd < 0) Fail(errno, "cannot create a new " + name);
   Descriptor file(fd);
   auto failWith = [&](int error, const std::string& what) {
@@ -291,6 +323,12 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
     Fail(error, what);
   };
   if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
+  // The host must still own its file; where the new one cannot be given to it, the old one is
+  // written in place instead.
+  if (existed && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
+    ::unlink(pattern.c_str());
+    return RewriteInPlace(path, bytes);
+  }
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
   if (::fsync(file.Get()) != 0) failWith(errno, "cannot flush " + name);
   if (const int error = file.Close(); error != 0) failWith(error, "cannot close " + name);
