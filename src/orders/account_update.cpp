@@ -63,7 +63,7 @@ std::vector<LineSpan> LineSpans(std::string_view bytes) {
 }
 
 std::filesystem::path DropFilePath(Door& door, std::string_view name) {
-  return door.FileSystem().Locate(door.ConfiguredPath(door.callerInfo.dropPath), name);
+  return door.FileSystem().Locate(door.ConfiguredPath(door.Caller().dropPath), name);
 }
 
 [[noreturn]] void EndWithLogLine(Door& door, std::string_view message) {
@@ -80,7 +80,7 @@ void ReadSfDoors(Door& door, Session& session, bool required) {
     Session read;
     ParseSfDoors(*content, read);
     const std::optional<BbsType> type = door.DropFileType();
-    if (type && *type != BbsType::sf && !SfDoorsNamesCaller(read.sfDoorsLines, door.callerInfo)) {
+    if (type && *type != BbsType::sf && !SfDoorsNamesCaller(read.sfDoorsLines, door.Caller())) {
       LogError(door, path.string() + " NOT USED: IT NAMES ANOTHER CALLER THAN THE DROP FILE!");
     } else {
       session.sfDoorsLines = std::move(read.sfDoorsLines);
@@ -91,7 +91,7 @@ void ReadSfDoors(Door& door, Session& session, bool required) {
   } else if (content.Error().kind != FileFaultKind::notOpened) {
     EndOnUnreadableFile(door, content.Error());
   }
-  if (required) EndWithLogLine(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
+  if (required) EndWithLogLine(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
 }
 
 // DOOR.SYS again, byte for byte, for the doorsys channel: the host reads it back.
@@ -105,9 +105,9 @@ void ReadDoorSys(Door& door, Session& session) {
   if (!content && content.Error().kind != FileFaultKind::notOpened) {
     EndOnUnreadableFile(door, content.Error());
   }
-  if (!content) EndWithLogLine(door, door.callerInfo.dropPath.Str() + "DOOR.SYS NOT FOUND!");
+  if (!content) EndWithLogLine(door, door.Caller().dropPath.Str() + "DOOR.SYS NOT FOUND!");
   if (LineSpans(*content).size() < kDoorSysLevelLine) {
-    EndWithLogLine(door, door.callerInfo.dropPath.Str() +
+    EndWithLogLine(door, door.Caller().dropPath.Str() +
                              "DOOR.SYS HAS TOO FEW LINES TO TAKE THE UPGRADE (15 AT LEAST)!");
   }
   session.doorSysBytes = *content;
@@ -116,7 +116,7 @@ void ReadDoorSys(Door& door, Session& session) {
 void RunAccountCommand(Door& door, const Session& session, const AccountUpgrade& upgrade,
                        const std::string& program) {
   const CommandOutcome outcome = door.Commands().Run(
-      door.ConfiguredPath(program), AccountCommandVariables(door.callerInfo, session, upgrade),
+      door.ConfiguredPath(program), AccountCommandVariables(door.Caller(), session, upgrade),
       kAccountCommandLimit);
   std::string why;
   switch (outcome.kind) {
@@ -265,28 +265,28 @@ void PrepareAccountUpdate(Door& door, Session& session) {
   if (UsesChannel(session.accountChannels, AccountChannel::Kind::doorsys)) {
     ReadDoorSys(door, session);
   }
-  if (!session.sfDoorsRead) session.userNumber = door.callerInfo.userNumber;
+  if (!session.sfDoorsRead) session.userNumber = door.Caller().userNumber;
   if (session.userNumber.Empty()) session.userNumber = "0";
 }
 
 void UpdateCallerAccount(Door& door, const Session& session) {
   Files& files = door.FileSystem();
   const AccountUpgrade upgrade =
-      BoughtUpgrade(session.itemTable.Item(session.selectedItem), door.callerInfo.securityLevel);
+      BoughtUpgrade(session.itemTable.Item(session.selectedItem), door.Caller().securityLevel);
   for (const AccountChannel& channel : session.accountChannels) {
     switch (channel.kind) {
       case AccountChannel::Kind::sfdoors:
         files.ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session, upgrade));
         break;
       case AccountChannel::Kind::moduser:
-        files.ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+        files.ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
                            ModUserText(upgrade));
         break;
       case AccountChannel::Kind::doorsys: {
         const DoorSysRewrite rewrite = RewriteDoorSysText(session.doorSysBytes, upgrade);
         files.ReplaceWhole(DropFilePath(door, "DOOR.SYS"), rewrite.text);
         if (!rewrite.problem.empty())
-          LogError(door, door.callerInfo.dropPath.Str() + rewrite.problem);
+          LogError(door, door.Caller().dropPath.Str() + rewrite.problem);
         break;
       }
       case AccountChannel::Kind::command:

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 
+#include "doorkit/ansi_interpreter.h"
 #include "support/caller_screen.h"
 #include "support/demo_call.h"
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
+
+using enum PcColor;
 namespace {
 
 constexpr const char* kReset = "\x1b[0;37;40m";
@@ -40,7 +43,7 @@ class CallerOutput : public ::testing::Test {
 
 TEST_F(CallerOutput, WriteLnEndsTheLineInColourSevenAndRestoresTheColour) {
   EXPECT_EQ(Remote([](Door& door) {
-              door.DoorSetColor(14, 0);
+              door.DoorSetColor(yellow, black);
               door.DoorWriteLn("");
             }),
             std::string("\x1b[0;1;33;40m") + kReset + "\r\n" + "\x1b[0;1;33;40m");
@@ -55,10 +58,35 @@ TEST_F(CallerOutput, WriteLnOfTextWithItsOwnColour) {
   EXPECT_EQ(row, 2);
 }
 
+// A colour set while earlier output has left a sequence open lands in that sequence on the local
+// screen, exactly as the bytes the caller gets do.
+TEST(CallerOutputColour, InsideAnOpenSequenceTheColourGoesThroughTheInterpreter) {
+  for (const std::string open : {"", "\x1b", "\x1b[", "\x1b[1;"}) {
+    SCOPED_TRACE(open.size());
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.RunKit([&](Door& door) {
+      LocalScreen expected;
+      AnsiInterpreter reference{expected};
+      const std::string before = "ab" + open;
+      reference.Write(before + BuildSgr(AttributeOf(yellow, blue)) + "cd");
+      door.DoorWrite(before);
+      door.DoorSetColor(yellow, blue);
+      door.DoorWrite("cd");
+      EXPECT_EQ(door.Screen().currentAttr, expected.currentAttr);
+      EXPECT_EQ(door.Screen().Column(), expected.Column());
+      for (int column = 1; column <= 8; ++column) {
+        EXPECT_EQ(door.Screen().Cells().At(column, 1), expected.Cells().At(column, 1)) << column;
+      }
+      EndDoor(0);
+    });
+  }
+}
+
 TEST_F(CallerOutput, WithAnsiOffOnlyTextAndLineEndsGoOut) {
   EXPECT_EQ(Remote(
                 [](Door& door) {
-                  door.DoorSetColor(12, 0);
+                  door.DoorSetColor(lightRed, black);
                   door.DoorGotoXY(5, 10);
                   door.DoorWriteLn("Plain");
                   door.DoorClrScr();
@@ -78,15 +106,15 @@ TEST_F(CallerOutput, GotoSendsRowFirst) {
 }
 
 TEST_F(CallerOutput, BlinkingBackgroundColour) {
-  int foreground = -1, background = -1;
+  PcColor foreground = black, background = black;
   EXPECT_EQ(Remote([&](Door& door) {
-              door.DoorSetColor(12, 8);
+              door.DoorSetColor(lightRed, darkGray);
               foreground = door.DoorGetFg();
               background = door.DoorGetBg();
             }),
             "\x1b[0;5;1;31;40m");
-  EXPECT_EQ(foreground, 12);
-  EXPECT_EQ(background, 8);
+  EXPECT_EQ(foreground, lightRed);
+  EXPECT_EQ(background, darkGray);
 }
 
 TEST_F(CallerOutput, NumbersTabsAndBackspacesGoOutAsTheyAre) {
