@@ -2,13 +2,16 @@
 #include "orders/error_log.h"
 
 #include "orders/clock_stamp.h"
+#include "text/text.h"
 
 namespace tallypay {
 
 std::string ErrorLogLine(std::string_view message, const LocalTime& now) {
   std::string line = MakeClockStamp(now).timeText;
   line += ": ";
-  line += message;
+  // A message may quote outside bytes (a path from the configuration); the log keeps one line
+  // per message, each a line of plain text.
+  line += EscapeControlBytes(message);
   line += "\r\n";
   return line;
 }

@@ -80,10 +80,12 @@ std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
   return line;
 }
 
-ClockStamp WriteOrderRecord(Door& door, const Session& session) {
+ClockStamp WriteOrderRecord(Door& door, Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
-  door.FileSystem().AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
-                                 BuildOrderLine(session, stamp), Privacy::ownerOnly);
+  const std::filesystem::path orderFile = door.ConfiguredPath(session.chargeConfig.orderFileName);
+  door.FileSystem().AppendRecord(orderFile, BuildOrderLine(session, stamp), Privacy::ownerOnly);
+  // A file the sysop made is left as it is; the sysop hears of it once the run is over.
+  session.orderFileReadableByOthers = door.FileSystem().ReadableByOthers(orderFile);
   return MakeClockStamp(door.Now());
 }
 
