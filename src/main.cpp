@@ -40,14 +40,15 @@ constexpr const char* kUsage =
     "  /L      a local logon at the sysop's console\n"
     "  IRQ     a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
     "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the\n"
-    "                    handle of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw\n"
-    "                    telnet connection\n"
+    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
+    "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
+    "                    connection; unset, what the drop file says\n"
     "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
     "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, in order: sfdoors, moduser, doorsys,\n"
-    "                    command:PATH, or none; unset, sfdoors where SFDOORS.DAT was read\n"
-    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT (as TALLYPAY_ACCOUNT's moduser)\n";
+    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
+    "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
+    "                    SFDOORS.DAT is there, else none\n"
+    "  TALLYPAY_MODUSER  1: moduser as well\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -123,18 +124,14 @@ int main(int argc, char** argv) {
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask(), defaulted);
-  tallypay::PosixCommandRunner commands(waiter.OriginalMask(), defaulted, reportFd);
+  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{clock,    *console, waiter, shell,
-                              commands, *links,   files,  std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{clock,  *console, waiter,   shell,
+                              *links, files,    commands, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
-  platform.options.account = Environment("TALLYPAY_ACCOUNT").value_or("");
-  platform.environment = [](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
+  platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
+  platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

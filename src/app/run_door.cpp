@@ -4,9 +4,7 @@
 #include "app/charge_config.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
-#include "doorkit/door_files.h"
 #include "menus/main_menu.h"
-#include "orders/account_channels.h"
 #include "orders/account_update.h"
 #include "orders/error_log.h"
 #include "platform/io_failure.h"
@@ -16,7 +14,7 @@ namespace tallypay {
 
 namespace {
 
-void Visit(Door& door, Session& session, const AccountSetting& account) {
+void Visit(Door& door, Session& session) {
   door.DoorInit();
   door.DoorClrScr();
   door.DoorWriteLn("Detecting Emulation....");
@@ -27,7 +25,7 @@ void Visit(Door& door, Session& session, const AccountSetting& account) {
   } else {
     session.emulation = "ASC";
   }
-  PrepareAccountUpdate(door, session, account);
+  PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
@@ -37,16 +35,11 @@ void Visit(Door& door, Session& session, const AccountSetting& account) {
 }  // namespace
 
 int RunDoor(Platform& platform, std::vector<std::string> arguments) {
-  // A setting that names no way to the host is refused before the caller sees anything, as the
-  // door kit's own start-up failures are.
-  const Result<AccountSetting> account =
-      ParseAccountSetting(platform.options.account, platform.options.writeModUser);
-  if (!account && platform.setupFailure.empty()) platform.setupFailure = account.Error();
   Door door(platform, std::move(arguments));
   Session session;
   int code = 0;
   try {
-    Visit(door, session, account ? *account : AccountSetting{});
+    Visit(door, session);
   } catch (const DoorExit& exit) {
     code = exit.code;
   } catch (const IoFailure& failure) {

@@ -30,17 +30,12 @@ struct CallerInfo {
   // A caller on a link although the drop file gives no rate: Linux hosts mark the calls they
   // hand to a door on its standard streams as local.
   bool linkedWithoutRate = false;
-  // The caller's record number in the host's user file, as the drop file writes it; empty where
-  // the drop file has no such field.
-  LongText userRecord;
-  // DOOR32.SYS's line 1 (0 local, 1 serial, 2 telnet) and line 2 (the descriptor the host
-  // handed over, -1 for none; nothing when the line is missing or blank), where that is the
-  // drop file.
-  struct Door32Connection {
-    std::int64_t commType = 0;
-    std::optional<std::int64_t> handle;
-  };
-  std::optional<Door32Connection> door32;
+  // DOOR32.SYS: the descriptor the host names for the caller's connection (line 2, -1 for none),
+  // and whether its comm type puts the caller there rather than on the standard streams.
+  std::optional<std::int64_t> linkHandle;
+  bool callerOnHandle = false;
+  // The host's number of the caller's user record, where the drop file gives one.
+  LongText userNumber;
 
   [[nodiscard]] bool Remote() const { return baudRate != 0 || linkedWithoutRate; }
 };

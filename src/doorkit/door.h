@@ -72,11 +72,6 @@ class Door {
   // The start-up failure the door ended on when neither a console nor stderr could show it to
   // the sysop (the caller's own terminal is never used for it); empty otherwise.
   [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }
-  // "/L" as the second parameter: the sysop at the console, no caller and no link.
-  [[nodiscard]] bool LocalLogonAsked() const;
-  // The host kind the configuration's type code names (read in a local logon too), or nothing
-  // for a code the door does not know.
-  [[nodiscard]] std::optional<BbsType> HostType() const { return hostType_; }
 
   // ---- Caller output
   void DoorWrite(std::string_view text);
@@ -134,6 +129,8 @@ class Door {
   [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
   [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
+  // The kind of drop file read at start-up; nothing after a local logon, which reads none.
+  [[nodiscard]] std::optional<BbsType> DropFileType() const { return dropFileType_; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }
@@ -144,6 +141,8 @@ class Door {
 
  private:
   [[noreturn]] void StartupFailure(std::string_view message);
+  // "/L" as the second parameter: the sysop at the console, no caller and no link.
+  [[nodiscard]] bool LocalLogonAsked() const;
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
@@ -172,7 +171,7 @@ class Door {
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
   std::string unshownStartupFailure_;
-  std::optional<BbsType> hostType_;
+  std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };

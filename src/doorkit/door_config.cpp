@@ -73,14 +73,11 @@ std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter) {
 }
 
 std::optional<std::string> DropPathVariable(std::string_view line) {
-  if (line.size() < 2 || line.front() != '$') return std::nullopt;
+  if (line.size() < 2 || line.front() != '$' || IsDigit(line[1])) return std::nullopt;
   const std::string_view name = line.substr(1);
-  const auto letter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  };
-  if (!letter(name.front())) return std::nullopt;
   for (const char c : name) {
-    if (!letter(c) && !IsDigit(c)) return std::nullopt;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !IsDigit(c) && c != '_') return std::nullopt;
   }
   return std::string(name);
 }

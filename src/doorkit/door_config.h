@@ -36,9 +36,9 @@ struct DoorConfig {
 // ("/L", "abc") gives 0; a number outside 0..15 gives nothing.
 [[nodiscard]] std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter);
 
-// Line 2 of the configuration, "$NAME" (the whole line), names an environment variable that holds
-// the drop-file directory (a host's node directory, so that one configuration serves every node):
-// NAME, else nothing.
+// The variable a drop-file directory line names when it is "$NAME" as a whole (NAME of letters,
+// digits and underscores, not starting with a digit), so one configuration serves every node;
+// nothing for any other line, which is a directory as written.
 [[nodiscard]] std::optional<std::string> DropPathVariable(std::string_view line);
 
 // The directory with the separator "/" at its end; an empty text becomes "/".

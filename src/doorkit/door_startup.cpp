@@ -72,16 +72,10 @@ void Door::DoorInit() {
   // drop file marks local is a Linux host's caller on the standard streams (hosts mark their
   // stdio doors so), never the sysop at the console.
   if (!LocalLogonAsked()) {
-    LinkRequest request;
-    request.comPort = callerInfo.comPort;
-    request.standardStreams = !callerInfo.Remote();
-    if (callerInfo.door32) {
-      // A local call, or no descriptor handed over (the handle -1 of the hosts' stdio doors):
-      // the caller is on the standard streams.
-      request.door32 = true;
-      request.door32Handle = callerInfo.door32->handle;
-      request.standardStreams = callerInfo.door32->commType == 0 || callerInfo.door32->handle == -1;
-    }
+    const LinkRequest request{.comPort = callerInfo.comPort,
+                              .standardStreams = !callerInfo.Remote(),
+                              .handle = callerInfo.linkHandle,
+                              .onHandle = callerInfo.callerOnHandle};
     Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
     if (!opened) StartupFailure(opened.Error());
     serial_.SerialOpen(std::move(*opened));
@@ -111,19 +105,21 @@ void Door::ReadDoorConfig() {
   if (!parsed) StartupFailure(parsed.Error());
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
-  // "$SBBSNODE": the directory the host names for this node, used as it stands.
   if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
     const std::optional<std::string> value =
         platform_.environment ? platform_.environment(*variable) : std::nullopt;
     if (!value || value->empty()) {
       StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
     }
+    if (value->size() > LongText::kCapacity) {
+      StartupFailure("ERROR: The drop-file directory $" + *variable +
+                     " is longer than 255 characters!");
+    }
     callerInfo.dropPath = *value;
   }
   callerInfo.bbsName = config.bbsName;
   callerInfo.sysopName = config.sysopName;
   callerInfo.lockedRate = config.lockedRate;
-  hostType_ = BbsTypeFromCode(config.bbsTypeCode);
 
   if (LocalLogonAsked()) {
     LocalLogon();
@@ -134,15 +130,17 @@ void Door::ReadDoorConfig() {
   }
 
   callerInfo.dropPath = WithSeparator(callerInfo.dropPath);
-  if (!hostType_) {
+  const std::optional<BbsType> type = BbsTypeFromCode(config.bbsTypeCode);
+  if (!type) {
     StartupFailure("Error in configuration--invalid BBS type '" + UpperCase(config.bbsTypeCode) +
                    "'!");
   }
   const Result<CallerInfo> read =
-      ReadDropFile(platform_.files, *hostType_,
+      ReadDropFile(platform_.files, *type,
                    DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
   if (!read) StartupFailure(read.Error());
   callerInfo = *read;
+  dropFileType_ = *type;
 
   if (callerInfo.lockedRate != 0) {
     StartupNotice("Serial port locked at: " + std::to_string(callerInfo.lockedRate));

@@ -19,7 +19,7 @@ constexpr std::string_view kNotFound = "ERROR: ";
 constexpr std::string_view kNotOpened = "ERROR opening file:  ";  // two blanks after the colon
 constexpr std::string_view kNotRead = "ERROR reading from file: ";
 
-// The directory as configured: on Linux another spelling would name another file.
+// As on disk: in capitals it would name another directory on Linux.
 std::string Shown(const DropDirectory& where) {
   return where.dropPath;
 }
@@ -79,16 +79,8 @@ class DropLines {
   }
   [[nodiscard]] std::int64_t Number(std::size_t number) {
     const std::optional<std::int64_t> value = TryNumber(number);
-    if (!value) Fail(number);
+    if (!value && failedLine_ == 0) failedLine_ = number;
     return value.value_or(0);
-  }
-  // The line is there and holds more than blanks.
-  [[nodiscard]] bool Present(std::size_t number) const {
-    return Line(number).find_first_not_of(' ') != std::string_view::npos;
-  }
-  // A line whose value the reader cannot use: the read fails.
-  void Fail(std::size_t number) {
-    if (failedLine_ == 0) failedLine_ = number;
   }
   // The digit of "COM1" or "COM1:"; 0 for a line that short or a character that is not a digit.
   [[nodiscard]] std::int16_t PortDigit(std::size_t number) const {
@@ -122,7 +114,7 @@ void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
   info.securityLevel = Short(lines.Number(15));
   info.timeLeft = Short(lines.Number(19));
   info.ansiGraphics = lines.Is(20, "GR");
-  info.userRecord = lines.Text(26);
+  info.userNumber = lines.Text(26);
   info.alias = lines.Text(36);
   if (lines.Is(38, "Y")) info.errorCorrecting = true;
 }
@@ -171,7 +163,7 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
   info.securityLevel = Short(lines.Number(4));
   info.timeLeft = Short(lines.Number(5));
   info.ansiGraphics = lines.Is(6, "COLOR");
-  info.userRecord = lines.Text(8);
+  info.userNumber = lines.Text(8);
   info.phoneNumber = lines.Text(17);
   info.comPort = lines.PortDigit(29);
   if (!lines.Is(33, "Normal Connection")) info.errorCorrecting = true;
@@ -179,7 +171,7 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
-  info.userRecord = lines.Text(1);
+  info.userNumber = lines.Text(1);
   info.userName = lines.Text(2);
   info.alias = info.userName;
   info.baudRate = Long(lines.Number(5));
@@ -192,7 +184,6 @@ void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromTribbs(DropLines& lines, CallerInfo& info) {
-  info.userRecord = lines.Text(1);
   info.userName = lines.Text(2);
   info.securityLevel = Short(lines.Number(4));
   info.ansiGraphics = lines.Is(6, "Y");
@@ -205,7 +196,7 @@ void FillFromTribbs(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromChain(DropLines& lines, CallerInfo& info) {
-  info.userRecord = lines.Text(1);
+  info.userNumber = lines.Text(1);
   info.alias = lines.Text(2);
   info.userName = lines.Text(3);
   info.securityLevel = Short(lines.Number(11));
@@ -217,27 +208,28 @@ void FillFromChain(DropLines& lines, CallerInfo& info) {
   info.comPort = Short(lines.Number(21));
 }
 
-// DOOR32.SYS, the drop file of today's hosts. The real name is the user name; the handle is the
-// alias. WWIV writes seconds where the format has minutes.
+// DOOR32.SYS: 1 comm type (0 local, 1 serial, 2 telnet), 2 the comm or socket handle, 3 the
+// rate, 4 the BBS software, 5 the user's record number, 6 real name, 7 handle, 8 security level,
+// 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics), 11 node.
 void FillFromDoor32(DropLines& lines, CallerInfo& info) {
-  CallerInfo::Door32Connection connection;
-  connection.commType = lines.Number(1);
-  if (connection.commType < 0 || connection.commType > 2) lines.Fail(1);
-  if (lines.Present(2)) connection.handle = lines.Number(2);
-  // A local call has no rate, as DOOR.SYS's COM0: has none.
-  info.baudRate = connection.commType != 0 ? Long(lines.Number(3)) : 0;
-  const bool wwiv = lines.Line(4).starts_with("WWIV");
-  info.userRecord = lines.Text(5);
+  const std::int64_t commType = lines.Number(1);
+  const std::int64_t handle = lines.Number(2);
+  const std::int64_t rate = lines.Number(3);
+  info.userNumber = lines.Text(5);
   info.userName = lines.Text(6);
   info.alias = lines.Text(7);
   info.securityLevel = Short(lines.Number(8));
+  // WWIV writes the seconds left where the minutes belong.
   const std::int64_t left = lines.Number(9);
-  info.timeLeft = Short(wwiv ? left / 60 : left);
-  // 1 ANSI, 2 Avatar and 4 Max Graphics all take ANSI; 0 ASCII and 3 RIP do not.
+  info.timeLeft = Short(lines.Line(4).starts_with("WWIV") ? left / 60 : left);
   const std::int64_t emulation = lines.Number(10);
   info.ansiGraphics = emulation == 1 || emulation == 2 || emulation == 4;
   info.nodeNumber = Short(lines.Number(11));
-  info.door32 = connection;
+  // Comm type 0, or no handle (-1): the caller is on the standard streams, as with a DOOR.SYS
+  // that says COM0:. Any other handle is where the host put the caller.
+  info.linkHandle = handle;
+  info.callerOnHandle = commType != 0 && handle != -1;
+  info.baudRate = info.callerOnHandle ? Long(rate) : 0;
 }
 
 std::string DoorSysReadFailure(const DropDirectory& where, std::string_view name) {
@@ -324,17 +316,15 @@ Result<CallerInfo> ReadTextDropFile(Files& files, const DropDirectory& where, Bb
   const TextDropFile& file = TextFileOf(type);
   const fs::path path = files.Locate(Directory(where), file.name);
   if (!files.Exists(path)) return Failure{NotFoundMessage(where, file.name)};
-  // Found ignoring case: the messages name it as it is on disk.
-  const std::string onDisk = path.filename().string();
   const FileResult<std::string> bytes = files.ReadWhole(path, kTextFileLimit);
   if (!bytes && bytes.Error().kind == FileFaultKind::notOpened) {
-    return Failure{NotOpenedMessage(where, onDisk)};
+    return Failure{NotOpenedMessage(where, file.name)};
   }
   // Found but not read (a read error, a device or a directory, a file far too long): a failed
   // read of this file.
-  if (!bytes) return Failure{file.readFailure(where, onDisk)};
+  if (!bytes) return Failure{file.readFailure(where, file.name)};
   const Result<CallerInfo, std::size_t> parsed = ParseTextDropFile(type, *bytes, info);
-  if (!parsed) return Failure{file.readFailure(where, onDisk)};
+  if (!parsed) return Failure{file.readFailure(where, file.name)};
   return *parsed;
 }
 
@@ -371,11 +361,11 @@ CallerInfo ParsePcboard(std::string_view pcboard, std::string_view user, CallerI
   info.errorCorrecting = pcboard[kPcboardErrorCorrecting] == '1';
   info.ansiGraphics = pcboard[kPcboardAnsi] == 'Y';
   info.baudRate = RateField(pcboard);
-  info.userRecord = std::to_string(PcboardUserRecord(pcboard));
   info.userName = TrimmedField(pcboard, kPcboardUserName, kPcboardUserNameWidth);
   info.alias = info.userName;
   info.timeLeft = LittleEndianShort(pcboard, kPcboardTimeLeft);
   info.nodeNumber = Byte(pcboard, kPcboardNode);
+  info.userNumber = std::to_string(PcboardUserRecord(pcboard));
   info.comPort = static_cast<std::int16_t>(Byte(pcboard, kPcboardPort) - '0');
   info.location = TrimmedField(user, kUsersLocation, kUsersLocationWidth);
   info.phoneNumber = TrimmedField(user, kUsersPhone, kUsersPhoneWidth);
@@ -426,12 +416,11 @@ Result<CallerInfo> ReadDropPcboard(Files& files, const DropDirectory& where,
   if (!files.Exists(usersPath)) return Failure{NotFoundMessage(where, kUsersFile)};
 
   const Result<std::string> pcboard =
-      ReadRecord(files, where, pcboardPath.filename().string(), pcboardPath, 0, kPcboardSize);
+      ReadRecord(files, where, kPcboardFile, pcboardPath, 0, kPcboardSize);
   if (!pcboard) return pcboard.AsFailure();
   // The caller's record number counts from 1.
   const Result<std::string> user =
-      ReadRecord(files, where, usersPath.filename().string(), usersPath,
-                 PcboardUserRecord(*pcboard) - 1, kUsersSize);
+      ReadRecord(files, where, kUsersFile, usersPath, PcboardUserRecord(*pcboard) - 1, kUsersSize);
   if (!user) return user.AsFailure();
   return ParsePcboard(*pcboard, *user, info);
 }

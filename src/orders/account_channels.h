@@ -1,40 +1,41 @@
-// TALLYPAY_ACCOUNT: the ways a bought level and minutes reach the host, and the files each one
-// writes, for the start-up checks of an installation.
+// The ways a purchase reaches the host's user record (TALLYPAY_ACCOUNT), and the file each one
+// writes, so that the start-up and the installation checks agree on them.
 #pragma once
 
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "session/session.h"
 #include "text/result.h"
 
 namespace tallypay {
 
-// The installation's choice: the channels as listed, or nothing listed (the setting unset).
-struct AccountSetting {
-  bool listed = false;
-  std::vector<AccountChannel> channels;  // empty with "none"
+struct AccountChannelInfo {
+  std::string_view name;  // as TALLYPAY_ACCOUNT spells it; "command:" takes the program after it
+  AccountChannel::Kind kind;
+  // The file it writes in the drop-file directory; empty for a command, which writes what it
+  // likes.
+  std::string_view file;
+  std::string_view what;  // for messages and the manual
 };
 
-// TALLYPAY_ACCOUNT as set (empty: unset), a comma-separated list of sfdoors, moduser, doorsys,
-// command:PATH, or none alone; names are taken in either case, blanks around an entry are
-// ignored. modUser: TALLYPAY_MODUSER=1, another way to ask for moduser. An entry that names no
-// channel is a failure naming it.
-[[nodiscard]] Result<AccountSetting> ParseAccountSetting(std::string_view setting, bool modUser);
+// sfdoors SFDOORS.DAT, moduser MODUSER.DAT, doorsys DOOR.SYS, command: a program of the sysop's.
+[[nodiscard]] std::span<const AccountChannelInfo> AccountChannelTable();
+[[nodiscard]] const AccountChannelInfo& DescribeChannel(AccountChannel::Kind kind);
 
-// The channels of a run: the listed ones; nothing listed, sfdoors when SFDOORS.DAT was read for
-// this caller and none otherwise, with moduser where TALLYPAY_MODUSER=1 asks for it.
-[[nodiscard]] std::vector<AccountChannel> ChannelsOfRun(const AccountSetting& setting,
-                                                        bool sfDoorsRead);
+// A TALLYPAY_ACCOUNT value: names separated by commas, blanks around them ignored; "none" adds
+// nothing. Anything else is refused with a message naming it.
+[[nodiscard]] Result<std::vector<AccountChannel>> ParseAccountChannels(std::string_view setting);
 
-// True when the sysop listed sfdoors: SFDOORS.DAT must then be there, as with type code SF.
-[[nodiscard]] bool SfDoorsListed(const AccountSetting& setting);
+// Whether the channels name this kind.
+[[nodiscard]] bool UsesChannel(const std::vector<AccountChannel>& channels,
+                               AccountChannel::Kind kind);
 
-// The files a channel writes in the drop-file directory (none for a command).
-[[nodiscard]] std::vector<std::string_view> FilesWritten(const AccountChannel& channel);
-
-// The name of a channel as TALLYPAY_ACCOUNT spells it ("command:/srv/bbs/upgrade").
-[[nodiscard]] std::string ChannelName(const AccountChannel& channel);
+// The channels of a run: TALLYPAY_ACCOUNT where it is set, else sfdoors when SFDOORS.DAT was
+// read; TALLYPAY_MODUSER=1 adds moduser.
+[[nodiscard]] std::vector<AccountChannel> DefaultedChannels(
+    const PlatformOptions& options, const std::vector<AccountChannel>& parsed, bool sfDoorsRead);
 
 }  // namespace tallypay

@@ -1,4 +1,5 @@
-// Running a program the sysop named and waiting for it a bounded time: the account command.
+// Running a program of the sysop's for a moment, without a shell, and waiting for it within a
+// time limit.
 #pragma once
 
 #include <chrono>
@@ -10,32 +11,23 @@
 namespace tallypay {
 
 struct CommandOutcome {
-  enum class Kind {
-    exited,      // value: the exit status
-    signalled,   // value: the signal that ended it
-    timedOut,    // ended by the door after the time limit
-    notStarted,  // value: the error number (not there, not executable)
-  };
-  Kind kind = Kind::exited;
-  int value = 0;
-  [[nodiscard]] bool Succeeded() const { return kind == Kind::exited && value == 0; }
+  enum class Kind { exited, signalled, timedOut, notStarted };
+  Kind kind = Kind::notStarted;
+  int code = 0;   // the exit code, or the signal that ended it
+  int error = 0;  // errno when it could not be started
 };
 
-using EnvironmentVariables = std::vector<std::pair<std::string, std::string>>;
+using CommandVariables = std::vector<std::pair<std::string, std::string>>;
 
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
-  // Runs program (a path, relative to the door's directory or absolute; no search, no shell)
-  // with no arguments, the null device as its input and nothing of the caller's link, in the
-  // door's environment with variables set on top. A program still running after limit is ended.
+  // Runs program by its path with no arguments and no shell, input from nothing, its output kept
+  // off the caller's link, the door's environment plus variables (which win). A program still
+  // running after limit is killed, with everything it started.
   virtual CommandOutcome Run(const std::filesystem::path& program,
-                             const EnvironmentVariables& variables,
+                             const CommandVariables& variables,
                              std::chrono::milliseconds limit) = 0;
 };
-
-// "exit status 3", "killed by signal 9", "still running after 30 s", "not started: ...".
-[[nodiscard]] std::string DescribeOutcome(const CommandOutcome& outcome,
-                                          std::chrono::milliseconds limit);
 
 }  // namespace tallypay

@@ -74,9 +74,9 @@ class Files {
                             std::chrono::milliseconds patience = kLockPatience) = 0;
   // Writes the whole file anew beside the old one and renames it over, flushed, keeping the old
   // file's permissions and owner: a crash leaves the old file or the new one, never a mix. A
-  // symbolic link stays; the file it points to is replaced, in that file's own directory. Where
-  // that directory takes no new file from the door (or the door cannot give one the old owner),
-  // the old file is rewritten in place, flushed.
+  // symbolic link is followed, and the file it names replaced in its own directory; where that
+  // directory cannot be written (or the owner cannot be kept), the old file is rewritten in place
+  // and flushed.
   virtual void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) = 0;
 
   // The file named name in dir: the exact name when it exists, else the first entry whose name

@@ -19,10 +19,10 @@ namespace tallypay {
 
 // Settings of the installation that the door reads from its environment at start.
 struct PlatformOptions {
-  // TALLYPAY_MODUSER=1: also write MODUSER.DAT after a purchase (as TALLYPAY_ACCOUNT's moduser).
+  // Also write MODUSER.DAT after a purchase, for hosts that read it instead of SFDOORS.DAT.
   bool writeModUser = false;
-  // TALLYPAY_ACCOUNT as set: how a purchase reaches the host; empty when unset.
-  std::string account;
+  // TALLYPAY_ACCOUNT as set: how a purchase reaches the host's user record; unset, the default.
+  std::optional<std::string> accountChannels = std::nullopt;
 };
 
 struct Platform {
@@ -30,17 +30,16 @@ struct Platform {
   Console& console;
   Waiter& waiter;
   Shell& shell;
-  CommandRunner& commands;
   LinkOpener& links;
   Files& files;
+  CommandRunner& commands;
   // The door's directory: TALLYPAY.DAT, the screen files and the logs; relative paths start here.
   std::filesystem::path workDir;
   PlatformOptions options = {};
   // A failure found while the platform was set up (a console that would not open), reported as
   // the door's first start-up failure so that it reaches the sysop the same way as the others.
   std::string setupFailure = {};
-  // The value of one of the door's environment variables, nothing when it is not set; none is
-  // set when this is empty.
+  // The value of an environment variable, nothing when it is unset (or there is no environment).
   std::function<std::optional<std::string>(const std::string& name)> environment = {};
 };
 

@@ -68,17 +68,12 @@ struct PurchaseNote {
   std::array<Text<75>, 5> lines{};
 };
 
-// One way a bought level and minutes reach the host (TALLYPAY_ACCOUNT).
-enum class AccountChannelKind {
-  sfdoors,  // SFDOORS.DAT rewritten
-  moduser,  // MODUSER.DAT written, for Synchronet's "Modify User Data"
-  doorsys,  // DOOR.SYS rewritten: Synchronet reads it back for its DOOR.SYS types
-  command,  // a program of the sysop's run with the values in its environment
-};
-
+// One way a purchase reaches the host's user record.
 struct AccountChannel {
-  AccountChannelKind kind = AccountChannelKind::sfdoors;
-  std::string program;  // command: the program's path as configured
+  enum class Kind { sfdoors, moduser, doorsys, command };
+  Kind kind = Kind::sfdoors;
+  std::string program;  // command: the program to run
+
   bool operator==(const AccountChannel&) const = default;
 };
 
@@ -99,19 +94,15 @@ struct Session {
   char routingCheck = 'N';
   PurchaseNote purchaseNote;
 
-  // How the purchase reaches the host, applied in this order after the order line is on disk.
-  std::vector<AccountChannel> accountChannels;
-  // The caller's security level before the purchase: a bought level below it is not applied.
-  std::int64_t presentLevel = 0;
-
-  // SFDOORS.DAT as read at start-up (when the host wrote one for this caller): every line whole,
-  // without its line end.
-  bool sfDoorsRead = false;
+  // SFDOORS.DAT as read at start-up: every line whole, without its line end.
   std::vector<std::string> sfDoorsLines;
-  // DOOR.SYS as read at start-up, byte for byte, where the doorsys channel rewrites it.
+  bool sfDoorsRead = false;
+  // DOOR.SYS as read at start-up, byte for byte, when the purchase is written back into it.
   std::string doorSysBytes;
-  // SFDOORS.DAT's line 1, else the drop file's user record number, else 0.
+  // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
   LongText userNumber;
+  // How a purchase reaches the host, in order; none at all is a choice too.
+  std::vector<AccountChannel> accountChannels;
 };
 
 }  // namespace tallypay

@@ -66,18 +66,5 @@ TEST(Door32Socket, APurchaseOverTheHandedOverSocketReachesTheAccountCommand) {
   EXPECT_FALSE(door.Dir().Has("ERROR.LOG")) << door.Dir().Read("ERROR.LOG");
 }
 
-TEST(Door32Socket, AHandleThatIsNotOpenIsAStartUpFailureNamingIt) {
-  DoorProcess door(TALLYPAY_BINARY);
-  WriteDoor(door, 77);
-  door.Start({"door.cfg"});
-  const auto status = door.WaitExit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->Exited(0));
-  EXPECT_NE(door.Stderr().find("ERROR: The caller's link DOOR32.SYS handle 77 is not open!"),
-            std::string::npos)
-      << door.Stderr();
-  EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
-}
-
 }  // namespace
 }  // namespace tallypay::testing

@@ -1,8 +1,7 @@
 // The real binary started as Linux hosts start a door: the caller on a pseudo-terminal that is the
 // door's standard input, output and error and its controlling terminal, and a drop file that marks
-// the call local (DOOR.SYS with COM0:, DOOR32.SYS with comm type 0). The caller gets the door's
-// screens and can buy, and nothing the caller sends acts as the sysop; a start-up failure shows the
-// caller nothing and lands in ERROR.LOG.
+// the call local. The caller gets the door's screens and can buy, and nothing the caller sends
+// acts as the sysop; a start-up failure shows the caller nothing and lands in ERROR.LOG.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 
 #include "doorkit/ansi_interpreter.h"
 #include "support/door_fixture.h"
+#include "support/host_files.h"
 #include "support/pty_harness.h"
 
 namespace tallypay::testing {
@@ -45,18 +45,16 @@ std::string DoorSysMarkedLocal() {
   return JoinCrLf(lines);
 }
 
-// DOOR32.SYS as Synchronet writes it for a Standard I/O door: comm type 0 (local), no handle.
-std::string Door32MarkedLocal() {
-  return "0\n-1\n115200\nSynchronet BBS for Linux  Version 3.20c\n42\nJOHN Q "
-         "DOE\nJOHNNY\n10\n45\n1\n1\n";
-}
-
 enum class LinkSetting { unset, stdio };
+// DOOR.SYS with COM0: as ENiGMA writes it (with an SFDOORS.DAT of the same caller beside it), or
+// DOOR32.SYS with comm type 0 and no handle as Synchronet writes it for Standard I/O (and no
+// SFDOORS.DAT).
+enum class MarkedLocal { doorSys, door32 };
 
 struct HostCase {
   const char* name;
   LinkSetting link;
-  bool door32 = false;  // DOOR32.SYS with comm type 0 instead of DOOR.SYS with COM0:
+  MarkedLocal dropFile = MarkedLocal::doorSys;
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) {
@@ -69,15 +67,15 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
   TempDir marks;
   DoorProcess door(TALLYPAY_BINARY);
   const std::string directory = door.Dir().Path().string();
-  const char* type = GetParam().door32 ? "DOOR32" : "GAP";
-  door.Dir().Write("door.cfg", std::string(type) + "\r\n" + directory +
+  const bool door32 = GetParam().dropFile == MarkedLocal::door32;
+  door.Dir().Write("door.cfg", std::string(door32 ? "DOOR32" : "GAP") + "\r\n" + directory +
                                    "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  if (GetParam().door32) {
-    door.Dir().Write("DOOR32.SYS", Door32MarkedLocal());
+  if (door32) {
+    door.Dir().Write("DOOR32.SYS", Door32Sys({.commType = 0, .handle = -1}));
   } else {
     door.Dir().Write("DOOR.SYS", DoorSysMarkedLocal());
+    door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
   }
-  door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
   door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
   const auto shell =
       door.Dir().Write("sysop-shell", "#!/bin/sh\ntouch \"$SHELL_MARKER\"\nexit 0\n");
@@ -117,8 +115,8 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
 INSTANTIATE_TEST_SUITE_P(Hosts, HostPty,
                          ::testing::Values(HostCase{"LinkUnset", LinkSetting::unset},
                                            HostCase{"LinkStdio", LinkSetting::stdio},
-                                           HostCase{"Door32LinkUnset", LinkSetting::unset, true},
-                                           HostCase{"Door32LinkStdio", LinkSetting::stdio, true}),
+                                           HostCase{"Door32CommTypeZero", LinkSetting::unset,
+                                                    MarkedLocal::door32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Under such a host stderr is the caller's terminal too: a start-up failure must not show the

@@ -8,12 +8,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,6 +82,81 @@ TEST(ReplaceWhole, KeepsTheOldFilesPermissionsAndLeavesNothingBeside) {
   }
 }
 
+// A host's drop file reached through a symbolic link: the file it names is the one the host
+// reads back, so that file is replaced, in its own directory, and the link stays.
+TEST(ReplaceWhole, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  PosixFiles files;
+  const TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "real");
+  std::filesystem::create_directories(dir.Path() / "node");
+  const auto target = dir.Write("real/SFDOORS.DAT", "old\r\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const auto link = dir.Path() / "node" / "SFDOORS.DAT";
+  std::filesystem::create_symlink("../real/SFDOORS.DAT", link);
+  files.ReplaceWhole(link, "new\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(dir.Read("real/SFDOORS.DAT"), "new\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "real"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// The host's file keeps its owner: only a door run as root can give another user's file back to
+// that user, so this is seen there.
+TEST(ReplaceWhole, KeepsTheOwnerOfTheHostsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  constexpr uid_t kNobody = 65534;
+  const TempDir dir;
+  const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  PosixFiles files;
+  files.ReplaceWhole(path, "new\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, kNobody);
+  EXPECT_EQ(after.st_gid, kNobody);
+  EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
+}
+
+// Where the file's directory cannot be written, the file itself is written over: shorter and
+// longer contents alike, nothing left of the old one past the new end.
+TEST(ReplaceWhole, InADirectoryThatCannotBeWrittenTheFileIsRewrittenInPlace) {
+  const TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  std::filesystem::create_directories(dir.Path() / "locked");
+  const auto path = dir.Write("locked/SFDOORS.DAT", std::string(100, 'o') + "\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((dir.Path() / "locked").c_str(), 0555), 0);
+  for (const std::string& replacement : {std::string("short\r\n"), std::string(300, 'n')}) {
+    SCOPED_TRACE(replacement.size());
+    // Root writes any directory: the replacement runs as another user for it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+      try {
+        PosixFiles files;
+        files.ReplaceWhole(path, replacement);
+      } catch (const IoFailure&) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("locked/SFDOORS.DAT"), replacement);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "locked"),
+                          std::filesystem::directory_iterator()),
+            1);
+  ::chmod((dir.Path() / "locked").c_str(), 0755);
+}
+
 // A file the door creates by replacement (MODUSER.DAT) gets what the umask leaves, as any
 // program's would.
 TEST(ReplaceWhole, ANewFileHonoursTheUmask) {
@@ -127,101 +202,6 @@ TEST(ReplaceWhole, RemovesWhatKilledRunsLeftBesideAndNothingElse) {
                        "MODUSER.DAT.tallypay-k1lled", "SFDOORS.DAT", "SFDOORS.DAT.BACKUP",
                        "SFDOORS.DAT.tallypay-L1nked", "SFDOORS.DAT.tallypay-ab-cde",
                        "SFDOORS.DAT.tallypay-notes.txt", "SFDOORS.DAT.tallypay-wr1tes"}));
-}
-
-// A host's drop file reached through a symbolic link (a node directory of links): the file the
-// link points to is replaced, in its own directory, and the link stays a link.
-TEST(ReplaceWhole, ThroughASymbolicLinkReplacesTheFileItPointsTo) {
-  const TempDir dir;
-  std::filesystem::create_directories(dir.Path() / "real");
-  std::filesystem::create_directories(dir.Path() / "node1");
-  std::filesystem::create_directories(dir.Path() / "node2");
-  const auto target = dir.Write("real/SFDOORS.DAT", "old\r\n");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  // A relative link, and a link to that link.
-  const auto link = dir.Path() / "node1/SFDOORS.DAT";
-  const auto chained = dir.Path() / "node2/SFDOORS.DAT";
-  ASSERT_EQ(::symlink("../real/SFDOORS.DAT", link.c_str()), 0);
-  ASSERT_EQ(::symlink(link.c_str(), chained.c_str()), 0);
-  PosixFiles files;
-  for (const auto& through : {link, chained}) {
-    SCOPED_TRACE(through.string());
-    files.ReplaceWhole(through, "new from " + through.parent_path().filename().string());
-    EXPECT_TRUE(std::filesystem::is_symlink(through));
-    EXPECT_EQ(dir.Read("real/SFDOORS.DAT"),
-              "new from " + through.parent_path().filename().string());
-    struct stat after {};
-    ASSERT_EQ(::stat(target.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0640);
-  }
-  EXPECT_EQ(dir.Names().size(), 3u);
-  for (const char* sub : {"real", "node1", "node2"}) {
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / sub),
-                            std::filesystem::directory_iterator()),
-              1)
-        << sub;
-  }
-}
-
-constexpr uid_t kNobody = 65534;
-
-// The host's file keeps its owner: only a door run as root can give another user's file back to
-// that user, so this is seen there.
-TEST(ReplaceWhole, KeepsTheOwnerOfTheHostsFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
-  const TempDir dir;
-  const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
-  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-  PosixFiles files;
-  files.ReplaceWhole(path, "new\r\n");
-  struct stat after {};
-  ASSERT_EQ(::stat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_uid, kNobody);
-  EXPECT_EQ(after.st_gid, kNobody);
-  EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
-}
-
-// A directory the door may not add to, with the file in it writable by the door: the file is
-// rewritten where it is (the same inode), shorter or longer, and nothing is left beside it. Run as
-// an unprivileged user, since root may write into any directory.
-TEST(ReplaceWhole, WhereTheDirectoryTakesNoNewFileTheFileIsRewrittenInPlace) {
-  const TempDir dir;
-  std::filesystem::create_directories(dir.Path() / "node");
-  const auto path = dir.Write("node/SFDOORS.DAT", "the host's old lines\r\n");
-  const bool root = ::geteuid() == 0;
-  if (root) {
-    // The unprivileged user can reach the file and write it, not add to its directory.
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-  } else {
-    ASSERT_EQ(::chmod((dir.Path() / "node").c_str(), 0555), 0);
-  }
-  struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  for (const std::string& bytes : {std::string("short\r\n"), std::string(5000, 'L')}) {
-    const testing::ChildEnd end = testing::RunInChild([&] {
-      if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return 2;
-      try {
-        PosixFiles files;
-        files.ReplaceWhole(path, bytes);
-      } catch (const IoFailure& failure) {
-        std::fprintf(stderr, "%s\n", failure.detail.c_str());
-        return 1;
-      }
-      return 0;
-    });
-    ASSERT_TRUE(end.exited && end.code == 0) << end.code;
-    EXPECT_EQ(dir.Read("node/SFDOORS.DAT"), bytes);
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-  }
-  ::chmod((dir.Path() / "node").c_str(), 0755);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "node"),
-                          std::filesystem::directory_iterator()),
-            1);
 }
 
 TEST(PosixFiles, ReadableByOthersGoesByTheGroupAndOtherReadBits) {

@@ -97,12 +97,12 @@ TEST(WriteFailuresOnDisk, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
          return ReadOnlyDirectory(f.dir.Path() / "orders") ? "SFDOORS.DAT" : "";
        },
        [](DoorFixture& f) { return Refuses(f.dir.Path() / "orders"); }, EACCES, false, false},
-      // (A read-only directory alone has SFDOORS.DAT rewritten in place: see below.)
+      // Where only the directory is read-only, the file is rewritten in place instead.
       {"SFDOORS.DAT and its directory are read-only: the order stands",
        [](DoorFixture& f) {
          const std::string where = OwnDropDirectory(f);
-         const bool readOnly = ::chmod((f.dir.Path() / where).c_str(), 0444) == 0;
-         return readOnly && ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
+         const bool readOnlyFile = ::chmod((f.dir.Path() / where).c_str(), 0444) == 0;
+         return readOnlyFile && ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
        },
        [](DoorFixture& f) { return Refuses(f.dir.Path() / "drop"); }, EACCES, true, false},
       {"CHARGE.LOG would pass the file-size limit: order and upgrade stand",
@@ -146,36 +146,6 @@ TEST(WriteFailuresOnDisk, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
           << "left beside: " << entry.path();
     }
   }
-}
-
-// The host's drop-file directory, read-only to the door, with SFDOORS.DAT writable: the file is
-// rewritten where it is, and the purchase ends as usual.
-TEST(WriteFailuresOnDisk, AReadOnlyDropDirectoryHasSfDoorsRewrittenInPlace) {
-  DoorOnDisk cleanRun;
-  QueuePurchase(cleanRun.fixture, PurchaseScripts()[0]);
-  ASSERT_EQ(cleanRun.fixture.Run().exitCode, 0);
-  const std::string sfDoorsAfter = cleanRun.fixture.dir.Read("SFDOORS.DAT");
-
-  DoorOnDisk onDisk;
-  DoorFixture& fixture = onDisk.fixture;
-  QueuePurchase(fixture, PurchaseScripts()[0]);
-  const std::string where = OwnDropDirectory(fixture);
-  ASSERT_TRUE(ReadOnlyDirectory(fixture.dir.Path() / "drop"));
-  struct stat before {};
-  ASSERT_EQ(::stat((fixture.dir.Path() / where).c_str(), &before), 0);
-  const ChildEnd end = RunInChild([&] {
-    if (!Refuses(fixture.dir.Path() / "drop")) return kNoConditions;
-    return fixture.Run().exitCode;
-  });
-  ASSERT_TRUE(end.exited) << "signal " << end.signal;
-  ASSERT_NE(end.code, kNoConditions) << "this system cannot make the condition";
-  EXPECT_EQ(end.code, 0);
-  EXPECT_EQ(fixture.dir.Read(where), sfDoorsAfter);
-  struct stat after {};
-  ASSERT_EQ(::stat((fixture.dir.Path() / where).c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_TRUE(fixture.dir.Has("CHARGE.LOG"));
-  ::chmod((fixture.dir.Path() / "drop").c_str(), 0755);
 }
 
 }  // namespace

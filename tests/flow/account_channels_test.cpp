@@ -1,127 +1,87 @@
-// How a purchase reaches the host on every host: the user number without SFDOORS.DAT, an
-// SFDOORS.DAT left from another caller's run, the account command and its environment, and a
-// level that is never lowered.
+// How a purchase reaches the host under each drop file and account channel: SFDOORS.DAT only where
+// it belongs to this call, MODUSER.DAT, the DOOR.SYS read-back, a command of the sysop's; the
+// caller's user number from the drop file; a level never lowered.
 #include <gtest/gtest.h>
 
+#include "doorkit/host_text.h"
 #include "support/door_fixture.h"
-#include "support/purchase_scripts.h"
+#include "support/host_files.h"
 
 namespace tallypay::testing {
 namespace {
 
-// DOOR.SYS of a remote call on COM1 for JOHN Q DOE, user number 17 in line 26.
-std::string DoorSys(int securityLevel = 10) {
-  std::vector<std::string> lines(52);
-  lines[0] = "COM1:";
-  lines[1] = "9600";
-  lines[3] = "1";
-  lines[9] = "JOHN Q DOE";
-  lines[14] = std::to_string(securityLevel);
-  lines[18] = "45";
-  lines[19] = "GR";
-  lines[25] = "17";
-  return JoinCrLf(lines);
+const std::string kAddressKeys = "12 Main St.\rYfayetteville\rYncY28311\rYusa\rY9105550147Y";
+// Item C (level 100, 60 minutes) by Visa, up to the review screen; then saved, the note declined.
+const std::string kToReview = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys;
+const std::string kVisaPurchase = kToReview + "s\rn";
+
+DoorRun Purchase(DoorFixture& fixture, std::string_view keys = kVisaPurchase) {
+  fixture.link.answerAnsi = true;
+  fixture.Caller(keys, 10);
+  return fixture.Run();
 }
 
-struct NumberCase {
-  const char* name;
-  const char* type;
-  const char* file;
-  std::string bytes;
-  const char* userNumber;
-};
+// A door under DOOR.SYS (type GAP) as Synchronet writes it, with no SFDOORS.DAT.
+void UnderDoorSys(DoorFixture& fixture, const DoorSysFields& fields = {}) {
+  fixture.WriteDoorConfig("GAP");
+  fixture.dir.Write("DOOR.SYS", SynchronetDoorSys(fields));
+  fixture.WriteChargeConfig();
+}
 
-TEST(AccountUpdate, TheUserNumberWithoutSfDoors) {
-  const NumberCase cases[] = {
-      {"DOOR.SYS line 26", "GAP", "DOOR.SYS", DoorSys(), "17"},
-      {"DOOR32.SYS line 5", "DOOR32", "door32.sys",
-       "2\r\n5\r\n38400\r\nMagicka 0.15\r\n8\r\nJOHN Q DOE\r\nJOHNNY\r\n10\r\n30\r\n1\r\n1\r\n",
-       "8"},
+TEST(AccountChannels, WithoutSfDoorsTheDoorRunsAndTakesTheUserNumberFromTheDropFile) {
+  const struct {
+    const char* name;
+    const char* type;
+    const char* file;
+    std::string bytes;
+    const char* userNumber;
+  } cases[] = {
+      {"DOOR.SYS line 26", "GAP", "DOOR.SYS", SynchronetDoorSys(), "4077"},
+      {"DOOR32.SYS line 5", "DOOR32", "door32.sys", Door32Sys({.commType = 0}), "5"},
       {"DORINFO1.DEF has none", "RBBS", "DORINFO1.DEF",
        "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n9600 BAUD,N,8,1\r\n0\r\nJOHN\r\nQ "
-       "DOE\r\nRALEIGH\r\n1\r\n10\r\n"
-       "45\r\n",
+       "DOE\r\nRALEIGH\r\n1\r\n20\r\n45\r\n",
        "0"},
   };
-  for (const NumberCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     fixture.WriteDoorConfig(c.type);
     fixture.dir.Write(c.file, c.bytes);
     fixture.WriteChargeConfig();
-    QueueKeys(fixture, CardUpToReview());
-    const DoorRun run = fixture.Run();
-    EXPECT_EQ(ReviewUserNumber(run), c.userNumber) << ScreenText(run.screenAtEnd);
-    EXPECT_FALSE(fixture.dir.Has("SFDOORS.DAT"));
-    EXPECT_FALSE(fixture.dir.Has("ERROR.LOG")) << fixture.dir.Read("ERROR.LOG");
-  }
-}
+    const DoorRun review = Purchase(fixture, kToReview);
+    EXPECT_EQ(review.screenAtEnd.RowText(7),
+              std::string("[ ]  USER NUMBER             :") + c.userNumber)
+        << ScreenText(review.screenAtEnd);
 
-TEST(AccountUpdate, AnSfDoorsOfAnotherCallerIsNotUsed) {
-  const struct {
-    const char* name;
-    const char* line2;
-    bool used;
-  } cases[] = {
-      {"another caller's", "JANE ROE", false},
-      {"this caller's, in other letters and with blanks after", "john q doe  ", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    DoorFixture fixture;
-    fixture.WriteDoorConfig("GAP");
-    fixture.dir.Write("DOOR.SYS", DoorSys());
-    fixture.WriteSfDoors(SfDoorsFields{.userName = c.line2, .userNumber = "99"});
-    const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
-    fixture.WriteChargeConfig();
-    QueueKeys(fixture, CardUpToReview());
-    QueueKeys(fixture, kSaveAndDecline);
-    const DoorRun run = fixture.Run();
+    DoorFixture bought;
+    bought.WriteDoorConfig(c.type);
+    bought.dir.Write(c.file, c.bytes);
+    bought.WriteChargeConfig();
+    const DoorRun run = Purchase(bought);
     EXPECT_EQ(run.exitCode, 0);
-    ASSERT_TRUE(fixture.dir.Has("ORDERS.TXT"));
-    if (c.used) {
-      EXPECT_NE(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
-      EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
-    } else {
-      // Never rewritten, one line saying why.
-      EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
-      EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-                "10:00:03: " + fixture.dir.Path().string() +
-                    "/SFDOORS.DAT NOT USED: LINE 2 NAMES ANOTHER CALLER THAN JOHN Q DOE!\r\n");
-    }
+    EXPECT_TRUE(bought.dir.Has("ORDERS.TXT"));
+    EXPECT_FALSE(bought.dir.Has("SFDOORS.DAT"));
+    EXPECT_FALSE(bought.dir.Has("ERROR.LOG")) << bought.dir.Read("ERROR.LOG");
+    EXPECT_EQ(bought.dir.Read(c.file), c.bytes);
   }
 }
 
-TEST(AccountUpdate, TheUserNumberOfAnSfDoorsNotUsedIsTheDropFiles) {
+TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
   DoorFixture fixture;
-  fixture.WriteDoorConfig("GAP");
-  fixture.dir.Write("DOOR.SYS", DoorSys());
-  fixture.WriteSfDoors(SfDoorsFields{.userName = "JANE ROE", .userNumber = "99"});
-  fixture.WriteChargeConfig();
-  QueueKeys(fixture, CardUpToReview());
-  EXPECT_EQ(ReviewUserNumber(fixture.Run()), "17");
-}
-
-// Item C: level 100, 60 minutes, $25.00.
-TEST(AccountCommand, RunsAfterTheOrderLineWithThePurchaseInItsEnvironment) {
-  DoorFixture fixture;
-  fixture.WriteDoorConfig("GAP");
-  fixture.dir.Write("DOOR.SYS", DoorSys());
-  fixture.WriteChargeConfig();
-  fixture.options.account = "command:bin/upgrade";
+  UnderDoorSys(fixture);
+  fixture.options.accountChannels = "command:bin/upgrade";
   bool orderOnDisk = false;
   fixture.commands.during = [&] { orderOnDisk = fixture.dir.Has("ORDERS.TXT"); };
-  QueueKeys(fixture, CardUpToReview());
-  QueueKeys(fixture, kSaveAndDecline);
-  const DoorRun run = fixture.Run();
+  const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_EQ(fixture.commands.calls.size(), 1u);
   const FakeCommandRunner::Call& call = fixture.commands.calls[0];
   EXPECT_TRUE(orderOnDisk);
   EXPECT_EQ(call.program, fixture.dir.Path() / "bin/upgrade");
   EXPECT_EQ(call.limit, std::chrono::seconds(30));
-  const EnvironmentVariables expected = {
-      {"TALLYPAY_USER_NUMBER", "17"},
+  const CommandVariables expected = {
+      {"TALLYPAY_USER_NUMBER", "4077"},
       {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
       {"TALLYPAY_NODE", "1"},
       {"TALLYPAY_ITEM", "C"},
@@ -131,62 +91,213 @@ TEST(AccountCommand, RunsAfterTheOrderLineWithThePurchaseInItsEnvironment) {
       {"TALLYPAY_MINUTES", "60"},
   };
   EXPECT_EQ(call.variables, expected);
-  // Nothing else was written for the host.
-  EXPECT_FALSE(fixture.dir.Has("SFDOORS.DAT"));
-  EXPECT_FALSE(fixture.dir.Has("MODUSER.DAT"));
   EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
+  EXPECT_FALSE(fixture.dir.Has("SFDOORS.DAT"));
 }
 
-TEST(AccountCommand, AFailureIsOneLoggedLineAndTheOrderAndOtherChannelsStand) {
+TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStand) {
   const struct {
+    const char* name;
     CommandOutcome outcome;
-    const char* reported;
+    const char* logged;
   } cases[] = {
-      {{CommandOutcome::Kind::exited, 3}, "exit status 3"},
-      {{CommandOutcome::Kind::signalled, 9}, "ended by signal 9"},
-      {{CommandOutcome::Kind::timedOut, 0}, "still running after 30 s, ended"},
-      {{CommandOutcome::Kind::notStarted, ENOENT}, "not started: No such file or directory"},
-      {{CommandOutcome::Kind::notStarted, EACCES}, "not started: Permission denied"},
+      {"exit code", {CommandOutcome::Kind::exited, 3, 0}, "ended with exit code 3"},
+      {"killed", {CommandOutcome::Kind::signalled, 9, 0}, "was ended by signal 9"},
+      {"hanging", {CommandOutcome::Kind::timedOut, 0, 0}, "did not finish within 30 seconds"},
+      {"missing", {CommandOutcome::Kind::notStarted, 0, ENOENT}, "could not be started"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.reported);
+    SCOPED_TRACE(c.name);
     DoorFixture fixture;
-    fixture.WriteDoorConfig("GAP");
-    fixture.dir.Write("DOOR.SYS", DoorSys());
-    fixture.WriteChargeConfig();
-    fixture.options.account = "command:/srv/bbs/upgrade,moduser";
+    fixture.StandardFiles();
+    fixture.options.accountChannels = "command:/srv/bbs/upgrade,sfdoors,moduser";
     fixture.commands.outcome = c.outcome;
-    QueueKeys(fixture, CardUpToReview());
-    QueueKeys(fixture, kSaveAndDecline);
-    const DoorRun run = fixture.Run();
+    const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
     EXPECT_TRUE(fixture.dir.Has("CHARGE.LOG"));
-    EXPECT_EQ(fixture.dir.Read("MODUSER.DAT"), "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
-    const std::string log = fixture.dir.Read("ERROR.LOG");
-    EXPECT_EQ(log.substr(log.find(": ") + 2),
-              "ACCOUNT COMMAND /srv/bbs/upgrade FAILED: " + std::string(c.reported) + "\r\n");
+    EXPECT_EQ(SplitHostLines(fixture.dir.Read("SFDOORS.DAT"))[10], "100");
+    EXPECT_EQ(SplitHostLines(fixture.dir.Read("MODUSER.DAT"))[1], "100");
+    const std::vector<std::string> log = SplitHostLines(fixture.dir.Read("ERROR.LOG"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("/srv/bbs/upgrade " + std::string(c.logged)), std::string::npos)
+        << log[0];
   }
 }
 
-// The sysop, level 100, buys item A (level 20, 30 minutes): the minutes, never a demotion.
-TEST(AccountUpdate, ABoughtLevelBelowThePresentOneIsNotApplied) {
+TEST(AccountChannels, AnUnknownChannelEndsTheDoorBeforeTheMenu) {
   DoorFixture fixture;
-  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .securityLevel = 100});
-  fixture.options.account = "sfdoors,moduser,command:/srv/bbs/upgrade";
-  const std::string keys = PurchaseScripts()[0].keys;
-  QueueKeys(fixture, "a" + keys.substr(1));
-  const DoorRun run = fixture.Run();
+  fixture.StandardFiles();
+  fixture.options.accountChannels = "sfdoors,userdb";
+  const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
-  std::vector<std::string> sfDoors =
-      SfDoorsLines(SfDoorsFields{.baudRate = 9600, .comPort = 1, .securityLevel = 100});
-  sfDoors[15] = "30  ";  // the item's text as it stands
-  EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), JoinCrLf(sfDoors));
-  EXPECT_EQ(fixture.dir.Read("MODUSER.DAT"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n");
+  EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
+  EXPECT_NE(fixture.dir.Read("ERROR.LOG").find("unknown account channel 'userdb'"),
+            std::string::npos);
+}
+
+TEST(AccountChannels, APurchaseNeverLowersTheLevel) {
+  DoorFixture fixture;
+  fixture.StandardFiles({.securityLevel = 150});
+  fixture.options.accountChannels = "sfdoors,moduser,command:upgrade";
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> sfDoors = SplitHostLines(fixture.dir.Read("SFDOORS.DAT"));
+  EXPECT_EQ(sfDoors[10], "150");
+  EXPECT_EQ(sfDoors[15], "60  ");
+  EXPECT_EQ(fixture.dir.Read("MODUSER.DAT"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
   ASSERT_EQ(fixture.commands.calls.size(), 1u);
-  const EnvironmentVariables& variables = fixture.commands.calls[0].variables;
-  EXPECT_EQ(variables[6], (std::pair<std::string, std::string>{"TALLYPAY_LEVEL", ""}));
-  EXPECT_EQ(variables[7], (std::pair<std::string, std::string>{"TALLYPAY_MINUTES", "30"}));
+  EXPECT_EQ(fixture.commands.calls[0].variables[6],
+            (std::pair<std::string, std::string>{"TALLYPAY_LEVEL", ""}));
+}
+
+// Synchronet reads DOOR.SYS back after a door of its DOOR.SYS type: line 15 the level, line 42
+// the minute bank.
+TEST(AccountChannels, DoorSysIsWrittenBackByteForByte) {
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+    DoorFixture fixture;
+    const DoorSysFields before{.minuteBank = "25", .lineEnd = lineEnd};
+    UnderDoorSys(fixture, before);
+    fixture.options.accountChannels = "doorsys";
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    DoorSysFields after = before;
+    after.securityLevel = 100;
+    after.minuteBank = "85";
+    EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), SynchronetDoorSys(after));
+    EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
+  }
+}
+
+TEST(AccountChannels, DoorSysWithoutItsMinuteBankGetsTheLevelAndALogLine) {
+  DoorFixture fixture;
+  UnderDoorSys(fixture, {.lines = 31});
+  fixture.options.accountChannels = "doorsys";
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), SynchronetDoorSys({.securityLevel = 100, .lines = 31}));
+  EXPECT_NE(fixture.dir.Read("ERROR.LOG").find("DOOR.SYS HAS NO LINE 42"), std::string::npos);
+}
+
+TEST(AccountChannels, DoorSysThatCannotTakeTheUpgradeEndsTheDoorAtStartUp) {
+  const struct {
+    const char* name;
+    const char* type;
+    std::string doorSys;
+    const char* logged;
+  } cases[] = {
+      {"another type code", "SF", SynchronetDoorSys(), "doorsys needs DOOR.SYS"},
+      {"too few lines", "GAP", SynchronetDoorSys({.lines = 12}), "TOO FEW LINES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles();
+    fixture.WriteDoorConfig(c.type);
+    fixture.dir.Write("DOOR.SYS", c.doorSys);
+    fixture.options.accountChannels = "doorsys";
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
+    EXPECT_NE(fixture.dir.Read("ERROR.LOG").find(c.logged), std::string::npos)
+        << fixture.dir.Read("ERROR.LOG");
+    EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), c.doorSys);
+  }
+}
+
+// SFDOORS.DAT as Synchronet writes it (SpitFire's layout): 32 lines, LF, the user number in line 1,
+// the files downloaded today in line 26.
+std::string SpitFireSfDoors() {
+  std::string bytes;
+  for (const char* line : {"7",
+                           "JOHN Q DOE",
+                           "SECRET",
+                           "JOHN",
+                           "19200",
+                           "1",
+                           "45",
+                           "36000",
+                           "/sbbs/node1/",
+                           "TRUE",
+                           "20",
+                           "0",
+                           "3",
+                           "60",
+                           "35900",
+                           "0",
+                           "FALSE",
+                           "FALSE",
+                           "FALSE",
+                           "19200",
+                           "FALSE",
+                           "0",
+                           "0",
+                           "1",
+                           "10",
+                           "3",
+                           "1048576",
+                           "0",
+                           "0",
+                           "12",
+                           "919-555-0100",
+                           "RALEIGH, NC"}) {
+    bytes += line;
+    bytes += "\n";
+  }
+  return bytes;
+}
+
+TEST(AccountChannels, SpitFiresLayoutTheUserNumberIsLineOneAndLine26IsCarriedOver) {
+  DoorFixture reviewing;
+  reviewing.WriteDoorConfig("SF");
+  reviewing.dir.Write("SFDOORS.DAT", SpitFireSfDoors());
+  reviewing.WriteChargeConfig();
+  const DoorRun review = Purchase(reviewing, kToReview);
+  EXPECT_EQ(review.screenAtEnd.RowText(7), "[ ]  USER NUMBER             :7");
+
+  DoorFixture buying;
+  buying.WriteDoorConfig("SF");
+  buying.dir.Write("SFDOORS.DAT", SpitFireSfDoors());
+  buying.WriteChargeConfig();
+  buying.options.accountChannels = "sfdoors,moduser";
+  EXPECT_EQ(Purchase(buying).exitCode, 0);
+  // Item C: level 100 in line 11, 60 minutes in line 16; every other line as read (line 26 "3"),
+  // padded to 34, CR LF.
+  std::vector<std::string> lines = SplitHostLines(SpitFireSfDoors());
+  lines.resize(34);
+  lines[10] = "100";
+  lines[15] = "60  ";
+  EXPECT_EQ(buying.dir.Read("SFDOORS.DAT"), JoinCrLf(lines));
+  EXPECT_EQ(buying.dir.Read("MODUSER.DAT"), "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+}
+
+// A node directory may keep the SFDOORS.DAT of an earlier caller: under another drop file it is
+// used only when it names this call's caller.
+TEST(AccountChannels, AStaleSfDoorsIsNeitherUsedNorRewritten) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig("DOOR32");
+  fixture.dir.Write("DOOR32.SYS", Door32Sys({.commType = 0, .userName = "ann lee  "}));
+  fixture.WriteSfDoors({.userName = "JOHN Q DOE", .userNumber = "42"});
+  const std::string staleFile = fixture.dir.Read("SFDOORS.DAT");
+  fixture.WriteChargeConfig();
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+  EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), staleFile);
+  const std::vector<std::string> log = SplitHostLines(fixture.dir.Read("ERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(fixture.dir.Path().string() + "/SFDOORS.DAT NOT USED"), std::string::npos)
+      << log[0];
+
+  // The same file of this caller (case and trailing blanks aside) is the one upgraded.
+  DoorFixture same;
+  same.WriteDoorConfig("DOOR32");
+  same.dir.Write("DOOR32.SYS", Door32Sys({.commType = 0, .userName = "john q doe "}));
+  same.WriteSfDoors({.userName = "JOHN Q DOE", .userNumber = "42"});
+  same.WriteChargeConfig();
+  const DoorRun review = Purchase(same, kToReview);
+  EXPECT_EQ(review.screenAtEnd.RowText(7), "[ ]  USER NUMBER             :42");
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // the order logic's missing files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "doorkit/door_files.h"
 #include "support/door_fixture.h"
+#include "support/host_files.h"
 
 namespace tallypay::testing {
 namespace {
@@ -53,13 +53,6 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
        [](DoorFixture& f) { f.StandardFiles(); },
        {"door.cfg", "-1"},
        "ERROR: Invalid Nonstandard IRQ!"},
-      {"an account channel the door does not know",
-       [](DoorFixture& f) {
-         f.StandardFiles();
-         f.options.account = "sfdoors,modusr";
-       },
-       {"door.cfg"},
-       "ERROR: Unknown TALLYPAY_ACCOUNT channel 'modusr'!"},
       {"remote call whose link cannot be opened",
        [](DoorFixture& f) {
          f.StandardFiles(SfDoorsFields{.baudRate = 2400, .comPort = 2});
@@ -206,6 +199,67 @@ TEST(StartUp, LockedRateIsNoticedAndSetOnThePort) {
   EXPECT_EQ(fixture.link.stopBits, 1);
 }
 
+// DOOR32.SYS says where the caller is: on the handle of a comm type 1 or 2, else (comm type 0 or
+// no handle) on the standard streams, as a remote call.
+TEST(StartUp, Door32TellsTheLinkWhereTheCallerIs) {
+  const struct {
+    const char* name;
+    Door32Fields fields;
+    bool onHandle;
+    bool standardStreams;
+  } cases[] = {
+      {"Synchronet socket mode", {.commType = 2, .handle = 7}, true, false},
+      {"Synchronet Standard I/O", {.commType = 0, .handle = -1}, false, true},
+      {"ENiGMA socket: no handle", {.commType = 2, .handle = -1}, false, true},
+      {"WWIV: comm type 0 with its socket", {.commType = 0, .handle = 5}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig("door32");
+    fixture.dir.Write("DOOR32.SYS", Door32Sys(c.fields));
+    bool remote = false;
+    fixture.RunKit([&](Door& door) { remote = door.Caller().Remote(); });
+    EXPECT_EQ(fixture.links.opens, 1);
+    EXPECT_EQ(fixture.links.lastRequest.onHandle, c.onHandle);
+    EXPECT_EQ(fixture.links.lastRequest.standardStreams, c.standardStreams);
+    EXPECT_EQ(fixture.links.lastRequest.handle, c.fields.handle);
+    EXPECT_TRUE(remote);
+  }
+}
+
+// "$NAME" as the drop-file directory: one configuration for every node, each node's directory in
+// the host's environment, used as it stands.
+TEST(StartUp, TheDropFileDirectoryMayComeFromTheEnvironment) {
+  const std::string node = "/door/node 2/";
+  const struct {
+    const char* name;
+    std::optional<std::string> value;
+    std::string message;  // empty: the door starts
+  } cases[] = {
+      {"set, with a blank", node, ""},
+      {"unset", std::nullopt, "ERROR: The drop-file directory $SBBSNODE is not set!"},
+      {"empty", "", "ERROR: The drop-file directory $SBBSNODE is not set!"},
+      {"naming a directory without the drop file", "/door/node 3/",
+       "ERROR: /door/node 3/DOOR32.SYS not found!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.dir.Write("door.cfg", "DOOR32\r\n$SBBSNODE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+    fixture.files.Write(node + "DOOR32.SYS", Door32Sys({.commType = 0}));
+    if (c.value) fixture.environment["SBBSNODE"] = *c.value;
+    std::string dropPath;
+    const DoorRun run =
+        fixture.RunKit([&](Door& door) { dropPath = door.Caller().dropPath.Str(); });
+    if (c.message.empty()) {
+      EXPECT_EQ(dropPath, node);
+    } else {
+      EXPECT_EQ(run.screen.RowText(1), kSquare + c.message);
+    }
+  }
+}
+
 TEST(LocalLogon, AsksUntilANameIsTypedAndAppendsTheSeparator) {
   DoorFixture fixture;
   // Line 1 holds no valid code and line 2 no separator: a local logon needs neither.
@@ -280,60 +334,22 @@ TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
   }
 }
 
-// DOOR.SYS of a local call for JOHN Q DOE (SfDoorsFields's caller), 45 minutes left.
-std::string LocalDoorSys() {
-  std::vector<std::string> lines(20);
-  lines[0] = "COM0:";
-  lines[9] = "JOHN Q DOE";
-  lines[18] = "45";
-  lines[19] = "GR";
-  return JoinCrLf(lines);
-}
-
-// SFDOORS.DAT is needed where the host writes it for the door (type SF) and where the sysop asks
-// for it to be rewritten; elsewhere the door runs without it.
-TEST(OrderFiles, MissingSfDoorsIsLoggedWhereTheDoorNeedsIt) {
-  struct Case {
-    const char* name;
-    const char* type;
-    std::string account;
-    std::vector<std::string> arguments;
-    bool needed;
-  };
-  const Case cases[] = {
-      {"another type code", "GAP", "", {"door.cfg"}, false},
-      {"another type code, sfdoors listed", "GAP", "moduser,sfdoors", {"door.cfg"}, true},
-      {"a local logon under SF", "SF", "", {"door.cfg", "/L"}, true},
-      {"a local logon under another type code", "GAP", "", {"door.cfg", "/L"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DoorFixture fixture;
-    fixture.WriteDoorConfig(c.type);
-    fixture.dir.Write("DOOR.SYS", LocalDoorSys());
-    fixture.WriteChargeConfig();
-    fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
-    fixture.link.answerAnsi = true;
-    if (c.arguments.size() > 1) {
-      fixture.Sysop("SAM SYSOP\r").Sysop("q", 10);
-    } else {
-      fixture.Caller("q", 10);
-    }
-    fixture.options.account = c.account;
-    const int code = fixture.Run(c.arguments).exitCode;
-    if (c.needed) {
-      EXPECT_EQ(code, 0);
-      const std::string log = fixture.dir.Read("ERROR.LOG");
-      EXPECT_TRUE(log.starts_with("09:00:00: earlier\r\n10:00:0")) << log;
-      EXPECT_TRUE(log.ends_with(": " + fixture.dir.Path().string() + "/SFDOORS.DAT NOT FOUND!\r\n"))
-          << log;
-      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
-    } else {
-      // At the main menu, Q ends the door with code 1.
-      EXPECT_EQ(code, 1);
-      EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "09:00:00: earlier\r\n");
-    }
-  }
+// Where the sysop names the sfdoors channel, SFDOORS.DAT cannot be done without.
+TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig("GAP");
+  fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.options.accountChannels = "sfdoors";
+  fixture.WriteChargeConfig();
+  fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
+  fixture.link.answerAnsi = true;
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  // The unanswered RIP probe (3 x 18 timer ticks, 2.97 s) and the ANSI probe's 18 ticks of
+  // silence after its answer come first.
+  EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+            "09:00:00: earlier\r\n10:00:03: " + fixture.dir.Path().string() +
+                "/SFDOORS.DAT NOT FOUND!\r\n");
 }
 
 TEST(OrderFiles, AnUnwritableErrorLogEndsWithTheErrorNumber) {
@@ -396,9 +412,10 @@ TEST(OrderFiles, ATallypayDatOrSfDoorsThatCannotBeReadEndsWithTheErrorNumber) {
     for (const Unreadable& c : UnreadableFiles(file.limit)) {
       SCOPED_TRACE(::testing::Message() << file.name << " is " << c.name);
       DoorFixture fixture;
-      // DOOR.SYS for the kit, so that SFDOORS.DAT is read by the order logic alone.
+      // DOOR.SYS (of the same caller) for the kit, so that SFDOORS.DAT is read by the order
+      // logic alone.
       fixture.WriteDoorConfig("GAP");
-      fixture.dir.Write("DOOR.SYS", LocalDoorSys());
+      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJOHN Q DOE\r\n");
       fixture.WriteSfDoors();
       fixture.WriteChargeConfig();
       fixture.files.Remove(fixture.dir.Path() / file.name);

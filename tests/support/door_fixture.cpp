@@ -32,7 +32,7 @@ std::vector<std::string> SfDoorsLines(const SfDoorsFields& f) {
   lines[22] = "0";
   lines[23] = std::to_string(f.nodeNumber);
   lines[24] = "0";
-  lines[25] = "0";  // files downloaded today
+  lines[25] = "0";
   return lines;
 }
 
@@ -94,12 +94,12 @@ DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
     : fileSystem_(fileSystem), dir(doorDirectory) {}
 
 Platform DoorFixture::MakePlatform() {
-  Platform platform{clock, console, waiter, shell, commands, links, fileSystem_, dir.Path()};
-  platform.options = options;
+  Platform platform{clock,       console,  waiter,     shell,  links,
+                    fileSystem_, commands, dir.Path(), options};
   platform.environment = [this](const std::string& name) -> std::optional<std::string> {
-    const auto it = environment.find(name);
-    if (it == environment.end()) return std::nullopt;
-    return it->second;
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
   };
   return platform;
 }

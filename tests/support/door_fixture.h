@@ -16,8 +16,8 @@
 
 namespace tallypay::testing {
 
-// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in, the user number
-// in line 1.
+// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in (the user number
+// in line 1, as Synchronet writes it).
 struct SfDoorsFields {
   std::string userName = "JOHN Q DOE";
   long baudRate = 0;  // 0: a local call
@@ -100,10 +100,10 @@ class DoorFixture {
   FakeConsole console;
   FakeWaiter waiter{clock, link, console};
   FakeShell shell;
-  FakeCommandRunner commands;
   FakeLinkOpener links{link};
-  PlatformOptions options;  // the installation's settings (TALLYPAY_ACCOUNT...)
-  std::map<std::string, std::string> environment;  // the door's environment variables
+  FakeCommandRunner commands;
+  std::map<std::string, std::string> environment;
+  PlatformOptions options;
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

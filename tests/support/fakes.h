@@ -143,23 +143,24 @@ class FakeShell final : public Shell {
   std::function<void()> during;
 };
 
-// Records each program run; every run ends with outcome (a successful exit unless set).
+// Records every program the door runs and answers with outcome; during runs while the door waits
+// for it.
 class FakeCommandRunner final : public CommandRunner {
  public:
   struct Call {
     std::filesystem::path program;
-    EnvironmentVariables variables;
+    CommandVariables variables;
     std::chrono::milliseconds limit;
   };
-  CommandOutcome Run(const std::filesystem::path& program, const EnvironmentVariables& variables,
+  CommandOutcome Run(const std::filesystem::path& program, const CommandVariables& variables,
                      std::chrono::milliseconds limit) override {
     calls.push_back({program, variables, limit});
     if (during) during();
     return outcome;
   }
   std::vector<Call> calls;
-  CommandOutcome outcome;
-  std::function<void()> during;  // runs as the program would, before the outcome
+  CommandOutcome outcome{CommandOutcome::Kind::exited, 0, 0};
+  std::function<void()> during;
 };
 
 class FakeLinkOpener final : public LinkOpener {

@@ -35,31 +35,12 @@ const std::vector<PurchaseScript>& PurchaseScripts() {
 
 void QueuePurchase(DoorFixture& fixture, const PurchaseScript& purchase) {
   fixture.StandardFiles(kRemoteCallFields);
-  QueueKeys(fixture, purchase.keys);
-}
-
-std::string CardUpToReview() {
-  const std::string& keys = PurchaseScripts()[0].keys;
-  return keys.substr(0, keys.size() - kSaveAndDecline.size());
-}
-
-void QueueKeys(DoorFixture& fixture, std::string_view keys) {
   fixture.link.answerAnsi = true;
   double delay = 10;
-  for (const char key : keys) {
+  for (const char key : purchase.keys) {
     fixture.Caller(std::string(1, key), delay);
     delay = 0;
   }
-}
-
-std::string ReviewUserNumber(const DoorRun& run) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    const std::string text = run.screenAtEnd.RowText(row);
-    if (const auto at = text.find("USER NUMBER"); at != std::string::npos) {
-      return TrimBlanks(text.substr(text.find(':', at) + 1));
-    }
-  }
-  return "(no review screen)";
 }
 
 }  // namespace tallypay::testing

@@ -29,15 +29,4 @@ inline const SfDoorsFields kRemoteCallFields{.baudRate = 9600, .comPort = 1};
 // one of them.
 void QueuePurchase(DoorFixture& fixture, const PurchaseScript& purchase);
 
-// The card purchase (item C) up to its review screen, and the keys that save it and decline the
-// note.
-[[nodiscard]] std::string CardUpToReview();
-inline const std::string kSaveAndDecline = "s\rn";
-
-// The keys of an ANSI caller, queued once the probes are over, each a script event of its own.
-void QueueKeys(DoorFixture& fixture, std::string_view keys);
-
-// The review screen's user number, read off the screen the door showed when the keys ran out.
-[[nodiscard]] std::string ReviewUserNumber(const DoorRun& run);
-
 }  // namespace tallypay::testing

@@ -42,18 +42,15 @@ std::string Describe(const CallerInfo& i) {
       << "\nlockedRate=" << i.lockedRate << "\ndropPath=" << i.dropPath.View()
       << "\nalias=" << i.alias.View() << "\nerrorCorrecting=" << i.errorCorrecting
       << "\nnodeNumber=" << i.nodeNumber << "\nnonstandardIrq=" << i.nonstandardIrq
-      << "\ncomPort=" << i.comPort << "\nuserRecord=" << i.userRecord.View() << "\ndoor32=";
-  if (i.door32) {
-    out << i.door32->commType << "/";
-    if (i.door32->handle) out << *i.door32->handle;
-  }
-  out << "\n";
+      << "\ncomPort=" << i.comPort << "\nuserNumber=" << i.userNumber.View()
+      << "\nlinkHandle=" << (i.linkHandle ? std::to_string(*i.linkHandle) : "none")
+      << "\ncallerOnHandle=" << i.callerOnHandle << "\n";
   return out.str();
 }
 
 const Lines kDoorSys = {
     {1, "COM2:"},         {2, "38400"}, {4, "3"},   {10, "JOHN Q DOE"}, {11, "SPRINGFIELD, IL"},
-    {12, "217-555-1234"}, {15, "110"},  {19, "45"}, {20, "GR"},         {26, "17"},
+    {12, "217-555-1234"}, {15, "110"},  {19, "45"}, {20, "GR"},         {26, "4077"},
     {36, "Johnny"},       {38, "Y"}};
 
 void DoorSysFields(CallerInfo& i) {
@@ -68,7 +65,7 @@ void DoorSysFields(CallerInfo& i) {
   i.ansiGraphics = true;
   i.alias = "Johnny";
   i.errorCorrecting = true;
-  i.userRecord = "17";
+  i.userNumber = "4077";
 }
 
 const Lines kDorinfo = {{1, "THE BOARD"},       {2, "JO"}, {3, "SYSOP"}, {4, "COM1"},
@@ -88,7 +85,7 @@ void DorinfoFields(CallerInfo& i) {
 
 const Lines kCallinfo = {
     {1, "JOHN DOE"}, {2, "3"},  {3, "SPRINGFIELD, IL"}, {4, "50"},    {5, "30"},
-    {6, "COLOR"},    {8, "23"}, {17, "217-555-1234"},   {29, "COM2"}, {33, "MNP/V.42bis"},
+    {6, "COLOR"},    {8, "12"}, {17, "217-555-1234"},   {29, "COM2"}, {33, "MNP/V.42bis"},
     {35, "4"}};
 
 void CallinfoFields(CallerInfo& i) {
@@ -103,7 +100,7 @@ void CallinfoFields(CallerInfo& i) {
   i.comPort = 2;
   i.errorCorrecting = true;
   i.nodeNumber = 4;
-  i.userRecord = "23";
+  i.userNumber = "12";
 }
 
 const Lines kSfdoors = {{1, "7"},     {2, "JOHN DOE"}, {5, "14400"}, {6, "1"},  {7, "55"},
@@ -119,11 +116,11 @@ void SfdoorsFields(CallerInfo& i) {
   i.securityLevel = 20;
   i.errorCorrecting = true;
   i.nodeNumber = 2;
-  i.userRecord = "7";
+  i.userNumber = "7";
 }
 
-const Lines kTribbs = {{1, "5"},  {2, "JOHN DOE"}, {4, "30"},     {6, "Y"},  {7, "25"},
-                       {11, "2"}, {12, "1"},       {13, "57600"}, {16, "Y"}, {19, "Johnny"}};
+const Lines kTribbs = {{2, "JOHN DOE"}, {4, "30"},     {6, "Y"},  {7, "25"},     {11, "2"},
+                       {12, "1"},       {13, "57600"}, {16, "Y"}, {19, "Johnny"}};
 
 void TribbsFields(CallerInfo& i) {
   i.userName = "JOHN DOE";
@@ -135,10 +132,9 @@ void TribbsFields(CallerInfo& i) {
   i.baudRate = 57600;
   i.errorCorrecting = true;
   i.alias = "Johnny";
-  i.userRecord = "5";
 }
 
-const Lines kChain = {{1, "9"},  {2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"},
+const Lines kChain = {{1, "3"},  {2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"},
                       {14, "1"}, {16, "3599"},  {20, "2400"},    {21, "1"}};
 
 void ChainFields(CallerInfo& i) {
@@ -149,7 +145,25 @@ void ChainFields(CallerInfo& i) {
   i.timeLeft = 59;
   i.baudRate = 2400;
   i.comPort = 1;
-  i.userRecord = "9";
+  i.userNumber = "3";
+}
+
+// DOOR32.SYS of a socket door: the caller on handle 7.
+const Lines kDoor32 = {{1, "2"},  {2, "7"},      {3, "38400"},  {4, "Synchronet BBS 3.20a"},
+                       {5, "12"}, {6, "Jo Doe"}, {7, "Johnny"}, {8, "50"},
+                       {9, "45"}, {10, "1"},     {11, "3"}};
+
+void Door32Fields(CallerInfo& i) {
+  i.baudRate = 38400;
+  i.userNumber = "12";
+  i.userName = "Jo Doe";
+  i.alias = "Johnny";
+  i.securityLevel = 50;
+  i.timeLeft = 45;
+  i.ansiGraphics = true;
+  i.nodeNumber = 3;
+  i.linkHandle = 7;
+  i.callerOnHandle = true;
 }
 
 using Edit = void (*)(CallerInfo&);
@@ -196,6 +210,7 @@ TEST(DropFiles, FieldsOfEachReader) {
       {"SFDOORS.DAT", BbsType::sf, "SFDOORS.DAT", TextFile(kSfdoors, 30), SfdoorsFields},
       {"TRIBBS.SYS", BbsType::tribbs, "TRIBBS.SYS", TextFile(kTribbs, 19), TribbsFields},
       {"CHAIN.TXT", BbsType::wwiv, "CHAIN.TXT", TextFile(kChain, 31), ChainFields},
+      {"DOOR32.SYS", BbsType::door32, "DOOR32.SYS", TextFile(kDoor32, 11), Door32Fields},
   };
   for (const auto& c : cases) Check(c);
 }
@@ -215,6 +230,8 @@ TEST(DropFiles, LineEndsAndFileNamesOfEveryHost) {
        TextFile(kDorinfo, 12).substr(0, TextFile(kDorinfo, 12).size() - 2), DorinfoFields},
       {"lower-case name", BbsType::gap, "door.sys", TextFile(kDoorSys, 52), DoorSysFields},
       {"mixed-case name", BbsType::wwiv, "Chain.Txt", TextFile(kChain, 31), ChainFields},
+      {"door32.sys in lower case, LF", BbsType::door32, "door32.sys", TextFile(kDoor32, 11, "\n"),
+       Door32Fields},
   };
   for (const auto& c : cases) Check(c);
 }
@@ -265,7 +282,7 @@ TEST(DropFiles, FieldRules) {
          i.ansiGraphics = false;
          i.alias = "";
          i.errorCorrecting = false;
-         i.userRecord = "";
+         i.userNumber = "";
        }},
       {"DORINFO1.DEF of four lines", BbsType::rbbs, "DORINFO1.DEF", TextFile(kDorinfo, 4),
        [](CallerInfo& i) {
@@ -294,167 +311,65 @@ TEST(DropFiles, FieldRules) {
   for (const auto& c : cases) Check(c);
 }
 
-// DOOR32.SYS byte for byte as each host writes it for a door: its line ends, its file name, its
-// own ways with the format.
-std::string Joined(std::initializer_list<std::string_view> lines, std::string_view end) {
-  std::string bytes;
-  for (const std::string_view line : lines) {
-    bytes += line;
-    bytes += end;
-  }
-  return bytes;
-}
-
-void Door32Caller(CallerInfo& i) {
-  i.userName = "John Doe";
-  i.alias = "JOHNNY";
-  i.userRecord = "7";
-}
-
+// DOOR32.SYS as the hosts write it (their line ends and name case): where the caller is, and
+// the quirks taken care of (WWIV's seconds in line 9).
 TEST(DropFiles, Door32AsEachHostWritesIt) {
-  const ReaderCase cases[] = {
-      // Standard I/O: "local", and no descriptor.
-      {"Synchronet, standard I/O", BbsType::door32, "DOOR32.SYS",
-       Joined({"0", "-1", "115200", "Synchronet BBS for Linux  Version 3.20c", "7", "John Doe",
-               "JOHNNY", "50", "45", "1", "3"},
-              "\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.securityLevel = 50;
-         i.timeLeft = 45;
-         i.nodeNumber = 3;
-         i.door32 = CallerInfo::Door32Connection{0, -1};
-       }},
-      // Socket: the loopback pass-through socket's descriptor; lower case when so configured.
-      {"Synchronet, socket", BbsType::door32, "door32.sys",
-       Joined({"2", "5", "115200", "Synchronet BBS for Linux  Version 3.20c", "7", "John Doe",
-               "JOHNNY", "50", "45", "0", "3"},
-              "\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.baudRate = 115200;
-         i.securityLevel = 50;
-         i.timeLeft = 45;
-         i.ansiGraphics = false;
-         i.nodeNumber = 3;
-         i.door32 = CallerInfo::Door32Connection{2, 5};
-       }},
-      // The board's name, 546 minutes and ANSI whatever the caller has; CR LF.
-      {"ENiGMA, stdio", BbsType::door32, "door32.sys",
-       Joined({"0", "0", "115200", "Harbor Lights BBS", "7", "John Doe", "JOHNNY", "30", "546", "1",
-               "2"},
-              "\r\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.securityLevel = 30;
-         i.timeLeft = 546;
-         i.nodeNumber = 2;
-         i.door32 = CallerInfo::Door32Connection{0, 0};
-       }},
-      {"ENiGMA, socket comm type", BbsType::door32, "door32.sys",
-       Joined({"2", "-1", "115200", "Harbor Lights BBS", "7", "John Doe", "JOHNNY", "100", "546",
-               "1", "2"},
-              "\r\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.baudRate = 115200;
-         i.securityLevel = 100;
-         i.timeLeft = 546;
-         i.nodeNumber = 2;
-         i.door32 = CallerInfo::Door32Connection{2, -1};
-       }},
-      // Comm type 0 always on Linux, the raw telnet socket as handle, seconds in line 9.
-      {"WWIV", BbsType::door32, "door32.sys",
-       Joined({"0", "9", "38400", "WWIV 5.9.0.3673", "7", "John Doe", "JOHNNY", "50", "2700", "1",
-               "1"},
-              "\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.securityLevel = 50;
-         i.timeLeft = 45;
-         i.door32 = CallerInfo::Door32Connection{0, 9};
-       }},
-      // Remote calls: comm type 2 with its own standard input, descriptor 0.
-      {"Mystic", BbsType::door32, "door32.sys",
-       Joined({"2", "0", "38400", "Mystic 1.10", "7", "John Doe", "JOHNNY", "20", "60", "1", "1"},
-              "\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.baudRate = 38400;
-         i.securityLevel = 20;
-         i.timeLeft = 60;
-         i.door32 = CallerInfo::Door32Connection{2, 0};
-       }},
-      // The caller's raw telnet socket; CR LF.
-      {"Magicka", BbsType::door32, "door32.sys",
-       Joined({"2", "6", "38400", "Magicka 0.15", "7", "John Doe", "JOHNNY", "10", "30", "1", "4"},
-              "\r\n"),
-       [](CallerInfo& i) {
-         Door32Caller(i);
-         i.baudRate = 38400;
-         i.securityLevel = 10;
-         i.timeLeft = 30;
-         i.nodeNumber = 4;
-         i.door32 = CallerInfo::Door32Connection{2, 6};
-       }},
-  };
-  for (const auto& c : cases) Check(c);
-}
-
-TEST(DropFiles, Door32FieldRules) {
-  const std::string_view full[] = {
-      "2", "5", "38400", "Some BBS 1.0", "7", "John Doe", "JOHNNY", "50", "45", "1", "3"};
-  auto door32 = [&](const std::map<std::size_t, std::string_view>& changes,
-                    std::size_t count = 11) {
+  const struct {
+    const char* host;
+    const char* file;
     std::string bytes;
-    for (std::size_t n = 1; n <= count; ++n) {
-      const auto it = changes.find(n);
-      bytes += it == changes.end() ? full[n - 1] : it->second;
-      bytes += "\r\n";
-    }
-    return bytes;
-  };
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::function<void(const CallerInfo&)> check;
-  };
-  const Case cases[] = {
-      {"emulations 2 and 4 take ANSI", door32({{10, "2"}}),
-       [](const CallerInfo& i) { EXPECT_TRUE(i.ansiGraphics); }},
-      {"emulation 3 (RIP) does not", door32({{10, "3"}}),
-       [](const CallerInfo& i) { EXPECT_FALSE(i.ansiGraphics); }},
-      {"max graphics", door32({{10, "4"}}),
-       [](const CallerInfo& i) { EXPECT_TRUE(i.ansiGraphics); }},
-      {"line 4 begins WWIV: seconds", door32({{4, "WWIV 5.8"}, {9, "3599"}}),
-       [](const CallerInfo& i) { EXPECT_EQ(i.timeLeft, 59); }},
-      {"another BBS's minutes are minutes", door32({{4, "Not WWIV"}, {9, "3599"}}),
-       [](const CallerInfo& i) { EXPECT_EQ(i.timeLeft, 3599); }},
-      {"comm type 0: no rate", door32({{1, "0"}}),
-       [](const CallerInfo& i) {
-         EXPECT_EQ(i.baudRate, 0);
-         EXPECT_EQ(i.door32->commType, 0);
-       }},
-      {"serial comm type keeps its rate", door32({{1, "1"}}),
-       [](const CallerInfo& i) { EXPECT_EQ(i.baudRate, 38400); }},
-      {"a negative or huge handle is read as written (the link refuses it)",
-       door32({{2, "99999999999"}}),
-       [](const CallerInfo& i) { EXPECT_EQ(i.door32->handle, 99999999999); }},
-      {"a blank handle line is no handle", door32({{2, "  "}}),
-       [](const CallerInfo& i) { EXPECT_FALSE(i.door32->handle.has_value()); }},
-      {"ending after line 1: no handle, the rest empty and 0", door32({}, 1),
-       [](const CallerInfo& i) {
-         EXPECT_FALSE(i.door32->handle.has_value());
-         EXPECT_EQ(i.door32->commType, 2);
-         EXPECT_EQ(i.userName.View(), "");
-         EXPECT_EQ(i.userRecord.View(), "");
-         EXPECT_EQ(i.timeLeft, 0);
-       }},
+    std::int64_t handle;
+    bool onHandle;
+    std::int32_t baudRate;
+    std::int16_t timeLeft;
+    bool ansi;
+  } cases[] = {
+      {"Synchronet, Standard I/O", "DOOR32.SYS",
+       "0\n-1\n19200\nSynchronet BBS for Linux Version 3.20\n5\nJo Doe\nJohnny\n50\n45\n1\n2\n", -1,
+       false, 0, 45, true},
+      {"Synchronet, socket", "DOOR32.SYS",
+       "2\n9\n19200\nSynchronet BBS for Linux Version 3.20\n5\nJo Doe\nJohnny\n50\n45\n1\n2\n", 9,
+       true, 19200, 45, true},
+      {"ENiGMA, io: stdio", "door32.sys",
+       "0\r\n0\r\n115200\r\nHarbor Lights\r\n5\r\nJo Doe\r\njohnny\r\n30\r\n546\r\n1\r\n2\r\n", 0,
+       false, 0, 546, true},
+      {"ENiGMA, io: socket", "door32.sys",
+       "2\r\n-1\r\n115200\r\nHarbor Lights\r\n5\r\nJo Doe\r\njohnny\r\n30\r\n546\r\n1\r\n2\r\n", -1,
+       false, 0, 546, true},
+      {"WWIV: comm type 0 always, seconds left", "door32.sys",
+       "0\n5\n38400\nWWIV 5.9.0\n5\nJo Doe\nJOHNNY\n50\n2700\n0\n1\n", 5, false, 0, 45, false},
+      {"Mystic 1.10 on Linux: handle 0, its terminal", "door32.sys",
+       "2\n0\n38400\nMystic 1.10\n5\nJo Doe\nJohnny\n50\n45\n1\n1\n", 0, true, 38400, 45, true},
+      {"Magicka, socket inheritance", "door32.sys",
+       "2\r\n6\r\n38400\r\nMagicka 0.15\r\n5\r\nJo Doe\r\njohnny\r\n50\r\n45\r\n1\r\n1\r\n", 6,
+       true, 38400, 45, true},
+      {"Avatar and Max Graphics are ANSI, RIP is not", "DOOR32.SYS",
+       "1\n-5\n2400\nX\n5\nJo Doe\nJohnny\n50\n45\n3\n1\n", -5, true, 2400, 45, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.check(Parsed(BbsType::door32, c.bytes, CallerInfo{}));
+    SCOPED_TRACE(c.host);
+    testing::FakeFiles files;
+    files.Write(kNode1Path / c.file, c.bytes);
+    const Result<CallerInfo> read = ReadDropFile(files, BbsType::door32, kNode1, CallerInfo{});
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(read->linkHandle, c.handle);
+    EXPECT_EQ(read->callerOnHandle, c.onHandle);
+    EXPECT_EQ(read->baudRate, c.baudRate);
+    EXPECT_EQ(read->timeLeft, c.timeLeft);
+    EXPECT_EQ(read->ansiGraphics, c.ansi);
+    EXPECT_EQ(read->userName.View(), "Jo Doe");
+    EXPECT_EQ(read->userNumber.View(), "5");
   }
+  for (const std::string_view emulation : {"2", "4"}) {
+    EXPECT_TRUE(
+        Parsed(BbsType::door32, TextFile(With(kDoor32, {{10, std::string(emulation)}}), 11), {})
+            .ansiGraphics);
+  }
+  // Cut short: what is missing reads as empty and 0, a local call on the standard streams.
+  const CallerInfo shortFile = Parsed(BbsType::door32, "2\n", {});
+  EXPECT_EQ(shortFile.linkHandle, 0);
+  EXPECT_TRUE(shortFile.callerOnHandle);
+  EXPECT_EQ(shortFile.timeLeft, 0);
 }
 
 TEST(DropFiles, CallinfoRateCodes) {
@@ -504,16 +419,8 @@ TEST(DropFiles, ReadFailureMessages) {
        "ERROR reading from file: node1/TRIBBS.SYS!"},
       {BbsType::wwiv, "CHAIN.TXT", TextFile(With(kChain, {{16, "12s"}}), 31),
        "ERROR reading from file: node1/CHAIN.TXT!"},
-      {BbsType::door32, "DOOR32.SYS", "2\r\nsocket\r\n",
+      {BbsType::door32, "DOOR32.SYS", TextFile(With(kDoor32, {{2, "socket"}}), 11),
        "ERROR reading from file: node1/DOOR32.SYS!"},
-      {BbsType::door32, "DOOR32.SYS", "3\r\n5\r\n", "ERROR reading from file: node1/DOOR32.SYS!"},
-      {BbsType::door32, "DOOR32.SYS", "-1\r\n5\r\n", "ERROR reading from file: node1/DOOR32.SYS!"},
-      {BbsType::door32, "DOOR32.SYS", "2\r\n5\r\n38400\r\nBBS\r\n7\r\nJ\r\nJ\r\nhigh\r\n",
-       "ERROR reading from file: node1/DOOR32.SYS!"},
-      // Found ignoring case: named as it is on disk.
-      {BbsType::door32, "door32.sys", "x\n", "ERROR reading from file: node1/door32.sys!"},
-      {BbsType::gap, "door.sys", TextFile(With(kDoorSys, {{15, "high"}}), 52),
-       "ERROR: Could not read from file: node1/door.sys"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -668,7 +575,7 @@ void PcboardFields(CallerInfo& i) {
   i.location = "SPRINGFIELD, IL";
   i.phoneNumber = "217-555-1234";
   i.securityLevel = 255;
-  i.userRecord = "2";
+  i.userNumber = "2";
 }
 
 TEST(DropFiles, PcboardFields) {

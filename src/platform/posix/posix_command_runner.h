@@ -1,5 +1,5 @@
-// The account command on POSIX: posix_spawn of the path itself, in a process group of its own so
-// that a program that overstays its time is ended with everything it started.
+// Programs of the sysop's run with posix_spawn: no shell, no arguments, in a process group of
+// their own so that a time-out stops everything they started.
 #pragma once
 
 #include <signal.h>
@@ -10,18 +10,16 @@ namespace tallypay {
 
 class PosixCommandRunner final : public CommandRunner {
  public:
-  // originalMask: the signal mask the door started with, given back to the program; defaulted:
-  // signals the door ignores for itself that the program gets at their default action; errorFd:
-  // the program's stderr (the sysop's, never the caller's), or -1 for the null device.
-  PosixCommandRunner(const sigset_t& originalMask, const sigset_t& defaulted, int errorFd)
-      : originalMask_(originalMask), defaulted_(defaulted), errorFd_(errorFd) {}
-  CommandOutcome Run(const std::filesystem::path& program, const EnvironmentVariables& variables,
+  // outputFd: where the program's output and errors go (the sysop's stderr), or -1 for nowhere,
+  // when that could be the caller's screen; originalMask: the signal mask the door started with.
+  PosixCommandRunner(int outputFd, const sigset_t& originalMask)
+      : outputFd_(outputFd), originalMask_(originalMask) {}
+  CommandOutcome Run(const std::filesystem::path& program, const CommandVariables& variables,
                      std::chrono::milliseconds limit) override;
 
  private:
+  int outputFd_;
   sigset_t originalMask_;
-  sigset_t defaulted_;
-  int errorFd_;
 };
 
 }  // namespace tallypay

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -215,15 +216,13 @@ void RemoveLeftovers(const std::filesystem::path& path) {
   }
 }
 
-// Creates the replacement of path beside it, locked, and names it in beside. Nothing when the
-// directory takes no new file from the door (its permissions, not a failure of the disk).
-std::optional<Descriptor> CreateBeside(const std::filesystem::path& path, std::string& beside) {
+// Creates the replacement of path beside it, locked, and names it in beside.
+Descriptor CreateBeside(const std::filesystem::path& path, std::string& beside) {
   const std::string name = path.string();
   int lastError = 0;
   for (int attempt = 0; attempt < 8; ++attempt) {
     beside = name + std::string(kBesideMark) + std::string(kBesideRandom, 'X');
     const int fd = ::mkostemp(beside.data(), O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) return std::nullopt;
     if (fd < 0) Fail(errno, "cannot create a new " + name);
     Descriptor file(fd);
     struct flock lock {};
@@ -240,35 +239,6 @@ std::optional<Descriptor> CreateBeside(const std::filesystem::path& path, std::s
     lastError = errno != 0 ? errno : EAGAIN;
   }
   Fail(lastError, "cannot create a new " + name);
-}
-
-// The file a symbolic link at path points to (through any chain of links), so that the host's
-// own file is replaced and the link stays; path itself when it is no link.
-std::filesystem::path LinkTarget(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-  return error ? path : target;
-}
-
-// The file rewritten where it is, under a lock, and flushed: for a file whose directory the door
-// may not add to. Its owner and mode stay as they are.
-void RewriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
-  const std::string name = path.string();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) Fail(errno, "cannot open " + name);
-  Descriptor file(fd);
-  struct stat opened {};
-  if (::fstat(file.Get(), &opened) != 0) Fail(errno, "cannot examine " + name);
-  if (!S_ISREG(opened.st_mode)) FailRefused("cannot replace", name, opened.st_mode & S_IFMT);
-  LockWholeFile(file.Get(), name, kLockPatience, {});
-  if (!WriteAll(file.Get(), bytes)) Fail(errno, "cannot write " + name);
-  if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
-    Fail(errno, "cannot write " + name);
-  }
-  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
-  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
 }  // namespace
@@ -378,9 +348,36 @@ void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_vie
   if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
-void PosixFiles::ReplaceWhole(const std::filesystem::path& given, std::string_view bytes) {
-  // Replacing a link by a plain file would leave the host's real file as it was.
-  const std::filesystem::path path = LinkTarget(given);
+namespace {
+
+// Writes bytes over an existing file from its start and cuts it there, flushed: for a file whose
+// directory the door may not write, so that no new file can be put beside it.
+void RewriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Fail(errno, "cannot open " + name);
+  Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) Fail(errno, "cannot examine " + name);
+  if (!S_ISREG(status.st_mode)) FailRefused("cannot replace", name, status.st_mode & S_IFMT);
+  if (!WriteAll(file.Get(), bytes)) Fail(errno, "cannot write " + name);
+  if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    Fail(errno, "cannot write " + name);
+  }
+  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+}  // namespace
+
+void PosixFiles::ReplaceWhole(const std::filesystem::path& link, std::string_view bytes) {
+  // A symbolic link is followed: the file it names is the host's, and the one to replace, in its
+  // own directory.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
   const std::string name = path.string();
   struct stat old {};
   mode_t mode = 0;
@@ -396,29 +393,24 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& given, std::string_vi
     mode = 0666 & ~mask;
   }
 
+  // Where no new file can be put beside the old one, the old one is written over.
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  if (existed && ::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM)) {
+    return RewriteInPlace(path, bytes);
+  }
   RemoveLeftovers(path);
   std::string beside;
-  std::optional<Descriptor> created = CreateBeside(path, beside);
-  if (!created) {
-    if (!existed) Fail(EACCES, "cannot create " + name);
-    RewriteInPlace(path, bytes);
-    return;
-  }
-  Descriptor& file = *created;
+  Descriptor file = CreateBeside(path, beside);
   auto failWith = [&](int error, const std::string& what) {
     ::unlink(beside.c_str());
     Fail(error, what);
   };
-  // The host's file keeps its owner. Where the door may not give the new file that owner, the
-  // old one is rewritten in place instead.
-  if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    const uid_t owner = old.st_uid != ::geteuid() ? old.st_uid : static_cast<uid_t>(-1);
-    const gid_t group = old.st_gid != ::getegid() ? old.st_gid : static_cast<gid_t>(-1);
-    if (::fchown(file.Get(), owner, group) != 0) {
-      ::unlink(beside.c_str());
-      RewriteInPlace(path, bytes);
-      return;
-    }
+  // The host must still own its file; where the new one cannot be given to it, the old one is
+  // written in place instead.
+  if (existed && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
+    ::unlink(beside.c_str());
+    return RewriteInPlace(path, bytes);
   }
   // Owner-only (as created) until it is whole.
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
@@ -427,8 +419,7 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& given, std::string_vi
   // Renamed while still open, so that its lock keeps other runs from taking it for a leftover.
   if (::rename(beside.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
   // Make the rename itself durable.
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);

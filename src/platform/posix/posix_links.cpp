@@ -15,9 +15,9 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +28,7 @@ namespace tallypay {
 namespace {
 
 constexpr std::string_view kTelnetSuffix = ",telnet";
+constexpr std::string_view kDoor32 = "door32";
 constexpr int kConnectMilliseconds = 10000;
 
 Failure<std::string> Reason(std::string_view what, std::string_view link, int error) {
@@ -258,6 +259,25 @@ Opened OpenInherited(int in, int out, const std::string& name) {
   return link;
 }
 
+// The descriptor DOOR32.SYS names (line 2): inherited from the host like fd:N, once it is known
+// to be one that is open.
+Opened OpenHandle(const LinkRequest& request, const std::string& name) {
+  if (!request.handle) {
+    return Failure{"ERROR: The caller's link " + name +
+                   " needs the drop file DOOR32.SYS (type code DOOR32)!"};
+  }
+  const std::int64_t handle = *request.handle;
+  const std::string shown = "handle " + std::to_string(handle) + " of DOOR32.SYS";
+  if (handle < 0 || handle > INT_MAX) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is no descriptor!"};
+  }
+  const int fd = static_cast<int>(handle);
+  if (::fcntl(fd, F_GETFD) < 0) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is not open!"};
+  }
+  return OpenInherited(fd, fd, name + " (" + shown + ")");
+}
+
 Opened OpenTcp(const std::string& target, const std::string& name) {
   const std::size_t colon = target.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
@@ -324,26 +344,6 @@ std::optional<int> DescriptorNumber(std::string_view form) {
   return number;
 }
 
-// The descriptor DOOR32.SYS names in its line 2, checked to be one that is open.
-Opened OpenDoor32Handle(const LinkRequest& request) {
-  if (!request.door32) {
-    return Failure{std::string("ERROR: The caller's link door32 needs the DOOR32 drop-file type!")};
-  }
-  if (!request.door32Handle) {
-    return Failure{std::string("ERROR: DOOR32.SYS names no handle for the caller's link!")};
-  }
-  const std::int64_t handle = *request.door32Handle;
-  const std::string name = "DOOR32.SYS handle " + std::to_string(handle);
-  if (handle < 0 || handle > std::numeric_limits<int>::max()) {
-    return Failure{"ERROR: The caller's link " + name + " is no descriptor!"};
-  }
-  const int fd = static_cast<int>(handle);
-  if (::fcntl(fd, F_GETFD) < 0) {
-    return Failure{"ERROR: The caller's link " + name + " is not open!"};
-  }
-  return OpenInherited(fd, fd, name);
-}
-
 std::string_view WithoutTelnet(std::string_view form) {
   if (form.size() > kTelnetSuffix.size() && form.ends_with(kTelnetSuffix)) {
     form.remove_suffix(kTelnetSuffix.size());
@@ -363,10 +363,10 @@ class Opener final : public LinkOpener {
       const std::string_view base = WithoutTelnet(*spec_);
       telnet = base.size() != spec_->size();
       name = std::string(base);
+    } else if (request.onHandle) {
+      name = std::string(kDoor32);
     } else if (request.standardStreams) {
       name = "stdio";
-    } else if (request.door32) {
-      name = "door32";
     } else if (request.comPort >= 1 && request.comPort <= 4) {
       name = "/dev/ttyS" + std::to_string(request.comPort - 1);
     } else {
@@ -377,8 +377,8 @@ class Opener final : public LinkOpener {
     Opened opened = Failure{std::string()};
     if (name == "stdio") {
       opened = OpenInherited(STDIN_FILENO, STDOUT_FILENO, name);
-    } else if (name == "door32") {
-      opened = OpenDoor32Handle(request);
+    } else if (name == kDoor32) {
+      opened = OpenHandle(request, name);
     } else if (const std::optional<int> fd = DescriptorNumber(name)) {
       opened = OpenInherited(*fd, *fd, name);
     } else if (name.rfind("tcp:", 0) == 0) {
@@ -422,6 +422,12 @@ bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,
   if (!linkSpec) return false;
   const std::string_view base = WithoutTelnet(*linkSpec);
   if (const std::optional<int> number = DescriptorNumber(base)) return SameObject(fd, *number);
+  // The handle DOOR32.SYS names is not known yet; the hosts that hand one over keep their log
+  // on stderr, never a socket, so a socket there may be the caller's connection.
+  if (base == kDoor32) {
+    struct stat target {};
+    return ::fstat(fd, &target) == 0 && S_ISSOCK(target.st_mode);
+  }
   if (base.empty() || base == "stdio" || base.rfind("tcp:", 0) == 0) return false;
   // A terminal device: the same device node.
   struct stat device {};
