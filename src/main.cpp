@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "                    with ,telnet for a raw telnet connection\n"
     "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
     "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n";
+    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n"
+    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   tallypay::Platform platform{clock, *console, waiter,
                               shell, *links,   std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
+  platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

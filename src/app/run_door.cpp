@@ -7,6 +7,7 @@
 #include "doorkit/door.h"
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
+#include "orders/order_record.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
 
@@ -30,6 +31,12 @@ void Visit(Door& door, Session& session) {
     EndDoor(0);
   }
   ReadChargeConfig(door, session);
+  // Checked before the caller types anything, so that no one fills in a form the door could not
+  // keep.
+  if (const std::optional<std::string> failure = LoadOrderKey(door, session)) {
+    LogError(door, *failure);
+    EndDoor(0);
+  }
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
   MainMenu(door, session);

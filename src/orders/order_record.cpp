@@ -4,13 +4,13 @@
 #include <array>
 #include <string_view>
 
+#include "orders/order_file.h"
+#include "orders/sealed_record.h"
 #include "platform/files.h"
 #include "text/text.h"
 
 namespace tallypay {
 namespace {
-
-constexpr std::size_t kOrderFields = 25;
 
 // The order line quotes fields without escaping, so a caller's double quote or line end would
 // close a field early or start a forged record: such bytes are replaced before writing.
@@ -81,10 +81,32 @@ std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
   return line;
 }
 
+std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
+  const std::string& name = door.Options().orderKeyPath;
+  session.orderKey.reset();
+  if (name.empty()) return std::nullopt;
+  const std::string named = "ORDER KEY " + name;
+  const std::optional<std::string> content = files::ReadAll(door.ConfiguredPath(name));
+  if (!content) return named + " CANNOT BE READ!";
+  // The door must never hold the merchant's secret key: one given by mistake is refused.
+  if (content->starts_with(kSecretKeyPrefix)) {
+    return named + " IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE!";
+  }
+  const auto parsed = ParseKeyFile(*content, kPublicKeyPrefix);
+  if (!std::holds_alternative<OrderKeyBytes>(parsed)) {
+    return named + " IS NOT A PUBLIC ORDER KEY!";
+  }
+  if (!StartSealing()) return named + ": ORDERS CANNOT BE SEALED ON THIS SYSTEM!";
+  session.orderKey = std::get<OrderKeyBytes>(parsed);
+  return std::nullopt;
+}
+
 ClockStamp WriteOrderRecord(Door& door, const Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
+  const std::string line = BuildOrderLine(session, stamp);
   files::AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
-                      BuildOrderLine(session, stamp), files::Privacy::ownerOnly);
+                      session.orderKey ? SealOrderLine(line, *session.orderKey) : line,
+                      files::Privacy::ownerOnly);
   return MakeClockStamp(door.Now());
 }
 

@@ -2,6 +2,7 @@
 // order file the sysop hands to the merchant.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "doorkit/door.h"
@@ -17,9 +18,15 @@ void CleanCardNumber(PaymentRecord& record);
 // The order line for session's selected item and payment record, dated by stamp, CR LF included.
 [[nodiscard]] std::string BuildOrderLine(const Session& session, const ClockStamp& stamp);
 
-// Appends the order line to the order file named in TALLYPAY.DAT (created owner-only when
-// missing, never truncated, one write under a record lock, flushed to disk before the account is
-// touched) and returns the second clock reading, whose date the purchase log carries.
+// Loads the merchant's public key (TALLYPAY_ORDER_KEY, relative to the door's directory) into the
+// session when one is set. The line for ERROR.LOG when the file is missing, unreadable or not a
+// public key; nothing when orders can be written.
+[[nodiscard]] std::optional<std::string> LoadOrderKey(Door& door, Session& session);
+
+// Appends the order line, sealed when the session holds a key, to the order file named in
+// TALLYPAY.DAT (created owner-only when missing, never truncated, one write under a record lock,
+// flushed to disk before the account is touched) and returns the second clock reading, whose date
+// the purchase log carries.
 [[nodiscard]] ClockStamp WriteOrderRecord(Door& door, const Session& session);
 
 }  // namespace tallypay

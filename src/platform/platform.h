@@ -17,6 +17,8 @@ namespace tallypay {
 struct PlatformOptions {
   // Also write MODUSER.DAT after a purchase, for hosts that read it instead of SFDOORS.DAT.
   bool writeModUser = false;
+  // The merchant's public key file (TALLYPAY_ORDER_KEY): when set, every order is sealed to it.
+  std::string orderKeyPath;
 };
 
 struct Platform {

@@ -91,7 +91,7 @@ std::vector<ItemFields> SampleItems() {
 DoorFixture::DoorFixture() = default;
 
 Platform DoorFixture::MakePlatform() {
-  return Platform{clock, console, waiter, shell, links, dir.Path()};
+  return Platform{clock, console, waiter, shell, links, dir.Path(), options};
 }
 
 void DoorFixture::WriteDoorConfig(std::string_view bbsType, long lockedRate) {

@@ -79,6 +79,7 @@ class DoorFixture {
   [[nodiscard]] Platform MakePlatform();
 
   TempDir dir;
+  PlatformOptions options;
   FakeClock clock;
   FakeLink link;
   FakeConsole console;
