@@ -96,7 +96,8 @@ OrderRecord ReadOpenedLine(std::string_view plain) {
   }
   plain.remove_suffix(2);
   OrderRecord record = SplitOrderLine(plain);
-  if (record.kind != RecordKind::plain) record.fault = "the sealed record holds a damaged order line: " + record.fault;
+  if (record.kind != RecordKind::plain)
+    record.fault = "the sealed record holds a damaged order line: " + record.fault;
   return record;
 }
 

@@ -54,10 +54,13 @@ inline constexpr std::size_t kDate = 13;
 inline constexpr std::size_t kCompanyName = 14;
 inline constexpr std::size_t kFirstName = 15;
 inline constexpr std::size_t kLastName = 16;
+inline constexpr std::size_t kSecondFirstName = 17;
+inline constexpr std::size_t kSecondLastName = 18;
 inline constexpr std::size_t kRoutingNumber = 19;
 inline constexpr std::size_t kAccountNumber = 21;
 inline constexpr std::size_t kDriversLicence = 22;
 inline constexpr std::size_t kSocialSecurity = 23;
+inline constexpr std::size_t kHolderKind = 24;
 inline constexpr std::size_t kDescription = 25;
 }  // namespace order_field
 

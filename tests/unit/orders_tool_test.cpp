@@ -1,0 +1,358 @@
+#include "orders_tool/orders_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orders/sealed_record.h"
+#include "orders_tool/order_keys.h"
+#include "orders_tool/order_rows.h"
+
+namespace tallypay {
+namespace {
+
+// Files in memory, handed out in small pieces so that lines straddle them.
+class MemoryToolFiles final : public ToolFiles {
+ public:
+  std::optional<Problem> ReadPieces(const std::string& path,
+                                    const std::function<void(std::string_view)>& take) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return Problem{"No such file or directory"};
+    const std::string_view bytes = found->second;
+    for (std::size_t at = 0; at < bytes.size(); at += 7) take(bytes.substr(at, 7));
+    return std::nullopt;
+  }
+  std::variant<std::string, Problem> ReadSmall(const std::string& path,
+                                               std::size_t limit) override {
+    const auto found = files.find(path);
+    if (found == files.end()) return Problem{"No such file or directory"};
+    if (found->second.size() > limit) return Problem{"too large"};
+    return found->second;
+  }
+  std::optional<Problem> CreateNew(const std::string& path, std::string_view bytes,
+                                   bool secret) override {
+    if (path == refusedPath) return Problem{"Permission denied"};
+    if (files.contains(path)) return Problem{"File exists"};
+    files[path] = std::string(bytes);
+    if (secret) secrets.insert(path);
+    return std::nullopt;
+  }
+  bool Exists(const std::string& path) override { return files.contains(path); }
+  void Remove(const std::string& path) override {
+    files.erase(path);
+    secrets.erase(path);
+  }
+
+  std::map<std::string, std::string> files;
+  std::set<std::string> secrets;
+  std::string refusedPath;
+};
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun Tool(MemoryToolFiles& files, const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  ToolRun run;
+  run.code = RunOrdersTool(files, out, err, arguments);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::string OrderLine(const std::vector<std::string>& fields) {
+  std::string line = "\"";
+  for (std::size_t i = 0; i < 25; ++i) {
+    if (i > 0) line += "\",\"";
+    if (i < fields.size()) line += fields[i];
+  }
+  return line + "\"\r\n";
+}
+
+// A card order and a company check, as the door writes them.
+const std::string kCardLine = OrderLine({"KESTREL-0042",
+                                         "P",
+                                         "2500",
+                                         "4111111111111111",
+                                         "9105550147",
+                                         "12/29",
+                                         "ANN LEE",
+                                         "12 Main St.",
+                                         "FAYETTEVILLE",
+                                         "NC",
+                                         "28311",
+                                         "USA",
+                                         "12-22-2026",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "Gold \"plus\", a year"});
+const std::string kCheckLine = OrderLine({"KESTREL-0042",
+                                          "C",
+                                          "1000",
+                                          "",
+                                          "9105550147",
+                                          "",
+                                          "",
+                                          "12 Main St.",
+                                          "FAYETTEVILLE",
+                                          "NC",
+                                          "28311",
+                                          "USA",
+                                          "12-22-2026",
+                                          "ACME TOOLS",
+                                          "ANN",
+                                          "LEE",
+                                          "",
+                                          "",
+                                          "444444400",
+                                          "1002",
+                                          "55667788",
+                                          "",
+                                          "123456789",
+                                          "B",
+                                          "Silver"});
+const std::vector<std::string> kSecrets = {"4111111111111111", "444444400", "55667788",
+                                           "123456789"};
+
+class OrdersToolTest : public ::testing::Test {
+ protected:
+  OrdersToolTest() {
+    const std::optional<OrderKeyPair> made = MakeOrderKeyPair();
+    EXPECT_TRUE(made && StartSealing());
+    keys = made.value_or(OrderKeyPair{});
+    files.files["merchant.sec"] = KeyFileText(keys.secretKey, kSecretKeyPrefix);
+    files.files["merchant.pub"] = KeyFileText(keys.publicKey, kPublicKeyPrefix);
+  }
+  std::string Sealed(const std::string& line) { return SealOrderLine(line, keys.publicKey); }
+
+  OrderKeyPair keys;
+  MemoryToolFiles files;
+};
+
+TEST(Masking, ShowsAtMostTheEndsAndAlwaysHidesFour) {
+  const struct {
+    const char* number;
+    const char* card;
+    const char* lastFour;
+  } cases[] = {
+      {"4111111111111111", "411111******1111", "************1111"},
+      {"41111111111111", "411111****1111", "**********1111"},
+      {"4111111111111", "*********1111", "*********1111"},
+      {"12345678", "****5678", "****5678"},
+      {"1234567", "*******", "*******"},
+      {"NCAB-1234", "*****1234", "*****1234"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(MaskCardNumber(c.number), c.card);
+    EXPECT_EQ(MaskLastFour(c.number), c.lastFour);
+  }
+}
+
+TEST_F(OrdersToolTest, OpenGivesBackEveryOrderAsItsExactPlainLine) {
+  const std::optional<OrderKeyPair> other = MakeOrderKeyPair();
+  ASSERT_TRUE(other);
+  files.files["ORDERS.TXT"] = kCardLine + Sealed(kCheckLine) + "\"damaged\r\n" +
+                              SealOrderLine(kCardLine, other->publicKey) + Sealed(kCardLine);
+  const ToolRun run = Tool(files, {"open", "--key", "merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(run.out, kCardLine + kCheckLine + kCardLine);
+  EXPECT_EQ(run.err,
+            "ORDERS.TXT:3: not 25 quoted fields\n"
+            "ORDERS.TXT:4: a sealed record that does not open with this key\n");
+  EXPECT_EQ(run.code, kToolBadRecords);
+}
+
+TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
+  files.files["ORDERS.TXT"] = kCardLine + Sealed(kCheckLine);
+  const ToolRun withKey = Tool(files, {"list", "--key=merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(withKey.code, kToolSound) << withKey.err;
+  EXPECT_EQ(withKey.out,
+            "where\tdate\tseller\tmethod\tamount\tname\tnumbers\titem\n"
+            "ORDERS.TXT:1\t12-22-2026\tKESTREL-0042\tcard\t2500\tANN LEE\t"
+            "card 411111******1111\tGold \"plus\", a year\n"
+            "ORDERS.TXT:2\t12-22-2026\tKESTREL-0042\tcompany check\t1000\tACME TOOLS\t"
+            "routing *****4400 account ****7788 ssn *****6789\tSilver\n");
+
+  const ToolRun withoutKey = Tool(files, {"list", "ORDERS.TXT"});
+  EXPECT_EQ(withoutKey.code, kToolSound);
+  EXPECT_NE(withoutKey.out.find("ORDERS.TXT:2\tsealed: give --key to list it\n"),
+            std::string::npos);
+  for (const std::string& secret : kSecrets) {
+    EXPECT_EQ(withKey.out.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(OrdersToolTest, ListShowsControlCharactersAsGlyphs) {
+  // A configured seller id with an escape sequence cannot move the merchant's terminal.
+  files.files["ORDERS.TXT"] = OrderLine({"BBS\x1b[2J", "P", "1", "", "", "", "\xe1"});
+  const ToolRun run = Tool(files, {"list", "ORDERS.TXT"});
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.out.find("BBS\u2190[2J"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\u00df"), std::string::npos) << "code page 437 shown in UTF-8";
+}
+
+TEST_F(OrdersToolTest, ExportsEveryFieldWholeAsCsvOrJson) {
+  files.files["a.txt"] = Sealed(kCardLine);
+  files.files["b.txt"] = OrderLine({"S\xe1LLER", "S", "5", "", "", "", "", "tab\there"});
+  const ToolRun csv = Tool(files, {"export", "--csv", "--key", "merchant.sec", "a.txt", "b.txt"});
+  EXPECT_EQ(csv.code, kToolSound) << csv.err;
+  EXPECT_EQ(csv.out,
+            "seller_id,method,price,card_number,day_phone,card_expiry,card_holder,street,city,"
+            "state,zip_code,country,date,company_name,first_name,last_name,second_first_name,"
+            "second_last_name,routing_number,check_number,account_number,drivers_licence,"
+            "social_security_number,holder_kind,description\r\n"
+            "\"KESTREL-0042\",\"P\",\"2500\",\"4111111111111111\",\"9105550147\",\"12/29\","
+            "\"ANN LEE\",\"12 Main St.\",\"FAYETTEVILLE\",\"NC\",\"28311\",\"USA\","
+            "\"12-22-2026\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"Gold \"\"plus\"\", a year\"\r\n"
+            "\"S\u00dfLLER\",\"S\",\"5\",\"\",\"\",\"\",\"\",\"tab\there\",\"\",\"\",\"\",\"\","
+            "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+
+  const ToolRun json = Tool(files, {"export", "--json", "b.txt", "b.txt"});
+  EXPECT_EQ(json.code, kToolSound) << json.err;
+  std::string object =
+      "{\"seller_id\":\"S\u00dfLLER\",\"method\":\"S\",\"price\":\"5\",\"card_number\":\"\","
+      "\"day_phone\":\"\",\"card_expiry\":\"\",\"card_holder\":\"\",\"street\":\"tab\\u0009here\"";
+  for (std::size_t i = 8; i < 25; ++i) {
+    object += ",\"" + std::string(kOrderFieldNames[i]) + "\":\"\"";
+  }
+  object += "}";
+  EXPECT_EQ(json.out, "[\n" + object + ",\n" + object + "\n]\n");
+  EXPECT_NE(Tool(files, {"export", "--json", "--key", "merchant.sec", "a.txt"})
+                .out.find(",\"description\":\"Gold \\\"plus\\\", a year\"}"),
+            std::string::npos);
+}
+
+TEST_F(OrdersToolTest, ExportOfAnEmptyFileIsAnEmptyArray) {
+  files.files["empty.txt"] = "";
+  EXPECT_EQ(Tool(files, {"export", "--json", "empty.txt"}).out, "[\n]\n");
+}
+
+TEST_F(OrdersToolTest, ExportWithoutTheKeyReportsTheSealedRecords) {
+  files.files["ORDERS.TXT"] = kCardLine + Sealed(kCheckLine);
+  const ToolRun run = Tool(files, {"export", "--csv", "ORDERS.TXT"});
+  EXPECT_EQ(run.code, kToolBadRecords);
+  EXPECT_EQ(run.err, "ORDERS.TXT:2: a sealed record: give --key to export it\n");
+  EXPECT_NE(run.out.find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(OrdersToolTest, VerifyNamesTheBadLinesAndSaysSoInItsExitCode) {
+  std::string damaged = Sealed(kCheckLine);
+  damaged[20] = '!';
+  files.files["good.txt"] = kCardLine + Sealed(kCheckLine);
+  files.files["bad.txt"] = kCardLine + damaged + kCardLine.substr(0, kCardLine.size() - 2) + "\n" +
+                           std::string(100000, 'x') + "\r\n" + kCardLine + "\"cut";
+  const ToolRun good = Tool(files, {"verify", "good.txt"});
+  EXPECT_EQ(good.code, kToolSound);
+  EXPECT_EQ(good.out, "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n");
+
+  const ToolRun bad = Tool(files, {"verify", "good.txt", "bad.txt"});
+  EXPECT_EQ(bad.code, kToolBadRecords);
+  EXPECT_EQ(bad.out,
+            "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n"
+            "bad.txt:2: a damaged sealed record (not base64)\n"
+            "bad.txt:3: ends in LF alone, not CR LF\n"
+            "bad.txt:4: longer than 65536 bytes\n"
+            "bad.txt:6: no line end: the file is cut short\n"
+            "bad.txt: 6 lines: 2 plain, 0 sealed, 4 bad\n");
+
+  // With the key, records are opened too: one sealed to another merchant's key is bad here.
+  const std::optional<OrderKeyPair> other = MakeOrderKeyPair();
+  ASSERT_TRUE(other);
+  files.files["other.txt"] = SealOrderLine(kCardLine, other->publicKey);
+  EXPECT_EQ(Tool(files, {"verify", "other.txt"}).code, kToolSound);
+  const ToolRun keyed = Tool(files, {"verify", "--key", "merchant.sec", "other.txt", "good.txt"});
+  EXPECT_EQ(keyed.code, kToolBadRecords);
+  EXPECT_EQ(keyed.out,
+            "other.txt:1: a sealed record that does not open with this key\n"
+            "other.txt: 1 line: 0 plain, 0 sealed, 1 bad\n"
+            "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n");
+}
+
+TEST_F(OrdersToolTest, KeygenMakesAPairThatSealsAndOpens) {
+  const ToolRun run = Tool(files, {"keygen", "new.pub", "new.sec"});
+  ASSERT_EQ(run.code, kToolSound) << run.err;
+  EXPECT_EQ(files.secrets, std::set<std::string>{"new.sec"});
+  const auto publicKey = ParseKeyFile(files.files["new.pub"], kPublicKeyPrefix);
+  ASSERT_TRUE(std::holds_alternative<OrderKeyBytes>(publicKey));
+  files.files["ORDERS.TXT"] = SealOrderLine(kCardLine, std::get<OrderKeyBytes>(publicKey));
+  EXPECT_EQ(Tool(files, {"open", "--key", "new.sec", "ORDERS.TXT"}).out, kCardLine);
+}
+
+TEST_F(OrdersToolTest, KeygenNeverReplacesAKeyAndLeavesNoHalfPair) {
+  const std::string before = files.files["merchant.sec"];
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"keygen", "new.pub", "merchant.sec"},
+        std::vector<std::string>{"keygen", "merchant.pub", "new.sec"}}) {
+    const ToolRun run = Tool(files, arguments);
+    EXPECT_EQ(run.code, kToolTrouble);
+    EXPECT_NE(run.err.find("exists already"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(files.files["merchant.sec"], before);
+  EXPECT_FALSE(files.Exists("new.pub") || files.Exists("new.sec"));
+
+  files.refusedPath = "public/new.pub";
+  const ToolRun refused = Tool(files, {"keygen", "public/new.pub", "new.sec"});
+  EXPECT_EQ(refused.code, kToolTrouble);
+  EXPECT_EQ(refused.err, "tallypay-orders: public/new.pub: cannot create: Permission denied\n");
+  EXPECT_FALSE(files.Exists("new.sec")) << "a secret key without its public half";
+}
+
+TEST_F(OrdersToolTest, UsageAndKeyErrorsEndWithTwo) {
+  files.files["ORDERS.TXT"] = kCardLine;
+  files.files["huge.sec"] = std::string(10000, 'k');
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "usage: tallypay-orders COMMAND"},
+      {{"burn", "ORDERS.TXT"}, "unknown command burn"},
+      {{"open", "ORDERS.TXT"}, "open needs --key SECRET"},
+      {{"export", "ORDERS.TXT"}, "export needs --csv or --json"},
+      {{"export", "--csv", "--json", "ORDERS.TXT"}, "one of --csv and --json"},
+      {{"list", "--key", "merchant.sec", "--key", "merchant.sec", "ORDERS.TXT"}, "twice"},
+      {{"list", "--key"}, "--key needs the secret key file"},
+      {{"verify"}, "verify needs at least one FILE"},
+      {{"verify", "--csv", "ORDERS.TXT"}, "unknown option for verify: --csv"},
+      {{"keygen", "one.pub"}, "keygen needs PUBLIC and SECRET"},
+      {{"keygen", "same", "same"}, "two files"},
+      {{"list", "missing.txt"}, "missing.txt: cannot read: No such file or directory"},
+      {{"open", "--key", "merchant.pub", "ORDERS.TXT"}, "this is the public key"},
+      {{"open", "--key", "missing.sec", "ORDERS.TXT"}, "missing.sec: cannot read the key"},
+      {{"open", "--key", "huge.sec", "ORDERS.TXT"}, "huge.sec: cannot read the key: too large"},
+      {{"open", "--key", "ORDERS.TXT", "ORDERS.TXT"}, "ORDERS.TXT: not a secret order key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ToolRun run = Tool(files, c.arguments);
+    EXPECT_EQ(run.code, kToolTrouble);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("4111111111111111"), std::string::npos);
+  }
+  for (const char* command : {"keygen", "open", "list", "export", "verify"}) {
+    const ToolRun help = Tool(files, {command, "--help"});
+    EXPECT_EQ(help.code, kToolSound);
+    EXPECT_TRUE(help.out.starts_with(std::string("usage: tallypay-orders ") + command));
+  }
+}
+
+}  // namespace
+}  // namespace tallypay
