@@ -21,9 +21,11 @@
 #include "doorkit/door.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_waiter.h"
 #include "support/door_fixture.h"
+#include "support/temp_dir.h"
 
 namespace tallypay::bench {
 
@@ -31,6 +33,7 @@ namespace {
 
 using testing::DoorFixture;
 using testing::SfDoorsFields;
+using testing::TempDir;
 
 constexpr std::size_t kScreenFileBytes = 1 << 20;
 constexpr std::size_t kChunk = 4096;
@@ -127,10 +130,10 @@ class CountingLink final : public Link {
 class CountingLinkOpener final : public LinkOpener {
  public:
   explicit CountingLinkOpener(int fd) : opener_(MakeLinkOpener("fd:" + std::to_string(fd), -1)) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(const LinkRequest& request) override {
+  Result<std::unique_ptr<Link>> Open(const LinkRequest& request) override {
     auto opened = opener_->Open(request);
-    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
-    auto link = std::make_unique<CountingLink>(std::move(std::get<std::unique_ptr<Link>>(opened)));
+    if (!opened) return opened;
+    auto link = std::make_unique<CountingLink>(std::move(*opened));
     this->opened = link.get();
     return link;
   }
@@ -164,14 +167,17 @@ const std::string& CallerBytes() {
 }
 
 void BM_ShowFileSocket(benchmark::State& state) {
-  DoorFixture fixture;
+  // The screen file on disk, read as the door reads it.
+  TempDir dir;
+  PosixFiles files;
+  DoorFixture fixture(files, dir);
   RemoteCallFiles(fixture);
   Drain drain;
   PosixClock clock;
   PosixWaiter waiter;
   HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
-  Platform platform{clock, console, waiter, fixture.shell, opener, fixture.dir.Path()};
+  Platform platform{clock, console, waiter, fixture.shell, opener, files, fixture.dir.Path()};
   Door door(platform, {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();

@@ -16,6 +16,7 @@
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
@@ -66,11 +67,9 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
                                "terminal!"
                              : "");
     }
-    std::string error;
-    auto console =
-        tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, reportFd, &error);
-    if (!console) return headless("ERROR: The sysop's console: " + error + "!");
-    choice.console = std::move(console);
+    auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, reportFd);
+    if (!console) return headless("ERROR: The sysop's console: " + console.Error() + "!");
+    choice.console = std::move(*console);
     return choice;
   }
   if (!chosen) return headless("");
@@ -79,10 +78,11 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
     if (fd >= 0) ::close(fd);
     return headless("ERROR: TALLYPAY_CONSOLE names no terminal: " + *chosen + "!");
   }
-  std::string error;
-  auto console = tallypay::CursesConsole::Open(fd, fd, true, reportFd, &error);
-  if (!console) return headless("ERROR: The sysop's console " + *chosen + ": " + error + "!");
-  choice.console = std::move(console);
+  auto console = tallypay::CursesConsole::Open(fd, fd, true, reportFd);
+  if (!console) {
+    return headless("ERROR: The sysop's console " + *chosen + ": " + console.Error() + "!");
+  }
+  choice.console = std::move(*console);
   return choice;
 }
 
@@ -115,9 +115,10 @@ int main(int argc, char** argv) {
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
+  tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{clock, *console, waiter,
-                              shell, *links,   std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{
+      clock, *console, waiter, shell, *links, files, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
   platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
   platform.setupFailure = std::move(choice.failure);

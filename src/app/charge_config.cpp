@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/error_log.h"
+#include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
-#include "platform/files.h"
 
 namespace tallypay {
 namespace {
@@ -74,11 +74,14 @@ Text<25> BuildMenuLetters(int count) {
 }
 
 void ReadChargeConfig(Door& door, Session& session) {
-  const std::optional<std::string> content = files::ReadAll(door.DoorFile("TALLYPAY.DAT"));
-  if (!content) {
+  const FileResult<std::string> content =
+      door.FileSystem().ReadWhole(door.DoorFile("TALLYPAY.DAT"), kChargeConfigLimit);
+  if (!content && content.Error().kind == FileFaultKind::notOpened) {
     LogError(door, "YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!");
     EndDoor(0);
   }
+  // There, but not a file the door can read its offer from.
+  if (!content) EndOnUnreadableFile(door, content.Error());
   ChargeFileContent parsed = ParseChargeConfig(*content);
   session.chargeConfig = parsed.chargeConfig;
   session.itemTable = parsed.itemTable;

@@ -22,7 +22,8 @@ struct ChargeFileContent {
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
 
 // Reads TALLYPAY.DAT from the door's directory into the session; a missing file is logged and ends
-// the door with exit code 0, showing the caller nothing.
+// the door with exit code 0, showing the caller nothing. One that cannot be read (a directory, a
+// device, one far too long) ends the door with the error number.
 void ReadChargeConfig(Door& door, Session& session);
 
 }  // namespace tallypay

@@ -2,7 +2,6 @@
 #include "app/error_log.h"
 
 #include "orders/clock_stamp.h"
-#include "platform/files.h"
 
 namespace tallypay {
 
@@ -15,8 +14,8 @@ std::string ErrorLogLine(std::string_view message, const LocalTime& now) {
 }
 
 void LogError(Door& door, std::string_view message) {
-  files::AppendRecord(door.DoorFile("ERROR.LOG"), ErrorLogLine(message, door.Now()),
-                      files::Privacy::shared);
+  door.FileSystem().AppendRecord(door.DoorFile("ERROR.LOG"), ErrorLogLine(message, door.Now()),
+                                 Privacy::shared);
 }
 
 }  // namespace tallypay

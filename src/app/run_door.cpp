@@ -5,6 +5,7 @@
 #include "app/error_log.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
+#include "doorkit/door_files.h"
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
 #include "orders/order_record.h"
@@ -26,7 +27,8 @@ void Visit(Door& door, Session& session) {
   } else {
     session.emulation = "ASC";
   }
-  if (!ReadSfDoors(door, session)) {
+  if (const FileResult<void> read = ReadSfDoors(door, session); !read) {
+    if (read.Error().kind != FileFaultKind::notOpened) EndOnUnreadableFile(door, read.Error());
     LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
     EndDoor(0);
   }

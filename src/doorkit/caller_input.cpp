@@ -1,10 +1,12 @@
 // Caller input: one key from the sysop's keyboard or one byte from the caller, whichever comes
 // first, with the door's own ends while it waits (carrier lost, three idle minutes, time used
 // up), the sysop's keys, the line readers and the screen-file pager.
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "doorkit/door.h"
-#include "platform/files.h"
+#include "doorkit/door_files.h"
 
 namespace tallypay {
 
@@ -146,42 +148,82 @@ std::string Door::DoorReadLineMax(std::int16_t maximum) {
 }
 
 void Door::DoorShowFile(std::string_view name, bool pause) {
-  const std::optional<std::string> content = files::ReadAll(DoorFile(name));
-  if (!content) return;
-  // Ctrl-Z marks the end of the file.
-  std::string_view rest(*content);
-  if (const auto end = rest.find('\x1a'); end != std::string_view::npos) rest = rest.substr(0, end);
+  // A missing screen file shows nothing, and so does one that is no regular file at all.
+  FileResult<std::unique_ptr<FileReader>> opened = platform_.files.OpenReader(DoorFile(name));
+  if (!opened) return;
+  FileReader& file = **opened;
 
   int lines = 0;
   bool nonstop = false;
-  do {
-    // A line ends at CR, with an LF right after it belonging to the line end; an LF elsewhere is
-    // an ordinary character. Past 255 characters the line is cut and the rest skipped.
-    const auto cr = rest.find('\r');
-    std::string_view line = rest.substr(0, cr);
-    rest.remove_prefix(cr == std::string_view::npos ? rest.size() : cr + 1);
-    if (cr != std::string_view::npos && !rest.empty() && rest.front() == '\n')
-      rest.remove_prefix(1);
-    if (line.size() > kMaxTextLength) line = line.substr(0, kMaxTextLength);
+  // Shows one line; false when the caller stops the file at the more-prompt.
+  auto show = [&](std::string_view line) {
     DoorWriteLn(line);
     ++lines;
+    if (!pause || lines < 24 || nonstop) return true;
+    lines = 0;
+    const int foreground = DoorGetFg();
+    const int background = DoorGetBg();
+    DoorSetColor(15, 0);
+    DoorWrite("<S>top, <N>onstop, <ENTER> to continue");
+    DoorSetColor(foreground, background);
+    std::uint8_t key = 0;
+    do {
+      key = static_cast<std::uint8_t>(UpperCaseChar(static_cast<char>(DoorGetKey())));
+    } while (key != 'S' && key != 'N' && key != kEnter);
+    if (key == 'S') return false;
+    if (key == 'N') nonstop = true;
+    DoorWrite(Repeat("\b \b", 38));
+    return true;
+  };
 
-    if (pause && lines >= 24 && !nonstop) {
-      lines = 0;
-      const int foreground = DoorGetFg();
-      const int background = DoorGetBg();
-      DoorSetColor(15, 0);
-      DoorWrite("<S>top, <N>onstop, <ENTER> to continue");
-      DoorSetColor(foreground, background);
-      std::uint8_t key = 0;
-      do {
-        key = static_cast<std::uint8_t>(UpperCaseChar(static_cast<char>(DoorGetKey())));
-      } while (key != 'S' && key != 'N' && key != kEnter);
-      if (key == 'S') return;
-      if (key == 'N') nonstop = true;
-      DoorWrite(Repeat("\b \b", 38));
+  // The file is read a piece at a time, so its length costs no memory. A line ends at CR, with an
+  // LF right after it belonging to the line end; an LF elsewhere is an ordinary character. Past
+  // 255 characters the line is cut and the rest skipped. Ctrl-Z marks the end of the file. Even
+  // an empty file shows one (empty) line.
+  std::array<char, kScreenFilePiece> piece;
+  std::string line;
+  bool lineOpen = false;  // bytes of a line not shown yet
+  bool shownAny = false;
+  bool afterCr = false;
+  bool ended = false;
+  for (bool first = true; !ended; first = false) {
+    const FileResult<std::size_t> got = file.Read(piece);
+    if (!got) {
+      // Nothing shown yet: skipped like a missing file. Halfway through, it is no screen file
+      // the door can go on with.
+      if (first) return;
+      EndOnUnreadableFile(*this, got.Error());
     }
-  } while (!rest.empty());
+    if (*got == 0) break;
+    std::string_view rest(piece.data(), *got);
+    if (const auto end = rest.find('\x1a'); end != std::string_view::npos) {
+      rest = rest.substr(0, end);
+      ended = true;
+    }
+    while (!rest.empty()) {
+      if (afterCr) {
+        afterCr = false;
+        if (rest.front() == '\n') {
+          rest.remove_prefix(1);
+          continue;
+        }
+      }
+      const auto cr = rest.find('\r');
+      const std::string_view text = rest.substr(0, cr);
+      if (!text.empty()) {
+        lineOpen = true;
+        line.append(text.substr(0, kMaxTextLength - std::min(line.size(), kMaxTextLength)));
+      }
+      if (cr == std::string_view::npos) break;
+      lineOpen = false;
+      shownAny = true;
+      if (!show(line)) return;
+      line.clear();
+      afterCr = true;
+      rest.remove_prefix(cr + 1);
+    }
+  }
+  if (lineOpen || !shownAny) (void)show(line);
 }
 
 }  // namespace tallypay

@@ -105,6 +105,7 @@ class Door {
   // directory, used as written.
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
   [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
+  [[nodiscard]] Files& FileSystem() { return platform_.files; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }

@@ -51,12 +51,11 @@ std::optional<BbsType> BbsTypeFromCode(std::string_view code) {
   return std::nullopt;
 }
 
-std::variant<DoorConfig, std::string> ParseDoorConfig(std::string_view bytes,
-                                                      std::string_view parameter1) {
+Result<DoorConfig> ParseDoorConfig(std::string_view bytes, std::string_view parameter1) {
   std::vector<std::string> lines = SplitHostLines(bytes);
   lines.resize(kConfigLines);
   const std::optional<std::int64_t> rate = LeadingWholeNumber(lines[4]);
-  if (!rate) return "Error in configuration file '" + std::string(parameter1) + "'!";
+  if (!rate) return Failure{"Error in configuration file '" + std::string(parameter1) + "'!"};
   DoorConfig config;
   config.bbsTypeCode = lines[0];
   config.dropPath = lines[1];

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "text/result.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -29,8 +29,8 @@ struct DoorConfig {
 // The five lines of the configuration file; later lines are ignored and text lines are taken
 // whole. Lines missing at the end read as empty, a missing or empty line 5 as 0. A line 5 that
 // is not a whole number gives the configuration-error message naming parameter1 as typed.
-[[nodiscard]] std::variant<DoorConfig, std::string> ParseDoorConfig(std::string_view bytes,
-                                                                    std::string_view parameter1);
+[[nodiscard]] Result<DoorConfig> ParseDoorConfig(std::string_view bytes,
+                                                 std::string_view parameter1);
 
 // The second command-line parameter as an interrupt line: text that is not a whole number
 // ("/L", "abc") gives 0; a number outside 0..15 gives nothing.

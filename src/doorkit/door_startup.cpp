@@ -5,8 +5,8 @@
 
 #include "doorkit/door.h"
 #include "doorkit/door_config.h"
+#include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
-#include "platform/files.h"
 #include "text/cp437.h"
 
 namespace tallypay {
@@ -23,7 +23,7 @@ Door::Door(Platform& platform, std::vector<std::string> arguments)
       serial_(platform.clock, platform.waiter) {}
 
 std::filesystem::path Door::DoorFile(std::string_view name) const {
-  return files::Locate(platform_.workDir, name);
+  return platform_.files.Locate(platform_.workDir, name);
 }
 
 std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
@@ -73,9 +73,9 @@ void Door::DoorInit() {
   if (!LocalLogonAsked()) {
     const LinkRequest request{.comPort = callerInfo.comPort,
                               .standardStreams = !callerInfo.Remote()};
-    auto opened = platform_.links.Open(request);
-    if (auto* reason = std::get_if<std::string>(&opened)) StartupFailure(*reason);
-    serial_.SerialOpen(std::move(std::get<std::unique_ptr<Link>>(opened)));
+    Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
+    if (!opened) StartupFailure(opened.Error());
+    serial_.SerialOpen(std::move(*opened));
     callerInfo.linkedWithoutRate = callerInfo.baudRate == 0;
     serial_.SerialSetFifo(14);
     serial_.SerialSetParams(
@@ -91,18 +91,16 @@ void Door::DoorInit() {
 void Door::ReadDoorConfig() {
   if (arguments_.empty()) StartupFailure("ERROR: Config file name not specified on command line!");
   const std::string& parameter = arguments_[0];
-  std::optional<std::string> content;
-  bool readFailed = false;
-  try {
-    content = files::ReadAll(ConfiguredPath(parameter));
-  } catch (const IoFailure&) {
-    readFailed = true;  // opened, but its lines could not be read
+  const FileResult<std::string> content =
+      platform_.files.ReadWhole(ConfiguredPath(parameter), kTextFileLimit);
+  if (!content && content.Error().kind == FileFaultKind::notOpened) {
+    StartupFailure("ERROR: Unable to open file '" + parameter + "'!");
   }
-  if (!content && !readFailed) StartupFailure("ERROR: Unable to open file '" + parameter + "'!");
-  if (readFailed) StartupFailure("Error in configuration file '" + parameter + "'!");
-  auto parsed = ParseDoorConfig(*content, parameter);
-  if (auto* message = std::get_if<std::string>(&parsed)) StartupFailure(*message);
-  const DoorConfig& config = std::get<DoorConfig>(parsed);
+  // Opened, but its lines could not be read (or it is no configuration file at all).
+  if (!content) StartupFailure("Error in configuration file '" + parameter + "'!");
+  const Result<DoorConfig> parsed = ParseDoorConfig(*content, parameter);
+  if (!parsed) StartupFailure(parsed.Error());
+  const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
   callerInfo.bbsName = config.bbsName;
   callerInfo.sysopName = config.sysopName;
@@ -122,9 +120,11 @@ void Door::ReadDoorConfig() {
     StartupFailure("Error in configuration--invalid BBS type '" + UpperCase(config.bbsTypeCode) +
                    "'!");
   }
-  const DropFailure failure =
-      ReadDropFile(*type, DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
-  if (failure) StartupFailure(*failure);
+  const Result<CallerInfo> read =
+      ReadDropFile(platform_.files, *type,
+                   DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
+  if (!read) StartupFailure(read.Error());
+  callerInfo = *read;
 
   if (callerInfo.lockedRate != 0) {
     StartupNotice("Serial port locked at: " + std::to_string(callerInfo.lockedRate));

@@ -2,13 +2,12 @@
 // read as empty and 0); PCBOARD.SYS and USERS are fixed binary records.
 #include "doorkit/drop_files.h"
 
-#include <cstdint>
-#include <string_view>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
-#include "platform/files.h"
 
 namespace tallypay {
 
@@ -79,7 +78,7 @@ class DropLines {
   }
   [[nodiscard]] std::int64_t Number(std::size_t number) {
     const std::optional<std::int64_t> value = TryNumber(number);
-    if (!value) failed_ = true;
+    if (!value && failedLine_ == 0) failedLine_ = number;
     return value.value_or(0);
   }
   // The digit of "COM1" or "COM1:"; 0 for a line that short or a character that is not a digit.
@@ -88,11 +87,12 @@ class DropLines {
     if (line.size() < 4 || !IsDigit(line[3])) return 0;
     return static_cast<std::int16_t>(line[3] - '0');
   }
-  [[nodiscard]] bool Failed() const { return failed_; }
+  // The first number line that was not a whole number, or 0.
+  [[nodiscard]] std::size_t FailedLine() const { return failedLine_; }
 
  private:
   std::vector<std::string> lines_;
-  bool failed_ = false;
+  std::size_t failedLine_ = 0;
 };
 
 struct TextDropFile {
@@ -101,27 +101,6 @@ struct TextDropFile {
   std::string (*readFailure)(const DropDirectory&, std::string_view name);
   void (*fill)(DropLines& lines, CallerInfo& info);
 };
-
-DropFailure ReadTextDropFile(const DropDirectory& where, const TextDropFile& file,
-                             CallerInfo& info) {
-  const fs::path path = files::Locate(Directory(where), file.name);
-  if (!FileExists(path)) return NotFoundMessage(where, file.name);
-  std::optional<std::string> bytes;
-  try {
-    bytes = files::ReadAll(path);
-  } catch (const IoFailure&) {
-    // Opened but not read: a failed read of this file, not an end of the whole door.
-    return file.readFailure(where, file.name);
-  }
-  if (!bytes) return NotOpenedMessage(where, file.name);
-  DropLines lines(FirstLines(*bytes, file.lastLine));
-  // Filled on a copy so that a failed read leaves CallerInfo as it was.
-  CallerInfo filled = info;
-  file.fill(lines, filled);
-  if (lines.Failed()) return file.readFailure(where, file.name);
-  info = filled;
-  return std::nullopt;
-}
 
 void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
   info.comPort = lines.PortDigit(1);
@@ -239,9 +218,8 @@ constexpr TextDropFile kSfdoors{"SFDOORS.DAT", 24, NotReadMessage, FillFromSfdoo
 constexpr TextDropFile kTribbs{"TRIBBS.SYS", 19, NotReadMessage, FillFromTribbs};
 constexpr TextDropFile kChain{"CHAIN.TXT", 21, NotReadMessage, FillFromChain};
 
-// PCBOARD.SYS: one record of 128 bytes.
+// PCBOARD.SYS: one record of kPcboardSize bytes.
 constexpr std::string_view kPcboardFile = "PCBOARD.SYS";
-constexpr std::size_t kPcboardSize = 128;
 constexpr std::size_t kPcboardErrorCorrecting = 10;
 constexpr std::size_t kPcboardAnsi = 11;
 constexpr std::size_t kPcboardRate = 18;
@@ -253,32 +231,13 @@ constexpr std::size_t kPcboardTimeLeft = 109;
 constexpr std::size_t kPcboardNode = 111;
 constexpr std::size_t kPcboardPort = 125;
 
-// USERS: records of 400 bytes.
+// USERS: records of kUsersSize bytes.
 constexpr std::string_view kUsersFile = "USERS";
-constexpr std::size_t kUsersSize = 400;
 constexpr std::size_t kUsersLocation = 25;
 constexpr std::size_t kUsersLocationWidth = 24;
 constexpr std::size_t kUsersPhone = 61;
 constexpr std::size_t kUsersPhoneWidth = 13;
 constexpr std::size_t kUsersLevel = 107;
-
-enum class RecordRead { read, notOpened, notRead };
-
-// Record index (counted from 0) of a file of fixed-size records; a negative index, a short
-// record and a read error are all a failed read.
-std::pair<RecordRead, std::string> ReadRecord(const fs::path& path, std::int64_t index,
-                                              std::size_t size) {
-  try {
-    const bool seekable = index >= 0;
-    const std::uint64_t offset = seekable ? static_cast<std::uint64_t>(index) * size : 0;
-    std::optional<std::string> bytes = files::ReadAt(path, offset, seekable ? size : 0);
-    if (!bytes) return {RecordRead::notOpened, {}};
-    if (!seekable || bytes->size() < size) return {RecordRead::notRead, {}};
-    return {RecordRead::read, std::move(*bytes)};
-  } catch (const IoFailure&) {
-    return {RecordRead::notRead, {}};
-  }
-}
 
 std::uint8_t Byte(std::string_view record, std::size_t offset) {
   return static_cast<std::uint8_t>(record[offset]);
@@ -301,53 +260,72 @@ std::int32_t RateField(std::string_view record) {
   return Long(LeadingWholeNumber(text).value_or(0));
 }
 
+const TextDropFile& TextFileOf(BbsType type) {
+  switch (type) {
+    case BbsType::gap:
+      return kDoorSys;
+    case BbsType::rbbs:
+      return kDorinfo;
+    case BbsType::wc:
+      return kCallinfo;
+    case BbsType::tribbs:
+      return kTribbs;
+    case BbsType::wwiv:
+      return kChain;
+    case BbsType::sf:
+    case BbsType::pcb:
+      break;
+  }
+  return kSfdoors;
+}
+
+Result<CallerInfo> ReadTextDropFile(Files& files, const DropDirectory& where, BbsType type,
+                                    const CallerInfo& info) {
+  const TextDropFile& file = TextFileOf(type);
+  const fs::path path = files.Locate(Directory(where), file.name);
+  if (!files.Exists(path)) return Failure{NotFoundMessage(where, file.name)};
+  const FileResult<std::string> bytes = files.ReadWhole(path, kTextFileLimit);
+  if (!bytes && bytes.Error().kind == FileFaultKind::notOpened) {
+    return Failure{NotOpenedMessage(where, file.name)};
+  }
+  // Found but not read (a read error, a device or a directory, a file far too long): a failed
+  // read of this file.
+  if (!bytes) return Failure{file.readFailure(where, file.name)};
+  const Result<CallerInfo, std::size_t> parsed = ParseTextDropFile(type, *bytes, info);
+  if (!parsed) return Failure{file.readFailure(where, file.name)};
+  return *parsed;
+}
+
+// Record index (counted from 0) of a file of fixed-size records; a negative index, a short
+// record and a failure to read are all a failed read.
+Result<std::string> ReadRecord(Files& files, const DropDirectory& where, std::string_view name,
+                               const fs::path& path, std::int64_t index, std::size_t size) {
+  const bool seekable = index >= 0;
+  const std::uint64_t offset = seekable ? static_cast<std::uint64_t>(index) * size : 0;
+  FileResult<std::string> bytes = files.ReadAt(path, offset, seekable ? size : 0);
+  if (!bytes && bytes.Error().kind == FileFaultKind::notOpened) {
+    return Failure{NotOpenedMessage(where, name)};
+  }
+  if (!bytes || !seekable || bytes->size() < size) return Failure{NotReadMessage(where, name)};
+  return std::move(*bytes);
+}
+
 }  // namespace
 
-bool FileExists(const fs::path& path) {
-  return !path.empty() && files::Exists(path);
+Result<CallerInfo, std::size_t> ParseTextDropFile(BbsType type, std::string_view bytes,
+                                                  CallerInfo info) {
+  const TextDropFile& file = TextFileOf(type);
+  DropLines lines(FirstLines(bytes, file.lastLine));
+  file.fill(lines, info);
+  if (lines.FailedLine() != 0) return Failure{lines.FailedLine()};
+  return info;
 }
 
-DropFailure ReadDropDoorSys(const DropDirectory& where, CallerInfo& info) {
-  return ReadTextDropFile(where, kDoorSys, info);
+std::int64_t PcboardUserRecord(std::string_view pcboard) {
+  return LittleEndianShort(pcboard, kPcboardRecordNumber);
 }
 
-DropFailure ReadDropSfdoors(const DropDirectory& where, CallerInfo& info) {
-  return ReadTextDropFile(where, kSfdoors, info);
-}
-
-DropFailure ReadDropDorinfo(const DropDirectory& where, CallerInfo& info) {
-  return ReadTextDropFile(where, kDorinfo, info);
-}
-
-DropFailure ReadDropCallinfo(const DropDirectory& where, CallerInfo& info) {
-  return ReadTextDropFile(where, kCallinfo, info);
-}
-
-DropFailure ReadDropTribbs(const DropDirectory& where, CallerInfo& info) {
-  return ReadTextDropFile(where, kTribbs, info);
-}
-
-DropFailure ReadDropChain(const DropDirectory& where, CallerInfo& info) {
-  return ReadTextDropFile(where, kChain, info);
-}
-
-DropFailure ReadDropPcboard(const DropDirectory& where, CallerInfo& info) {
-  const fs::path directory = Directory(where);
-  const fs::path pcboardPath = files::Locate(directory, kPcboardFile);
-  const fs::path usersPath = files::Locate(directory, kUsersFile);
-  if (!FileExists(pcboardPath)) return NotFoundMessage(where, kPcboardFile);
-  if (!FileExists(usersPath)) return NotFoundMessage(where, kUsersFile);
-
-  const auto [pcboardRead, pcboard] = ReadRecord(pcboardPath, 0, kPcboardSize);
-  if (pcboardRead == RecordRead::notOpened) return NotOpenedMessage(where, kPcboardFile);
-  if (pcboardRead == RecordRead::notRead) return NotReadMessage(where, kPcboardFile);
-
-  // The caller's record number counts from 1.
-  const std::int64_t recordNumber = LittleEndianShort(pcboard, kPcboardRecordNumber);
-  const auto [usersRead, user] = ReadRecord(usersPath, recordNumber - 1, kUsersSize);
-  if (usersRead == RecordRead::notOpened) return NotOpenedMessage(where, kUsersFile);
-  if (usersRead == RecordRead::notRead) return NotReadMessage(where, kUsersFile);
-
+CallerInfo ParsePcboard(std::string_view pcboard, std::string_view user, CallerInfo info) {
   info.errorCorrecting = pcboard[kPcboardErrorCorrecting] == '1';
   info.ansiGraphics = pcboard[kPcboardAnsi] == 'Y';
   info.baudRate = RateField(pcboard);
@@ -359,27 +337,60 @@ DropFailure ReadDropPcboard(const DropDirectory& where, CallerInfo& info) {
   info.location = TrimmedField(user, kUsersLocation, kUsersLocationWidth);
   info.phoneNumber = TrimmedField(user, kUsersPhone, kUsersPhoneWidth);
   info.securityLevel = Byte(user, kUsersLevel);
-  return std::nullopt;
+  return info;
 }
 
-DropFailure ReadDropFile(BbsType type, const DropDirectory& where, CallerInfo& info) {
-  switch (type) {
-    case BbsType::gap:
-      return ReadDropDoorSys(where, info);
-    case BbsType::pcb:
-      return ReadDropPcboard(where, info);
-    case BbsType::sf:
-      return ReadDropSfdoors(where, info);
-    case BbsType::rbbs:
-      return ReadDropDorinfo(where, info);
-    case BbsType::wc:
-      return ReadDropCallinfo(where, info);
-    case BbsType::tribbs:
-      return ReadDropTribbs(where, info);
-    case BbsType::wwiv:
-      return ReadDropChain(where, info);
-  }
-  return std::nullopt;
+Result<CallerInfo> ReadDropDoorSys(Files& files, const DropDirectory& where,
+                                   const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::gap, info);
+}
+
+Result<CallerInfo> ReadDropSfdoors(Files& files, const DropDirectory& where,
+                                   const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::sf, info);
+}
+
+Result<CallerInfo> ReadDropDorinfo(Files& files, const DropDirectory& where,
+                                   const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::rbbs, info);
+}
+
+Result<CallerInfo> ReadDropCallinfo(Files& files, const DropDirectory& where,
+                                    const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::wc, info);
+}
+
+Result<CallerInfo> ReadDropTribbs(Files& files, const DropDirectory& where,
+                                  const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::tribbs, info);
+}
+
+Result<CallerInfo> ReadDropChain(Files& files, const DropDirectory& where, const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::wwiv, info);
+}
+
+Result<CallerInfo> ReadDropPcboard(Files& files, const DropDirectory& where,
+                                   const CallerInfo& info) {
+  const fs::path directory = Directory(where);
+  const fs::path pcboardPath = files.Locate(directory, kPcboardFile);
+  const fs::path usersPath = files.Locate(directory, kUsersFile);
+  if (!files.Exists(pcboardPath)) return Failure{NotFoundMessage(where, kPcboardFile)};
+  if (!files.Exists(usersPath)) return Failure{NotFoundMessage(where, kUsersFile)};
+
+  const Result<std::string> pcboard =
+      ReadRecord(files, where, kPcboardFile, pcboardPath, 0, kPcboardSize);
+  if (!pcboard) return pcboard.AsFailure();
+  // The caller's record number counts from 1.
+  const Result<std::string> user =
+      ReadRecord(files, where, kUsersFile, usersPath, PcboardUserRecord(*pcboard) - 1, kUsersSize);
+  if (!user) return user.AsFailure();
+  return ParsePcboard(*pcboard, *user, info);
+}
+
+Result<CallerInfo> ReadDropFile(Files& files, BbsType type, const DropDirectory& where,
+                                const CallerInfo& info) {
+  if (type == BbsType::pcb) return ReadDropPcboard(files, where, info);
+  return ReadTextDropFile(files, where, type, info);
 }
 
 }  // namespace tallypay

@@ -1,13 +1,18 @@
 // The readers of the seven host drop files: each finds its file in the configured drop-file
-// directory and fills CallerInfo from the lines or byte offsets that host writes.
+// directory and fills CallerInfo from the lines or byte offsets that host writes. The parsers
+// below them take the bytes and touch no file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "doorkit/caller_info.h"
 #include "doorkit/door_config.h"
+#include "platform/files.h"
+#include "text/result.h"
 
 namespace tallypay {
 
@@ -16,22 +21,39 @@ struct DropDirectory {
   std::string dropPath;           // as configured, ending in "/"; shown in capitals in messages
 };
 
-// The message to end the door with when the read failed; nothing when CallerInfo was filled.
-// On a failure CallerInfo is left as it was.
-using DropFailure = std::optional<std::string>;
+// A text drop file (every kind but PCB) parsed on top of info. Lines missing at the end read as
+// empty and 0; a number field that is not a whole number fails the read: its line number.
+[[nodiscard]] Result<CallerInfo, std::size_t> ParseTextDropFile(BbsType type,
+                                                                std::string_view bytes,
+                                                                CallerInfo info);
 
-[[nodiscard]] DropFailure ReadDropDoorSys(const DropDirectory& where, CallerInfo& info);
-[[nodiscard]] DropFailure ReadDropPcboard(const DropDirectory& where, CallerInfo& info);
-[[nodiscard]] DropFailure ReadDropSfdoors(const DropDirectory& where, CallerInfo& info);
-[[nodiscard]] DropFailure ReadDropDorinfo(const DropDirectory& where, CallerInfo& info);
-[[nodiscard]] DropFailure ReadDropCallinfo(const DropDirectory& where, CallerInfo& info);
-[[nodiscard]] DropFailure ReadDropTribbs(const DropDirectory& where, CallerInfo& info);
-[[nodiscard]] DropFailure ReadDropChain(const DropDirectory& where, CallerInfo& info);
+inline constexpr std::size_t kPcboardSize = 128;
+inline constexpr std::size_t kUsersSize = 400;
+// PCBOARD.SYS's record (kPcboardSize bytes at least): the caller's record number in USERS,
+// counted from 1.
+[[nodiscard]] std::int64_t PcboardUserRecord(std::string_view pcboard);
+// PCBOARD.SYS's record and the caller's USERS record (kUsersSize bytes at least) on top of info.
+[[nodiscard]] CallerInfo ParsePcboard(std::string_view pcboard, std::string_view user,
+                                      CallerInfo info);
+
+// The readers: CallerInfo filled from info and the file, or the message to end the door with.
+[[nodiscard]] Result<CallerInfo> ReadDropDoorSys(Files& files, const DropDirectory& where,
+                                                 const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropPcboard(Files& files, const DropDirectory& where,
+                                                 const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropSfdoors(Files& files, const DropDirectory& where,
+                                                 const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropDorinfo(Files& files, const DropDirectory& where,
+                                                 const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropCallinfo(Files& files, const DropDirectory& where,
+                                                  const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropTribbs(Files& files, const DropDirectory& where,
+                                                const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropChain(Files& files, const DropDirectory& where,
+                                               const CallerInfo& info);
 
 // The reader of the host kind.
-[[nodiscard]] DropFailure ReadDropFile(BbsType type, const DropDirectory& where, CallerInfo& info);
-
-// True when the name is not empty and the file can be opened and closed again.
-[[nodiscard]] bool FileExists(const std::filesystem::path& path);
+[[nodiscard]] Result<CallerInfo> ReadDropFile(Files& files, BbsType type,
+                                              const DropDirectory& where, const CallerInfo& info);
 
 }  // namespace tallypay

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
-#include "platform/files.h"
 
 namespace tallypay {
 namespace {
@@ -49,15 +49,16 @@ std::string RewriteSfDoorsText(const Session& session) {
   return text;
 }
 
-std::filesystem::path SfDoorsPath(const Door& door) {
-  return files::Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
+std::filesystem::path SfDoorsPath(Door& door) {
+  return door.FileSystem().Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
 }
 
-bool ReadSfDoors(Door& door, Session& session) {
-  const std::optional<std::string> content = files::ReadAll(SfDoorsPath(door));
-  if (!content) return false;
+FileResult<void> ReadSfDoors(Door& door, Session& session) {
+  const FileResult<std::string> content =
+      door.FileSystem().ReadWhole(SfDoorsPath(door), kTextFileLimit);
+  if (!content) return content.AsFailure();
   ParseSfDoors(*content, session);
-  return true;
+  return {};
 }
 
 std::string ModUserText(const Session& session) {
@@ -71,10 +72,11 @@ std::string ModUserText(const Session& session) {
 }
 
 void UpdateCallerAccount(Door& door, const Session& session) {
-  files::ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
+  Files& files = door.FileSystem();
+  files.ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
   if (door.Options().writeModUser) {
-    files::ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
-                        ModUserText(session));
+    files.ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+                       ModUserText(session));
   }
 }
 

@@ -19,10 +19,10 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 [[nodiscard]] std::string RewriteSfDoorsText(const Session& session);
 
 // SFDOORS.DAT in the drop-file directory, found by exact name first, then ignoring case.
-[[nodiscard]] std::filesystem::path SfDoorsPath(const Door& door);
+[[nodiscard]] std::filesystem::path SfDoorsPath(Door& door);
 
-// Reads SFDOORS.DAT into the session at start-up; false when it cannot be opened.
-[[nodiscard]] bool ReadSfDoors(Door& door, Session& session);
+// Reads SFDOORS.DAT into the session at start-up, or says why it could not.
+[[nodiscard]] FileResult<void> ReadSfDoors(Door& door, Session& session);
 
 // MODUSER.DAT for hosts that read it back instead of SFDOORS.DAT: line 2 the new security level,
 // line 9 the minutes to add; a value the item leaves unchanged is left out (an empty line).

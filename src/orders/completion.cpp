@@ -4,7 +4,6 @@
 #include <string>
 
 #include "orders/purchase_log.h"
-#include "platform/files.h"
 
 namespace tallypay {
 
@@ -41,9 +40,9 @@ void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
                     false);
   door.PressEnterPrompt();
   AskPurchaseNote(door, session);
-  files::AppendRecord(door.DoorFile("CHARGE.LOG"),
-                      BuildChargeLogEntry(session, door.callerInfo.userName, stamp),
-                      files::Privacy::shared);
+  door.FileSystem().AppendRecord(door.DoorFile("CHARGE.LOG"),
+                                 BuildChargeLogEntry(session, door.callerInfo.userName, stamp),
+                                 Privacy::shared);
 }
 
 void AskPurchaseNote(Door& door, Session& session) {

@@ -2,15 +2,18 @@
 #include "orders/order_record.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "orders/order_file.h"
 #include "orders/sealed_record.h"
-#include "platform/files.h"
 #include "text/text.h"
 
 namespace tallypay {
 namespace {
+
+// A key file is one short line; anything larger under its name is something else.
+constexpr std::size_t kKeyFileLimit = 4096;
 
 // The order line quotes fields without escaping, so a caller's double quote or line end would
 // close a field early or start a forged record: such bytes are replaced before writing.
@@ -86,8 +89,14 @@ std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
   session.orderKey.reset();
   if (name.empty()) return std::nullopt;
   const std::string named = "ORDER KEY " + name;
-  const std::optional<std::string> content = files::ReadAll(door.ConfiguredPath(name));
-  if (!content) return named + " CANNOT BE READ!";
+  const FileResult<std::string> content =
+      door.FileSystem().ReadWhole(door.ConfiguredPath(name), kKeyFileLimit);
+  if (!content) {
+    const FileFault& fault = content.Error();
+    if (fault.kind == FileFaultKind::notRegular) return named + " IS NOT A REGULAR FILE!";
+    if (fault.kind == FileFaultKind::tooLarge) return named + " IS NOT A PUBLIC ORDER KEY!";
+    return named + " CANNOT BE READ: " + std::strerror(fault.error) + "!";
+  }
   // The door must never hold the merchant's secret key: one given by mistake is refused.
   if (content->starts_with(kSecretKeyPrefix)) {
     return named + " IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE!";
@@ -104,9 +113,9 @@ std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
 ClockStamp WriteOrderRecord(Door& door, const Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
   const std::string line = BuildOrderLine(session, stamp);
-  files::AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
-                      session.orderKey ? SealOrderLine(line, *session.orderKey) : line,
-                      files::Privacy::ownerOnly);
+  door.FileSystem().AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
+                                 session.orderKey ? SealOrderLine(line, *session.orderKey) : line,
+                                 Privacy::ownerOnly);
   return MakeClockStamp(door.Now());
 }
 

@@ -2,6 +2,7 @@
 // screen draws into one, tests compare them, and the console presents one to the sysop.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,10 +34,10 @@ class CellBuffer {
     return text;
   }
 
+  // Whole rows lie one after the other, so they are filled as one block.
   void Fill(int firstRow, int lastRow, Cell cell) {
-    for (int row = firstRow; row <= lastRow; ++row) {
-      for (int column = 1; column <= kScreenColumns; ++column) At(column, row) = cell;
-    }
+    if (lastRow < firstRow) return;
+    std::fill(&At(1, firstRow), &At(1, lastRow) + kScreenColumns, cell);
   }
 
   friend bool operator==(const CellBuffer&, const CellBuffer&) = default;

@@ -1,31 +1,44 @@
-// Files by name. Failures after a file was opened throw IoFailure with the error number.
+// Files by name, as the door uses them: reads that never block and never take more than a bound,
+// a screen file read piece by piece, appends of one record under a lock, and whole-file
+// replacement. Reads report their failures as results; a write that fails after its file was
+// opened throws IoFailure with the error number.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/io_failure.h"
+#include "text/result.h"
 
-namespace tallypay::files {
+namespace tallypay {
 
-// The whole file, or nothing when it cannot be opened.
-[[nodiscard]] std::optional<std::string> ReadAll(const std::filesystem::path& path);
+// Why a read gave nothing. A FIFO, a device or a directory is never read: reading it could block
+// for ever or never end.
+enum class FileFaultKind { notOpened, notRegular, tooLarge, readFailed };
 
-// At most size bytes from offset (fewer at the end of the file), or nothing when it cannot be
-// opened.
-[[nodiscard]] std::optional<std::string> ReadAt(const std::filesystem::path& path,
-                                                std::uint64_t offset, std::size_t size);
+struct FileFault {
+  FileFaultKind kind = FileFaultKind::notOpened;
+  int error = 0;       // errno, or the nearest one (EISDIR, EINVAL, EFBIG) for a refused file
+  std::string detail;  // what failed, for a one-line report
+};
 
-// True when the file can be opened for reading and closed again.
-[[nodiscard]] bool Exists(const std::filesystem::path& path);
+template <typename T>
+using FileResult = Result<T, FileFault>;
 
-// The file named name in dir: the exact name when it exists, else the first entry whose name
-// matches ignoring case, else the exact name (which then does not exist).
-[[nodiscard]] std::filesystem::path Locate(const std::filesystem::path& dir, std::string_view name);
+// An open file read from its start, a piece at a time.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // At most into.size() bytes; 0 at the end of the file.
+  virtual FileResult<std::size_t> Read(std::span<char> into) = 0;
+};
 
 enum class Privacy { shared, ownerOnly };
 
@@ -33,14 +46,38 @@ enum class Privacy { shared, ownerOnly };
 // that.
 inline constexpr std::chrono::milliseconds kLockPatience{10000};
 
-// Appends bytes with one write under a POSIX record lock, creating the file when missing and
-// never truncating it, and flushes them to disk before returning. A lock that another process
-// still holds after patience is a failure (the error number of the last attempt).
-void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
-                  std::chrono::milliseconds patience = kLockPatience);
+class Files {
+ public:
+  virtual ~Files() = default;
 
-// Writes the whole file anew beside the old one and renames it over, flushed, keeping the old
-// file's permissions: a crash leaves the old file or the new one, never a mix.
-void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes);
+  // True when the name is not empty and the file can be opened and closed again.
+  [[nodiscard]] virtual bool Exists(const std::filesystem::path& path) = 0;
+  // The names in a directory ("" is the current one); none when it cannot be listed.
+  [[nodiscard]] virtual std::vector<std::string> List(const std::filesystem::path& dir) = 0;
 
-}  // namespace tallypay::files
+  // The whole of a regular file of at most limit bytes.
+  virtual FileResult<std::string> ReadWhole(const std::filesystem::path& path,
+                                            std::size_t limit) = 0;
+  // At most size bytes of a regular file from offset (fewer at the end of the file).
+  virtual FileResult<std::string> ReadAt(const std::filesystem::path& path, std::uint64_t offset,
+                                         std::size_t size) = 0;
+  // A regular file opened for reading from its start.
+  virtual FileResult<std::unique_ptr<FileReader>> OpenReader(const std::filesystem::path& path) = 0;
+
+  // Appends bytes with one write under a record lock, creating the file when missing and never
+  // truncating it, and flushes them to disk before returning; a failed write leaves no part of
+  // them behind. A lock that another process still holds after patience is a failure.
+  virtual void AppendRecord(const std::filesystem::path& path, std::string_view bytes,
+                            Privacy privacy,
+                            std::chrono::milliseconds patience = kLockPatience) = 0;
+  // Writes the whole file anew beside the old one and renames it over, flushed, keeping the old
+  // file's permissions: a crash leaves the old file or the new one, never a mix.
+  virtual void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // The file named name in dir: the exact name when it exists, else the first entry whose name
+  // matches ignoring case, else the exact name (which then does not exist).
+  [[nodiscard]] std::filesystem::path Locate(const std::filesystem::path& dir,
+                                             std::string_view name);
+};
+
+}  // namespace tallypay

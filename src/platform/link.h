@@ -7,7 +7,8 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <variant>
+
+#include "text/result.h"
 
 namespace tallypay {
 
@@ -48,7 +49,7 @@ class LinkOpener {
  public:
   virtual ~LinkOpener() = default;
   // The link, or the reason it could not be opened (shown as a start-up failure).
-  virtual std::variant<std::unique_ptr<Link>, std::string> Open(const LinkRequest& request) = 0;
+  virtual Result<std::unique_ptr<Link>> Open(const LinkRequest& request) = 0;
 };
 
 }  // namespace tallypay

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/link.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
@@ -27,6 +28,7 @@ struct Platform {
   Waiter& waiter;
   Shell& shell;
   LinkOpener& links;
+  Files& files;
   // The door's directory: TALLYPAY.DAT, the screen files and the logs; relative paths start here.
   std::filesystem::path workDir;
   PlatformOptions options = {};

@@ -1,6 +1,8 @@
 // Key waits with their time limits, the sysop's keys, carrier loss, the line readers and the pager.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
@@ -236,10 +238,15 @@ TEST_F(DoorShowFile, LineRules) {
        "before\r\n"},
       {std::string(300, 'y') + "\r\nz", std::string(255, 'y') + "\r\nz\r\n"},
   };
-  for (const auto& [content, sent] : cases) {
-    SCOPED_TRACE(content.substr(0, 20));
-    fixture.dir.Write("RULES.ASC", content);
-    EXPECT_EQ(Shown("RULES.ASC", false), sent);
+  // Whole, and read a byte or two at a time: a line end, a Ctrl-Z or a cut falling between two
+  // pieces of the file changes nothing.
+  for (const std::size_t piece : {0, 1, 2}) {
+    fixture.files.readPiece = piece;
+    for (const auto& [content, sent] : cases) {
+      SCOPED_TRACE(::testing::Message() << content.substr(0, 20) << ", pieces of " << piece);
+      fixture.dir.Write("RULES.ASC", content);
+      EXPECT_EQ(Shown("RULES.ASC", false), sent);
+    }
   }
 }
 
@@ -247,6 +254,56 @@ TEST_F(DoorShowFile, AMissingFileShowsNothingAndNamesIgnoreCase) {
   EXPECT_EQ(Shown("MISSING.ASC", true), "");
   fixture.dir.Write("lower.asc", "found\r\n");
   EXPECT_EQ(Shown("LOWER.ASC", false), "found\r\n");
+}
+
+TEST_F(DoorShowFile, AFileThatCannotBeReadIsSkippedLikeAMissingOne) {
+  using Kind = FakeFiles::Kind;
+  const std::filesystem::path path = fixture.dir.Path() / "ODD.ASC";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a directory", [&] { fixture.files.MakeDirectory(path); }},
+      {"a FIFO", [&] { fixture.files.MakeSpecial(path, Kind::fifo); }},
+      {"a device", [&] { fixture.files.MakeSpecial(path, Kind::device); }},
+      {"its first read fails",
+       [&] {
+         fixture.files.Write(path, "never shown\r\n");
+         fixture.files.FailOn(FakeFiles::Operation::read, path, EIO);
+       }},
+  };
+  for (const auto& [name, arrange] : cases) {
+    SCOPED_TRACE(name);
+    arrange();
+    std::string shown = "not run";
+    const DoorRun run = fixture.RunKit([&](Door& door) {
+      const std::size_t before = fixture.link.output.size();
+      door.DoorShowFile("ODD.ASC", false);
+      door.DoorWriteLn("after");
+      door.Serial().Flush();
+      shown = fixture.link.output.substr(before);
+    });
+    EXPECT_EQ(shown, "after\r\n");
+    EXPECT_EQ(run.exitCode, 0);
+    fixture.files.Remove(path);
+  }
+}
+
+TEST_F(DoorShowFile, AReadFailingHalfwayEndsTheDoorWithTheErrorNumber) {
+  fixture.files.readPiece = 8;
+  const std::filesystem::path path = fixture.dir.Path() / "THIRTY.ASC";
+  int reads = 0;
+  fixture.files.fault = [&](FakeFiles::Operation operation, const std::filesystem::path& at) {
+    return operation == FakeFiles::Operation::read && at == path && ++reads == 3 ? EIO : 0;
+  };
+  bool returned = false;
+  const DoorRun run = fixture.RunKit([&](Door& door) {
+    door.DoorShowFile("THIRTY.ASC", false);
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(run.exitCode, EIO);
+  // What the two pieces before held was shown: "line 1\r\nline 2\r\n" is 16 bytes.
+  EXPECT_NE(fixture.link.output.find("line 2\r\n"), std::string::npos);
+  EXPECT_EQ(fixture.link.output.find("line 3"), std::string::npos);
+  ASSERT_EQ(fixture.console.reports.size(), 1u);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -15,29 +14,27 @@
 namespace tallypay::testing {
 namespace {
 
-struct Files {
+struct FileState {
   std::set<std::string> names;  // every entry of the directory, strays included
   std::optional<std::string> orders, sfDoors, chargeLog;
-  bool operator==(const Files&) const = default;
+  bool operator==(const FileState&) const = default;
 };
 
-std::optional<std::string> Content(const TempDir& dir, std::string_view name) {
+std::optional<std::string> Content(const DoorDirectory& dir, std::string_view name) {
   if (!dir.Has(name)) return std::nullopt;
   return dir.Read(name);
 }
 
-Files Snapshot(const TempDir& dir) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    files.names.insert(entry.path().filename().string());
-  }
+FileState Snapshot(const DoorDirectory& dir) {
+  FileState files;
+  for (const std::string& name : dir.Names()) files.names.insert(name);
   files.orders = Content(dir, "ORDERS.TXT");
   files.sfDoors = Content(dir, "SFDOORS.DAT");
   files.chargeLog = Content(dir, "CHARGE.LOG");
   return files;
 }
 
-std::string Describe(const Files& files) {
+std::string Describe(const FileState& files) {
   std::string text;
   for (const auto& name : files.names) text += name + " ";
   return text + (files.orders ? "| order line" : "| no order") +
@@ -54,21 +51,21 @@ TEST(CarrierLoss, AtEveryWaitOfACardAndACheckPurchase) {
     // A clean run, and the files as they stand at each of its waits.
     DoorFixture clean;
     QueuePurchase(clean, purchase);
-    const Files start = Snapshot(clean.dir);
-    std::vector<Files> atWait;
+    const FileState start = Snapshot(clean.dir);
+    std::vector<FileState> atWait;
     clean.waiter.onWait = [&](int) { atWait.push_back(Snapshot(clean.dir)); };
     ASSERT_EQ(clean.Run().exitCode, 0);
     ASSERT_TRUE(clean.waiter.script.empty());
-    const Files end = Snapshot(clean.dir);
+    const FileState end = Snapshot(clean.dir);
     ASSERT_TRUE(end.orders && end.chargeLog && end.sfDoors != start.sfDoors);
-    Files ordered = end;
+    FileState ordered = end;
     ordered.chargeLog.reset();
     ordered.names.erase("CHARGE.LOG");
 
     // The files only ever take three forms, in this order: the order line and the account
     // upgrade are written in one step, the log entry after the note question.
     std::vector<Stage> stages;
-    for (const Files& files : atWait) {
+    for (const FileState& files : atWait) {
       if (files == start) {
         stages.push_back(Stage::nothingWritten);
       } else if (files == ordered) {
@@ -96,7 +93,7 @@ TEST(CarrierLoss, AtEveryWaitOfACardAndACheckPurchase) {
       EXPECT_EQ(run.exitCode, 0);
       // Ended at once, not by the idle limit.
       EXPECT_LE(fixture.waiter.waits, static_cast<int>(at) + 1);
-      const Files left = Snapshot(fixture.dir);
+      const FileState left = Snapshot(fixture.dir);
       EXPECT_EQ(left, atWait[at - 1])
           << Describe(left) << "\nexpected " << Describe(atWait[at - 1]);
     }

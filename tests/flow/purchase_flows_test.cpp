@@ -210,13 +210,26 @@ TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
 TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCall);
-  std::filesystem::create_directory(fixture.dir.Path() / "ORDERS.TXT");
+  fixture.files.MakeDirectory(fixture.dir.Path() / "ORDERS.TXT");
   const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
   const DoorRun run = Purchase(fixture, kVisaKeys);
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.exitCode, 1);
   EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
   EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));
+}
+
+// The order is written before the thank-you screen: a screen the door cannot read must not cost
+// the log entry after it.
+TEST(Purchases, AThankYouScreenThatCannotBeReadIsSkipped) {
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCall);
+  fixture.files.MakeDirectory(fixture.dir.Path() / "THANKS_C.ANS");
+  const DoorRun run = Purchase(fixture, kVisaKeys);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+  EXPECT_NE(fixture.dir.Read("CHARGE.LOG").find("JOHN Q DOE"), std::string::npos);
+  EXPECT_TRUE(fixture.console.reports.empty());
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // would leave the plain line, and a key that cannot be used ends the door before the caller types.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "orders/order_file.h"
 #include "orders/sealed_record.h"
 #include "orders_tool/order_keys.h"
 #include "support/door_fixture.h"
+#include "support/fake_files.h"
 #include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
@@ -62,26 +66,52 @@ TEST(SealedOrders, AppendToAFileOfPlainLines) {
 
 TEST(SealedOrders, AKeyThatCannotSealIsLoggedBeforeTheCallerTypes) {
   const OrderKeyPair keys = Keys();
+  const std::string publicText = KeyFileText(keys.publicKey, kPublicKeyPrefix);
   const struct {
     const char* name;
-    const char* content;  // nothing: no file
-    std::string key;
+    std::function<void(FakeFiles&, const std::filesystem::path&)> layOut;
     const char* message;
   } cases[] = {
-      {"missing", nullptr, "", "ORDER KEY merchant.pub CANNOT BE READ!"},
-      {"not a key", "just some text\r\n", "", "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
-      {"the secret key", nullptr, KeyFileText(keys.secretKey, kSecretKeyPrefix),
-       "ORDER KEY merchant.pub IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE!"},
-      {"a damaged key", nullptr, KeyFileText(keys.publicKey, kPublicKeyPrefix).substr(0, 40) + "\n",
+      {"missing", [](FakeFiles&, const std::filesystem::path&) {},
+       "ORDER KEY merchant.pub CANNOT BE READ: No such file or directory!"},
+      {"unreadable",
+       [&](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, publicText);
+         files.FailOn(FakeFiles::Operation::open, key, EACCES);
+       },
+       "ORDER KEY merchant.pub CANNOT BE READ: Permission denied!"},
+      {"a FIFO",
+       [](FakeFiles& files, const std::filesystem::path& key) {
+         files.MakeSpecial(key, FakeFiles::Kind::fifo);
+       },
+       "ORDER KEY merchant.pub IS NOT A REGULAR FILE!"},
+      {"not a key",
+       [](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, "just some text\r\n");
+       },
        "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
+      {"a megabyte",
+       [](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, std::string(1 << 20, 'k'));
+       },
+       "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
+      {"a damaged key",
+       [&](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, publicText.substr(0, 40) + "\n");
+       },
+       "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
+      {"the secret key",
+       [&](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, KeyFileText(keys.secretKey, kSecretKeyPrefix));
+       },
+       "ORDER KEY merchant.pub IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     QueuePurchase(fixture, PurchaseScripts()[0]);
     fixture.WriteChargeConfig(SampleItems(), "SHOW THE INTRO");
-    if (c.content != nullptr) fixture.dir.Write("merchant.pub", c.content);
-    if (!c.key.empty()) fixture.dir.Write("merchant.pub", c.key);
+    c.layOut(fixture.files, fixture.dir.Path() / "merchant.pub");
     fixture.options.orderKeyPath = "merchant.pub";
     const DoorRun run = fixture.Run();
     EXPECT_EQ(run.exitCode, 0);

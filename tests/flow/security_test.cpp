@@ -3,7 +3,6 @@
 // in the order file, which only its owner may read: no card, account, routing or identity number
 // in the logs, the status line or the failure report.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -116,7 +115,7 @@ TEST(Secrets, OnlyTheOrderFileHoldsThePaymentNumbers) {
                    << purchase.name << (orderFileWritable ? "" : ", order file unwritable"));
       DoorFixture fixture;
       QueuePurchase(fixture, purchase);
-      if (!orderFileWritable) std::filesystem::create_directory(fixture.dir.Path() / "ORDERS.TXT");
+      if (!orderFileWritable) fixture.files.MakeDirectory(fixture.dir.Path() / "ORDERS.TXT");
       std::string statusRows;
       fixture.waiter.onWait = [&](int) { statusRows += StatusRows(fixture.console.presented); };
       const DoorRun run = fixture.Run();
@@ -138,9 +137,7 @@ TEST(Secrets, OnlyTheOrderFileHoldsThePaymentNumbers) {
         EXPECT_TRUE(std::any_of(forms.begin(), forms.end(), [&](const std::string& secret) {
           return orders.find(secret) != std::string::npos;
         }));
-        struct stat mode {};
-        ASSERT_EQ(::stat((fixture.dir.Path() / "ORDERS.TXT").c_str(), &mode), 0);
-        EXPECT_EQ(mode.st_mode & 0777, 0600u);
+        EXPECT_EQ(fixture.files.Mode(fixture.dir.Path() / "ORDERS.TXT"), 0600u);
       } else {
         EXPECT_NE(run.exitCode, 0);
         EXPECT_FALSE(reports.empty());

@@ -1,8 +1,10 @@
 // Start-up: the door configuration and command line, the local logon, the start-up failures and
 // the order logic's missing files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cerrno>
+
+#include "doorkit/door_files.h"
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
@@ -196,10 +198,77 @@ TEST(OrderFiles, AnUnwritableErrorLogEndsWithTheErrorNumber) {
   DoorFixture fixture;
   fixture.WriteDoorConfig();
   fixture.WriteSfDoors();
-  std::filesystem::create_directory(fixture.dir.Path() / "ERROR.LOG");
+  fixture.files.MakeDirectory(fixture.dir.Path() / "ERROR.LOG");
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, EISDIR);
   ASSERT_EQ(fixture.console.reports.size(), 1u);
+}
+
+// Something under a file's name that is no file the door can read: a device (/dev/zero behind a
+// link), a FIFO, a directory, a file far past any such file's size, a failing read.
+struct Unreadable {
+  const char* name;
+  std::function<void(FakeFiles&, const std::filesystem::path&)> make;
+  int error;
+};
+
+std::vector<Unreadable> UnreadableFiles(std::size_t limit) {
+  using Kind = FakeFiles::Kind;
+  return {
+      {"a device", [](FakeFiles& f, const auto& p) { f.MakeSpecial(p, Kind::device); }, EINVAL},
+      {"a FIFO", [](FakeFiles& f, const auto& p) { f.MakeSpecial(p, Kind::fifo); }, EINVAL},
+      {"a directory", [](FakeFiles& f, const auto& p) { f.MakeDirectory(p); }, EISDIR},
+      {"past the limit",
+       [limit](FakeFiles& f, const auto& p) { f.Write(p, std::string(limit + 1, '\n')); }, EFBIG},
+      {"a failing read",
+       [](FakeFiles& f, const auto& p) {
+         f.Write(p, "x\r\n");
+         f.FailOn(FakeFiles::Operation::read, p, EIO);
+       },
+       EIO},
+  };
+}
+
+TEST(StartUp, AConfigurationThatCannotBeReadIsAConfigurationError) {
+  for (const Unreadable& c : UnreadableFiles(kTextFileLimit)) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles();
+    fixture.files.Remove(fixture.dir.Path() / "door.cfg");
+    c.make(fixture.files, fixture.dir.Path() / "door.cfg");
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.screen.RowText(1), kSquare + "Error in configuration file 'door.cfg'!");
+  }
+}
+
+// Found but unreadable, TALLYPAY.DAT and the order logic's SFDOORS.DAT end the door with the
+// error number and the one-line report, as a read failing halfway would; nothing is logged.
+TEST(OrderFiles, ATallypayDatOrSfDoorsThatCannotBeReadEndsWithTheErrorNumber) {
+  struct File {
+    const char* name;
+    std::size_t limit;
+  };
+  for (const File& file :
+       {File{"TALLYPAY.DAT", kChargeConfigLimit}, File{"SFDOORS.DAT", kTextFileLimit}}) {
+    for (const Unreadable& c : UnreadableFiles(file.limit)) {
+      SCOPED_TRACE(::testing::Message() << file.name << " is " << c.name);
+      DoorFixture fixture;
+      // DOOR.SYS for the kit, so that SFDOORS.DAT is read by the order logic alone.
+      fixture.WriteDoorConfig("GAP");
+      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+      fixture.WriteSfDoors();
+      fixture.WriteChargeConfig();
+      fixture.files.Remove(fixture.dir.Path() / file.name);
+      c.make(fixture.files, fixture.dir.Path() / file.name);
+      const DoorRun run = fixture.Run();
+      EXPECT_EQ(run.exitCode, c.error);
+      ASSERT_EQ(fixture.console.reports.size(), 1u);
+      EXPECT_NE(fixture.console.reports[0].find(file.name), std::string::npos)
+          << fixture.console.reports[0];
+      EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
+    }
+  }
 }
 
 }  // namespace

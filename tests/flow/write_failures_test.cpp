@@ -1,150 +1,186 @@
-// A card purchase whose files refuse the write: a file-size limit, a read-only directory, a
-// directory where the file should be. Each run is a forked child of the test (the limit and the
-// dropped privileges stay there). The door ends with the error number, what it wrote before the
-// failure stands, the failed file keeps no part of its record, and nothing after it is written.
+// A card purchase whose files refuse the write, on the fake file system: a write past a size
+// limit, a directory that refuses a new file, a directory where the file should be, a record lock
+// that stays taken, a failed flush or rename; and every file step of the purchase failing in turn.
+// The door ends with the error number, what it wrote before the failure stands, the failed file
+// keeps no part of its record, nothing after it is written, and nothing is left beside
+// SFDOORS.DAT.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-#include "support/child_process.h"
 #include "support/door_fixture.h"
 #include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
 
-// The exit code of a child that could not set its conditions up.
-constexpr int kNoConditions = 251;
+using Operation = FakeFiles::Operation;
 
-const std::string kEarlierOrders = [] {
-  std::string orders;
-  for (int n = 1; n <= 20; ++n) orders += "\"an earlier order " + std::to_string(n) + "\"\r\n";
-  return orders;
-}();
+const std::string kEarlierOrders = "\"an earlier order\"\r\n";
 const std::string kEarlierLog = std::string(4000, '=') + "\r\n";
 
-// In the child: files may grow to at most this many bytes, and a write past it fails with EFBIG
-// instead of killing the process.
-bool LimitFileSize(rlim_t bytes) {
-  const rlimit limit{bytes, bytes};
-  return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+// What the card purchase writes when nothing fails.
+struct CleanRun {
+  std::string sfDoorsBefore, orderLine, sfDoorsAfter, logEntry;
+  std::vector<std::string> journal;
+};
+
+const CleanRun& Clean() {
+  static const CleanRun clean = [] {
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScripts()[0]);
+    CleanRun run;
+    run.sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
+    EXPECT_EQ(fixture.Run().exitCode, 0);
+    run.orderLine = fixture.dir.Read("ORDERS.TXT");
+    run.sfDoorsAfter = fixture.dir.Read("SFDOORS.DAT");
+    run.logEntry = fixture.dir.Read("CHARGE.LOG");
+    run.journal = fixture.files.journal;
+    return run;
+  }();
+  return clean;
 }
 
-bool ReadOnlyDirectory(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path);
-  return ::chmod(path.c_str(), 0555) == 0;
+bool NothingBeside(const DoorDirectory& dir) {
+  for (const std::string& name : dir.Names()) {
+    if (name.starts_with("SFDOORS.DAT.")) return false;
+  }
+  return true;
 }
 
-// In the child: the directory refuses new files to this process as well.
-bool Refuses(const std::filesystem::path& path) {
-  return DropFilePrivileges() && ::access(path.c_str(), W_OK) != 0;
+TEST(WriteFailures, TheCleanPurchaseFlushesEachFileBeforeTheNext) {
+  const std::string dir = "/door/";
+  EXPECT_EQ(Clean().journal,
+            (std::vector<std::string>{
+                "append " + dir + "ORDERS.TXT", "flush " + dir + "ORDERS.TXT",
+                "close " + dir + "ORDERS.TXT", "create " + dir + "SFDOORS.DAT.new",
+                "write " + dir + "SFDOORS.DAT.new", "flush " + dir + "SFDOORS.DAT.new",
+                "rename " + dir + "SFDOORS.DAT.new " + dir + "SFDOORS.DAT",
+                "append " + dir + "CHARGE.LOG", "flush " + dir + "CHARGE.LOG",
+                "close " + dir + "CHARGE.LOG"}));
 }
 
 struct WriteFailure {
   const char* name;
-  // The door's files laid out in the parent; where SFDOORS.DAT is, below the door directory.
-  std::function<std::string(DoorFixture&)> arrange;
-  // In the child, before the door runs; false when the condition cannot be made here.
-  std::function<bool(DoorFixture&)> condition;
+  std::function<void(DoorFixture&)> arrange;
   int exitCode;
   bool orderWritten;
   bool accountUpgraded;
 };
 
-// SFDOORS.DAT in a directory of its own, as the door configuration names it.
-std::string OwnDropDirectory(DoorFixture& fixture) {
-  fixture.dir.Write("drop/SFDOORS.DAT", fixture.dir.Read("SFDOORS.DAT"));
-  std::filesystem::remove(fixture.dir.Path() / "SFDOORS.DAT");
-  fixture.dir.Write("door.cfg", "SF\r\n" + (fixture.dir.Path() / "drop").string() +
-                                    "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  return "drop/SFDOORS.DAT";
-}
-
 TEST(WriteFailures, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
-  const PurchaseScript& card = PurchaseScripts()[0];
-  // What the purchase writes when nothing fails.
-  DoorFixture clean;
-  QueuePurchase(clean, card);
-  const std::string sfDoorsBefore = clean.dir.Read("SFDOORS.DAT");
-  ASSERT_EQ(clean.Run().exitCode, 0);
-  const std::string orderLine = clean.dir.Read("ORDERS.TXT");
-  const std::string sfDoorsAfter = clean.dir.Read("SFDOORS.DAT");
-  ASSERT_NE(sfDoorsAfter, sfDoorsBefore);
-
+  const CleanRun& clean = Clean();
+  const auto orders = [](DoorFixture& f) { return f.dir.Path() / "ORDERS.TXT"; };
+  const auto sfDoors = [](DoorFixture& f) { return f.dir.Path() / "SFDOORS.DAT"; };
   const WriteFailure cases[] = {
       {"the order line would pass the file-size limit",
-       [](DoorFixture& f) {
-         f.dir.Write("ORDERS.TXT", kEarlierOrders);
-         return "SFDOORS.DAT";
-       },
-       [](DoorFixture&) { return LimitFileSize(kEarlierOrders.size() + 40); }, EFBIG, false, false},
-      {"the order file is at the file-size limit",
-       [](DoorFixture& f) {
-         f.dir.Write("ORDERS.TXT", kEarlierOrders);
-         return "SFDOORS.DAT";
-       },
-       [](DoorFixture&) { return LimitFileSize(kEarlierOrders.size()); }, EFBIG, false, false},
-      {"the order file's directory is read-only",
+       [&](DoorFixture& f) { f.files.FailOn(Operation::write, orders(f), EFBIG); }, EFBIG, false,
+       false},
+      {"the order file's directory refuses a new file",
        [](DoorFixture& f) {
          f.dir.Write("TALLYPAY.DAT",
                      ChargeConfigText(SampleItems(), "BYPASS", "orders/ORDERS.TXT"));
-         return ReadOnlyDirectory(f.dir.Path() / "orders") ? "SFDOORS.DAT" : "";
+         f.files.MakeDirectory(f.dir.Path() / "orders");
+         f.files.FailOn(Operation::open, f.dir.Path() / "orders/ORDERS.TXT", EACCES);
        },
-       [](DoorFixture& f) { return Refuses(f.dir.Path() / "orders"); }, EACCES, false, false},
-      {"the order file is a directory",
+       EACCES, false, false},
+      {"the order file's directory is missing",
        [](DoorFixture& f) {
-         std::filesystem::create_directory(f.dir.Path() / "ORDERS.TXT");
-         return "SFDOORS.DAT";
+         f.dir.Write("TALLYPAY.DAT",
+                     ChargeConfigText(SampleItems(), "BYPASS", "orders/ORDERS.TXT"));
        },
-       [](DoorFixture&) { return true; }, EISDIR, false, false},
-      {"SFDOORS.DAT's directory is read-only: the order stands",
-       [](DoorFixture& f) {
-         const std::string where = OwnDropDirectory(f);
-         return ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
-       },
-       [](DoorFixture& f) { return Refuses(f.dir.Path() / "drop"); }, EACCES, true, false},
+       ENOENT, false, false},
+      {"the order file is a directory", [&](DoorFixture& f) { f.files.MakeDirectory(orders(f)); },
+       EISDIR, false, false},
+      {"the order file is a FIFO",
+       [&](DoorFixture& f) { f.files.MakeSpecial(orders(f), FakeFiles::Kind::fifo); }, EINVAL,
+       false, false},
+      {"another node keeps the order file's lock",
+       [&](DoorFixture& f) { f.files.HoldLock(orders(f)); }, EAGAIN, false, false},
+      {"the order line is written but not flushed",
+       [&](DoorFixture& f) { f.files.FailOn(Operation::flush, orders(f), EIO); }, EIO, true, false},
+      {"SFDOORS.DAT's directory refuses the new file: the order stands",
+       [&](DoorFixture& f) { f.files.FailOn(Operation::create, sfDoors(f), EACCES); }, EACCES, true,
+       false},
+      {"the new SFDOORS.DAT cannot be written in full",
+       [&](DoorFixture& f) { f.files.FailOn(Operation::write, sfDoors(f), ENOSPC); }, ENOSPC, true,
+       false},
+      {"the new SFDOORS.DAT cannot be renamed over the old",
+       [&](DoorFixture& f) { f.files.FailOn(Operation::rename, sfDoors(f), EIO); }, EIO, true,
+       false},
       {"CHARGE.LOG would pass the file-size limit: order and upgrade stand",
        [](DoorFixture& f) {
          f.dir.Write("CHARGE.LOG", kEarlierLog);
-         return "SFDOORS.DAT";
+         f.files.FailOn(Operation::write, f.dir.Path() / "CHARGE.LOG", EFBIG);
        },
-       [](DoorFixture&) { return LimitFileSize(kEarlierLog.size() + 40); }, EFBIG, true, true},
+       EFBIG, true, true},
   };
   for (const WriteFailure& c : cases) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
-    QueuePurchase(fixture, card);
-    const std::string sfDoorsName = c.arrange(fixture);
-    ASSERT_FALSE(sfDoorsName.empty());
-    const std::string ordersBefore = fixture.dir.Read("ORDERS.TXT");
+    QueuePurchase(fixture, PurchaseScripts()[0]);
+    fixture.dir.Write("ORDERS.TXT", kEarlierOrders);
+    c.arrange(fixture);
     const bool hadLog = fixture.dir.Has("CHARGE.LOG");
     const std::string logBefore = fixture.dir.Read("CHARGE.LOG");
+    const bool orderFileIsAFile = fixture.dir.Read("ORDERS.TXT") == kEarlierOrders;
 
-    const ChildEnd end = RunInChild([&] {
-      if (!c.condition(fixture)) return kNoConditions;
-      return fixture.Run().exitCode;
-    });
-    ASSERT_TRUE(end.exited) << "signal " << end.signal;
-    if (end.code == kNoConditions) {
-      ADD_FAILURE() << "this system cannot make the condition";
-      continue;
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    ASSERT_EQ(fixture.console.reports.size(), 1u);
+    if (orderFileIsAFile) {
+      EXPECT_EQ(fixture.dir.Read("ORDERS.TXT"),
+                kEarlierOrders + (c.orderWritten ? clean.orderLine : ""));
     }
-    EXPECT_EQ(end.code, c.exitCode);
-    if (std::filesystem::is_regular_file(fixture.dir.Path() / "ORDERS.TXT")) {
-      EXPECT_EQ(fixture.dir.Read("ORDERS.TXT"), ordersBefore + (c.orderWritten ? orderLine : ""));
-    } else {
-      EXPECT_FALSE(c.orderWritten);
-    }
-    EXPECT_EQ(fixture.dir.Read(sfDoorsName), c.accountUpgraded ? sfDoorsAfter : sfDoorsBefore);
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"),
+              c.accountUpgraded ? clean.sfDoorsAfter : clean.sfDoorsBefore);
     EXPECT_EQ(fixture.dir.Has("CHARGE.LOG"), hadLog);
     EXPECT_EQ(fixture.dir.Read("CHARGE.LOG"), logBefore);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.dir.Path())) {
-      EXPECT_EQ(entry.path().filename().string().find("SFDOORS.DAT."), std::string::npos)
-          << "left beside: " << entry.path();
+    EXPECT_TRUE(NothingBeside(fixture.dir));
+  }
+}
+
+// Each step of every file operation of the purchase fails in turn. Whatever fails, the files are
+// as they were or as the clean run left them, each whole, and written in their order: the order
+// line, then the account upgrade, then the log entry.
+TEST(WriteFailures, EveryFileStepOfAPurchaseFailingInTurn) {
+  const CleanRun& clean = Clean();
+  int steps = 0;
+  {
+    DoorFixture counted;
+    QueuePurchase(counted, PurchaseScripts()[0]);
+    counted.files.fault = [&](Operation, const std::filesystem::path&) {
+      ++steps;
+      return 0;
+    };
+    ASSERT_EQ(counted.Run().exitCode, 0);
+  }
+  ASSERT_GT(steps, 10);
+  for (int failing = 1; failing <= steps; ++failing) {
+    SCOPED_TRACE(::testing::Message() << "step " << failing << " of " << steps << " fails");
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScripts()[0]);
+    int step = 0;
+    fixture.files.fault = [&](Operation, const std::filesystem::path&) {
+      return ++step == failing ? EIO : 0;
+    };
+    const DoorRun run = fixture.Run();
+    // A failed read ends the door at start-up or skips a screen (code 0); a failed write ends it
+    // with the error number.
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == EIO) << run.exitCode;
+
+    const std::string orders = fixture.dir.Read("ORDERS.TXT");
+    const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
+    const std::string log = fixture.dir.Read("CHARGE.LOG");
+    const bool upgraded = sfDoors == clean.sfDoorsAfter;
+    EXPECT_TRUE(upgraded || sfDoors == clean.sfDoorsBefore) << sfDoors;
+    EXPECT_TRUE(orders.empty() || orders == clean.orderLine) << orders;
+    EXPECT_TRUE(log.empty() || log == clean.logEntry) << log;
+    EXPECT_TRUE(!upgraded || orders == clean.orderLine);
+    EXPECT_TRUE(log.empty() || upgraded);
+    EXPECT_TRUE(NothingBeside(fixture.dir));
+    if (run.exitCode == EIO) {
+      EXPECT_EQ(fixture.console.reports.size(), 1u);
     }
   }
 }

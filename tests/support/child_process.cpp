@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -92,6 +93,38 @@ TracedRun RunTraced(const std::function<int()>& body, int killAt) {
   }
   run.end = Ended(status);
   return run;
+}
+
+LockHolder::LockHolder(const std::filesystem::path& path) {
+  int ready[2];
+  int release[2];
+  if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+  std::fflush(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const char held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &held, 1);
+    char ignored;
+    (void)!::read(release[0], &ignored, 1);  // until the parent closes its end
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  char held = 'n';
+  held_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
+  ::close(ready[0]);
+}
+
+LockHolder::~LockHolder() {
+  if (release_ >= 0) ::close(release_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
 }
 
 bool DropFilePrivileges() {

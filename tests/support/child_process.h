@@ -2,6 +2,9 @@
 // not take on itself (a file-size limit, fewer privileges), or traced and killed at a system call.
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <functional>
 
 namespace tallypay::testing {
@@ -25,6 +28,22 @@ struct TracedRun {
 // Runs body in a forked child that stops at the entry of each of its system calls; at the stop
 // numbered killAt (from 1; 0: none) the child is killed with SIGKILL before the call is made.
 [[nodiscard]] TracedRun RunTraced(const std::function<int()>& body, int killAt);
+
+// Another process holding a write lock on the whole file (created when missing) until this is
+// destroyed.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::filesystem::path& path);
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder();
+  [[nodiscard]] bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
 
 // In a child: gives up the capabilities that let root pass file permissions, so that a
 // read-only directory refuses it as it refuses anyone. False when that cannot be done.

@@ -1,11 +1,17 @@
 #include "support/demo_call.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace tallypay::testing {
 
 void SetUpDemoCall(DoorFixture& fixture, const std::filesystem::path& demo) {
   for (const auto& entry : std::filesystem::directory_iterator(demo)) {
-    std::filesystem::copy(entry.path(), fixture.dir.Path() / entry.path().filename(),
-                          std::filesystem::copy_options::overwrite_existing);
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    fixture.dir.Write(entry.path().filename().string(), bytes.str());
   }
   fixture.WriteDoorConfig("SF");
   fixture.WriteSfDoors(SfDoorsFields{.userName = "Jane Caller", .baudRate = 38400, .comPort = 1});

@@ -88,10 +88,13 @@ std::vector<ItemFields> SampleItems() {
   };
 }
 
-DoorFixture::DoorFixture() = default;
+DoorFixture::DoorFixture() : fileSystem_(files), dir(fakeDirectory_) {}
+
+DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
+    : fileSystem_(fileSystem), dir(doorDirectory) {}
 
 Platform DoorFixture::MakePlatform() {
-  return Platform{clock, console, waiter, shell, links, dir.Path(), options};
+  return Platform{clock, console, waiter, shell, links, fileSystem_, dir.Path(), options};
 }
 
 void DoorFixture::WriteDoorConfig(std::string_view bbsType, long lockedRate) {

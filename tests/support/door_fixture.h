@@ -1,5 +1,6 @@
-// A whole door run in-process: a scratch door directory with its files, the fakes, a script of
-// what the caller and the sysop do, and the results (exit code, caller bytes, screen, files).
+// A whole door run in-process: a door directory with its files (on the fake file system unless
+// the test brings a real one), the fakes, a script of what the caller and the sysop do, and the
+// results (exit code, caller bytes, screen, files).
 #pragma once
 
 #include <functional>
@@ -8,8 +9,9 @@
 #include <vector>
 
 #include "doorkit/door.h"
+#include "support/door_directory.h"
+#include "support/fake_files.h"
 #include "support/fakes.h"
-#include "support/temp_dir.h"
 
 namespace tallypay::testing {
 
@@ -53,7 +55,12 @@ struct DoorRun {
 
 class DoorFixture {
  public:
+  // The door's directory is /door on the fake file system.
   DoorFixture();
+  // The door's files are there instead (the real file system in the end-to-end tests).
+  DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory);
+  DoorFixture(const DoorFixture&) = delete;
+  DoorFixture& operator=(const DoorFixture&) = delete;
 
   // The door configuration file door.cfg, its drop directory being the scratch directory.
   void WriteDoorConfig(std::string_view bbsType = "SF", long lockedRate = 0);
@@ -78,7 +85,14 @@ class DoorFixture {
 
   [[nodiscard]] Platform MakePlatform();
 
-  TempDir dir;
+  FakeFiles files;  // the door's files unless the fixture was given others
+
+ private:
+  FakeDirectory fakeDirectory_{files, "/door"};
+  Files& fileSystem_;
+
+ public:
+  DoorDirectory& dir;
   PlatformOptions options;
   FakeClock clock;
   FakeLink link;

@@ -120,11 +120,11 @@ void FakeWaiter::Wait(const WaitSet&, int timeoutMilliseconds) {
   }
 }
 
-std::variant<std::unique_ptr<Link>, std::string> FakeLinkOpener::Open(const LinkRequest& request) {
+Result<std::unique_ptr<Link>> FakeLinkOpener::Open(const LinkRequest& request) {
   openedPort = request.comPort;
   openedStandardStreams = request.standardStreams;
   ++opens;
-  if (!failure.empty()) return failure;
+  if (!failure.empty()) return Failure{failure};
   return std::make_unique<LinkProxy>(link_);
 }
 

@@ -138,7 +138,7 @@ class FakeShell final : public Shell {
 class FakeLinkOpener final : public LinkOpener {
  public:
   explicit FakeLinkOpener(FakeLink& link) : link_(link) {}
-  std::variant<std::unique_ptr<Link>, std::string> Open(const LinkRequest& request) override;
+  Result<std::unique_ptr<Link>> Open(const LinkRequest& request) override;
   int openedPort = -1;
   bool openedStandardStreams = false;
   int opens = 0;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -268,6 +269,23 @@ Peer& DoorProcess::UseFdSocketLink(int fd, std::string_view suffix) {
   return *linkPeer_;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALLYPAY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLYPAY_ADDRESS_SANITIZER 1
+#endif
+
+void DoorProcess::LimitAddressSpace(std::size_t bytes) {
+#ifdef TALLYPAY_ADDRESS_SANITIZER
+  (void)bytes;
+#else
+  addressSpaceLimit_ = bytes;
+#endif
+}
+
 void DoorProcess::Start(const std::vector<std::string>& arguments) {
   if (pid_ > 0) throw std::logic_error("the door was started already");
   const bool linkOnStdio = linkTargetFd_ == 0;
@@ -317,6 +335,10 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int number : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(number, SIG_DFL);
     ::setsid();
+    if (addressSpaceLimit_ != 0) {
+      const rlimit limit{addressSpaceLimit_, addressSpaceLimit_};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (console_.slave >= 0) {
       ::ioctl(console_.slave, TIOCSCTTY, 0);
     } else if (hostPty_) {

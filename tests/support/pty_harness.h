@@ -155,6 +155,11 @@ class DoorProcess {
   // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.
   Peer& UseHostPty();
 
+  // The door may map at most this many bytes (RLIMIT_AS), so that one that would grow without
+  // bound fails at once instead of taking the machine's memory. Not under the address
+  // sanitizer, which maps far more than it uses.
+  void LimitAddressSpace(std::size_t bytes);
+
   // Starts the binary with the arguments after the program name.
   void Start(const std::vector<std::string>& arguments);
   void Signal(int signal);
@@ -202,6 +207,7 @@ class DoorProcess {
   bool hostPty_ = false;   // the link's terminal is also stderr and the controlling terminal
   termios consoleAtStart_{};
   termios linkAtStart_{};
+  std::size_t addressSpaceLimit_ = 0;
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
 };

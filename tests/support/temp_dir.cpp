@@ -40,4 +40,12 @@ bool TempDir::Has(std::string_view name) const {
   return std::filesystem::exists(path_ / std::string(name));
 }
 
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
 }  // namespace tallypay::testing

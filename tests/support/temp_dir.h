@@ -4,21 +4,23 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/door_directory.h"
 
 namespace tallypay::testing {
 
-class TempDir {
+class TempDir final : public DoorDirectory {
  public:
   TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
-  // Writes a file (bytes as given) below the directory and returns its path.
-  std::filesystem::path Write(std::string_view name, std::string_view bytes) const;
-  // The bytes of a file below the directory, or an empty text when it is missing.
-  [[nodiscard]] std::string Read(std::string_view name) const;
-  [[nodiscard]] bool Has(std::string_view name) const;
+  ~TempDir() override;
+  [[nodiscard]] const std::filesystem::path& Path() const override { return path_; }
+  std::filesystem::path Write(std::string_view name, std::string_view bytes) const override;
+  [[nodiscard]] std::string Read(std::string_view name) const override;
+  [[nodiscard]] bool Has(std::string_view name) const override;
+  [[nodiscard]] std::vector<std::string> Names() const override;
 
  private:
   std::filesystem::path path_;

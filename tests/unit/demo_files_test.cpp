@@ -4,8 +4,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,7 +16,6 @@
 #include "app/charge_config.h"
 #include "doorkit/door_config.h"
 #include "doorkit/drop_files.h"
-#include "platform/files.h"
 
 namespace tallypay {
 namespace {
@@ -29,9 +30,11 @@ std::filesystem::path DemoDir() {
 }
 
 std::string ReadDemoFile(const std::string& name) {
-  const std::optional<std::string> bytes = files::ReadAll(DemoDir() / name);
-  if (!bytes) ADD_FAILURE() << "missing: " << (DemoDir() / name);
-  return bytes.value_or("");
+  std::ifstream in(DemoDir() / name, std::ios::binary);
+  if (!in) ADD_FAILURE() << "missing: " << (DemoDir() / name);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // The lines of a file whose every line ends with CR LF; nothing when a line ends otherwise (a
@@ -160,9 +163,9 @@ TEST(DemoFiles, PlainAndRipScreensExistBesideEachAnsiScreen) {
 }
 
 TEST(DemoFiles, HostFilesDescribeALocalCall) {
-  const auto config = ParseDoorConfig(ReadDemoFile("door.cfg"), "door.cfg");
-  const auto* door = std::get_if<DoorConfig>(&config);
-  ASSERT_NE(door, nullptr) << std::get<std::string>(config);
+  const Result<DoorConfig> config = ParseDoorConfig(ReadDemoFile("door.cfg"), "door.cfg");
+  ASSERT_TRUE(config) << config.Error();
+  const DoorConfig* door = &*config;
   EXPECT_EQ(BbsTypeFromCode(door->bbsTypeCode), BbsType::sf);
   EXPECT_EQ(door->dropPath, ".");
   EXPECT_EQ(door->lockedRate, 0);
@@ -172,9 +175,10 @@ TEST(DemoFiles, HostFilesDescribeALocalCall) {
   ASSERT_TRUE(dropLines);
   EXPECT_EQ(dropLines->size(), 34u);
 
-  CallerInfo info;
-  const DropFailure failure = ReadDropSfdoors(DropDirectory{DemoDir(), "./"}, info);
-  ASSERT_FALSE(failure) << *failure;
+  const Result<CallerInfo, std::size_t> read =
+      ParseTextDropFile(BbsType::sf, ReadDemoFile("SFDOORS.DAT"), CallerInfo{});
+  ASSERT_TRUE(read) << "line " << read.Error();
+  const CallerInfo& info = *read;
   EXPECT_FALSE(info.userName.Empty());
   EXPECT_EQ(info.baudRate, 0);
   EXPECT_EQ(info.comPort, 0);

@@ -8,7 +8,8 @@ namespace {
 TEST(ParseDoorConfig, TakesFiveLinesWholeAndIgnoresTheRest) {
   const auto parsed = ParseDoorConfig(
       "gap\r\n/bbs/node1\r\n  The Board  \r\nJo Sysop\r\n19200\r\nsixth\r\n", "door.cfg");
-  const DoorConfig& config = std::get<DoorConfig>(parsed);
+  ASSERT_TRUE(parsed);
+  const DoorConfig& config = *parsed;
   EXPECT_EQ(config.bbsTypeCode.View(), "gap");  // compared in capitals later, kept as written
   EXPECT_EQ(config.dropPath.View(), "/bbs/node1");
   EXPECT_EQ(config.bbsName.View(), "  The Board  ");
@@ -36,11 +37,11 @@ TEST(ParseDoorConfig, LockedRateLine) {
     SCOPED_TRACE(c.name);
     const auto parsed = ParseDoorConfig(c.bytes, "Door.Cfg");
     if (c.rate) {
-      ASSERT_TRUE(std::holds_alternative<DoorConfig>(parsed));
-      EXPECT_EQ(std::get<DoorConfig>(parsed).lockedRate, *c.rate);
+      ASSERT_TRUE(parsed) << parsed.Error();
+      EXPECT_EQ(parsed->lockedRate, *c.rate);
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-      EXPECT_EQ(std::get<std::string>(parsed), "Error in configuration file 'Door.Cfg'!");
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.Error(), "Error in configuration file 'Door.Cfg'!");
     }
   }
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <sstream>
 
-#include "support/temp_dir.h"
+#include "doorkit/door_files.h"
+#include "support/fake_files.h"
 
 namespace tallypay {
 namespace {
@@ -158,16 +160,28 @@ struct ReaderCase {
   Edit start = Nothing;  // the CallerInfo before the read
 };
 
+// The door's directory /door, the drop files below it in node1/.
+const DropDirectory kNode1{"/door", "node1/"};
+const std::filesystem::path kNode1Path = "/door/node1";
+
 void Check(const ReaderCase& c) {
   SCOPED_TRACE(c.name);
-  testing::TempDir dir;
-  dir.Write(std::string("node1/") + c.file, c.bytes);
+  testing::FakeFiles files;
+  files.Write(kNode1Path / c.file, c.bytes);
   CallerInfo info;
   c.start(info);
   CallerInfo expected = info;
   c.expect(expected);
-  EXPECT_EQ(ReadDropFile(c.type, DropDirectory{dir.Path(), "node1/"}, info), std::nullopt);
-  EXPECT_EQ(Describe(info), Describe(expected));
+  const Result<CallerInfo> read = ReadDropFile(files, c.type, kNode1, info);
+  ASSERT_TRUE(read) << read.Error();
+  EXPECT_EQ(Describe(*read), Describe(expected));
+}
+
+// A text drop file's fields, parsed from its bytes alone.
+CallerInfo Parsed(BbsType type, std::string_view bytes, const CallerInfo& info) {
+  const Result<CallerInfo, std::size_t> parsed = ParseTextDropFile(type, bytes, info);
+  EXPECT_TRUE(parsed) << "line " << parsed.Error();
+  return parsed ? *parsed : info;
 }
 
 TEST(DropFiles, FieldsOfEachReader) {
@@ -283,12 +297,9 @@ TEST(DropFiles, CallinfoRateCodes) {
   };
   for (const auto& [code, rate] : cases) {
     SCOPED_TRACE(code);
-    testing::TempDir dir;
-    dir.Write("CALLINFO.BBS", TextFile(With(kCallinfo, {{2, code}}), 36));
     CallerInfo info;
     info.baudRate = 1200;
-    EXPECT_EQ(ReadDropCallinfo(DropDirectory{dir.Path(), ""}, info), std::nullopt);
-    EXPECT_EQ(info.baudRate, rate);
+    EXPECT_EQ(Parsed(BbsType::wc, TextFile(With(kCallinfo, {{2, code}}), 36), info).baudRate, rate);
   }
 }
 
@@ -298,11 +309,8 @@ TEST(DropFiles, ChainSecondsBecomeMinutes) {
   };
   for (const auto& [seconds, minutes] : cases) {
     SCOPED_TRACE(seconds);
-    testing::TempDir dir;
-    dir.Write("CHAIN.TXT", TextFile(With(kChain, {{16, seconds}}), 31));
-    CallerInfo info;
-    EXPECT_EQ(ReadDropChain(DropDirectory{dir.Path(), ""}, info), std::nullopt);
-    EXPECT_EQ(info.timeLeft, minutes);
+    EXPECT_EQ(Parsed(BbsType::wwiv, TextFile(With(kChain, {{16, seconds}}), 31), {}).timeLeft,
+              minutes);
   }
 }
 
@@ -331,11 +339,11 @@ TEST(DropFiles, ReadFailureMessages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    testing::TempDir dir;
-    dir.Write(std::string("node1/") + c.file, c.bytes);
-    CallerInfo info;
-    EXPECT_EQ(ReadDropFile(c.type, DropDirectory{dir.Path(), "node1/"}, info), c.message);
-    EXPECT_EQ(Describe(info), Describe(CallerInfo{}));  // nothing half-filled
+    testing::FakeFiles files;
+    files.Write(kNode1Path / c.file, c.bytes);
+    const Result<CallerInfo> read = ReadDropFile(files, c.type, kNode1, CallerInfo{});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Error(), c.message);
   }
 }
 
@@ -349,26 +357,27 @@ TEST(DropFiles, NotFoundMessages) {
       {BbsType::tribbs, "ERROR: NODE1/TRIBBS.SYS not found!"},
       {BbsType::wwiv, "ERROR: NODE1/CHAIN.TXT not found!"},
   };
-  testing::TempDir dir;
+  testing::FakeFiles files;
   // A file of another host's kind is not taken instead.
-  dir.Write("node1/DOOR.SYS.BAK", TextFile(kDoorSys, 52));
+  files.Write(kNode1Path / "DOOR.SYS.BAK", TextFile(kDoorSys, 52));
   for (const auto& [type, message] : cases) {
     SCOPED_TRACE(message);
-    CallerInfo info;
-    EXPECT_EQ(ReadDropFile(type, DropDirectory{dir.Path(), "node1/"}, info), message);
+    const Result<CallerInfo> read = ReadDropFile(files, type, kNode1, CallerInfo{});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Error(), message);
   }
 }
 
 TEST(DropFiles, AbsoluteDropPathIgnoresTheWorkingDirectory) {
-  testing::TempDir dir;
-  dir.Write("bbs/DOOR.SYS", TextFile(kDoorSys, 52));
-  const std::string dropPath = (dir.Path() / "bbs").string() + "/";
-  CallerInfo info;
-  EXPECT_EQ(ReadDropDoorSys(DropDirectory{"/nonexistent-work-dir", dropPath}, info), std::nullopt);
-  EXPECT_EQ(info.userName.View(), "JOHN Q DOE");
+  testing::FakeFiles files;
+  files.Write("/bbs/DOOR.SYS", TextFile(kDoorSys, 52));
+  const Result<CallerInfo> read =
+      ReadDropDoorSys(files, DropDirectory{"/nonexistent-work-dir", "/bbs/"}, CallerInfo{});
+  ASSERT_TRUE(read) << read.Error();
+  EXPECT_EQ(read->userName.View(), "JOHN Q DOE");
 }
 
-TEST(DropFiles, EmptyAndUnreadableTextFiles) {
+TEST(DropFiles, EmptyGarbledAndUnreadableTextFiles) {
   const std::pair<BbsType, const char*> readers[] = {
       {BbsType::gap, "DOOR.SYS"},      {BbsType::sf, "SFDOORS.DAT"},
       {BbsType::rbbs, "DORINFO1.DEF"}, {BbsType::wc, "CALLINFO.BBS"},
@@ -378,27 +387,55 @@ TEST(DropFiles, EmptyAndUnreadableTextFiles) {
   for (int round = 0; round < 64; ++round) {
     for (int b = 0; b < 256; ++b) binary.push_back(static_cast<char>(b));
   }
+  using Kind = testing::FakeFiles::Kind;
   for (const auto& [type, file] : readers) {
     SCOPED_TRACE(file);
-    testing::TempDir dir;
-    const DropDirectory where{dir.Path(), "node1/"};
-    CallerInfo info;
-    dir.Write(std::string("node1/") + file, "");
-    EXPECT_EQ(ReadDropFile(type, where, info), std::nullopt);  // ends early: no failure
+    const std::filesystem::path path = kNode1Path / file;
+    // Ends early: no failure.
+    testing::FakeFiles files;
+    files.Write(path, "");
+    EXPECT_TRUE(ReadDropFile(files, type, kNode1, CallerInfo{}));
 
-    dir.Write(std::string("node1/") + file, binary);
-    const DropFailure garbage = ReadDropFile(type, where, info);
-    if (garbage) {
-      EXPECT_EQ(garbage->rfind("ERROR", 0), 0u) << *garbage;
+    files.Write(path, binary);
+    const Result<CallerInfo> garbage = ReadDropFile(files, type, kNode1, CallerInfo{});
+    if (!garbage) {
+      EXPECT_EQ(garbage.Error().rfind("ERROR", 0), 0u) << garbage.Error();
     }
 
-    // Opened, but reading fails (a directory of that name): the file's read message.
-    std::filesystem::remove(dir.Path() / "node1" / file);
-    std::filesystem::create_directories(dir.Path() / "node1" / file);
-    const DropFailure unreadable = ReadDropFile(type, where, info);
-    ASSERT_TRUE(unreadable.has_value());
-    EXPECT_NE(unreadable->find("from file: NODE1/"), std::string::npos) << *unreadable;
+    // There, but nothing a drop file can be read from: the file's read message, unread.
+    const std::pair<const char*, std::function<void(testing::FakeFiles&)>> unreadable[] = {
+        {"a directory", [&](testing::FakeFiles& f) { f.MakeDirectory(path); }},
+        {"a FIFO", [&](testing::FakeFiles& f) { f.MakeSpecial(path, Kind::fifo); }},
+        {"a device", [&](testing::FakeFiles& f) { f.MakeSpecial(path, Kind::device); }},
+        {"one byte past the limit",
+         [&](testing::FakeFiles& f) { f.Write(path, std::string(kTextFileLimit + 1, '1')); }},
+        {"a failing read", [&](testing::FakeFiles& f) {
+           f.Write(path, TextFile({}, 40));
+           f.FailOn(testing::FakeFiles::Operation::read, path, EIO);
+         }}};
+    for (const auto& [what, arrange] : unreadable) {
+      SCOPED_TRACE(what);
+      testing::FakeFiles refusing;
+      arrange(refusing);
+      const Result<CallerInfo> read = ReadDropFile(refusing, type, kNode1, CallerInfo{});
+      ASSERT_FALSE(read);
+      EXPECT_NE(read.Error().find("from file: NODE1/"), std::string::npos) << read.Error();
+    }
   }
+}
+
+TEST(DropFiles, AFileThatIsFoundButWillNotOpen) {
+  // Gone or locked away between the looks (finding the name, testing that it opens) and the
+  // open for reading.
+  testing::FakeFiles files;
+  files.Write(kNode1Path / "DOOR.SYS", TextFile(kDoorSys, 52));
+  int opens = 0;
+  files.fault = [&](testing::FakeFiles::Operation operation, const std::filesystem::path&) {
+    return operation == testing::FakeFiles::Operation::open && ++opens > 2 ? EACCES : 0;
+  };
+  const Result<CallerInfo> read = ReadDropFile(files, BbsType::gap, kNode1, CallerInfo{});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.Error(), "ERROR opening file:  NODE1/DOOR.SYS!");
 }
 
 // PCBOARD.SYS and USERS, binary.
@@ -480,15 +517,16 @@ TEST(DropFiles, PcboardFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    dir.Write(std::string("node1/") + c.pcboardFile, c.pcboard);
-    dir.Write(std::string("node1/") + c.usersFile, Users());
+    testing::FakeFiles files;
+    files.Write(kNode1Path / c.pcboardFile, c.pcboard);
+    files.Write(kNode1Path / c.usersFile, Users());
     CallerInfo info;
     info.errorCorrecting = true;
     CallerInfo expected = info;
     c.expect(expected);
-    EXPECT_EQ(ReadDropPcboard(DropDirectory{dir.Path(), "node1/"}, info), std::nullopt);
-    EXPECT_EQ(Describe(info), Describe(expected));
+    const Result<CallerInfo> read = ReadDropPcboard(files, kNode1, info);
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(Describe(*read), Describe(expected));
   }
 }
 
@@ -498,7 +536,7 @@ TEST(DropFiles, PcboardFailureMessages) {
     std::string pcboard;  // empty: no PCBOARD.SYS
     std::string users;    // empty: no USERS
     const char* message;
-    const char* directory = nullptr;  // a directory of this name: it opens, but reads fail
+    const char* unreadable = nullptr;  // a FIFO of this name: found, but never read
   };
   const Case cases[] = {
       {"no USERS", Pcboard(2), "", "ERROR: NODE1/USERS not found!"},
@@ -516,22 +554,16 @@ TEST(DropFiles, PcboardFailureMessages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    if (!c.pcboard.empty()) dir.Write("node1/PCBOARD.SYS", c.pcboard);
-    if (!c.users.empty()) dir.Write("node1/USERS", c.users);
-    if (c.directory) std::filesystem::create_directories(dir.Path() / "node1" / c.directory);
-    CallerInfo info;
-    EXPECT_EQ(ReadDropPcboard(DropDirectory{dir.Path(), "node1/"}, info), c.message);
-    EXPECT_EQ(Describe(info), Describe(CallerInfo{}));
+    testing::FakeFiles files;
+    if (!c.pcboard.empty()) files.Write(kNode1Path / "PCBOARD.SYS", c.pcboard);
+    if (!c.users.empty()) files.Write(kNode1Path / "USERS", c.users);
+    if (c.unreadable) {
+      files.MakeSpecial(kNode1Path / c.unreadable, testing::FakeFiles::Kind::fifo);
+    }
+    const Result<CallerInfo> read = ReadDropPcboard(files, kNode1, CallerInfo{});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Error(), c.message);
   }
-}
-
-TEST(FileExists, NeedsANameAndAFileThatOpens) {
-  testing::TempDir dir;
-  dir.Write("DOOR.SYS", "x");
-  EXPECT_TRUE(FileExists(dir.Path() / "DOOR.SYS"));
-  EXPECT_FALSE(FileExists(dir.Path() / "MISSING.SYS"));
-  EXPECT_FALSE(FileExists(""));
 }
 
 }  // namespace

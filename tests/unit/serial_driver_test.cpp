@@ -17,7 +17,7 @@ constexpr char kXoff = 0x13;
 struct SerialFixture {
   SerialFixture() {
     FakeLinkOpener opener(link);
-    driver.SerialOpen(std::get<std::unique_ptr<Link>>(opener.Open(LinkRequest{.comPort = 1})));
+    driver.SerialOpen(*opener.Open(LinkRequest{.comPort = 1}));
   }
   // Every byte the door can read now, oldest first.
   std::string ReadAll() {
@@ -183,7 +183,7 @@ TEST(SerialDriver, ASecondOpenIsIgnored) {
   SerialFixture serial;
   FakeLink other;
   FakeLinkOpener opener(other);
-  serial.driver.SerialOpen(std::get<std::unique_ptr<Link>>(opener.Open(LinkRequest{.comPort = 2})));
+  serial.driver.SerialOpen(*opener.Open(LinkRequest{.comPort = 2}));
   serial.Send("x");
   EXPECT_EQ(serial.link.output, "x");
   EXPECT_EQ(other.output, "");

@@ -40,8 +40,8 @@ constexpr int kAltDScanCode = 32;
 
 }  // namespace
 
-std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, bool ownDescriptors,
-                                                   int reportFd, std::string* error) {
+Result<std::unique_ptr<CursesConsole>> CursesConsole::Open(int inFd, int outFd, bool ownDescriptors,
+                                                           int reportFd) {
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->inFd_ = inFd;
   console->outFd_ = outFd;
@@ -51,15 +51,13 @@ std::unique_ptr<CursesConsole> CursesConsole::Open(int inFd, int outFd, bool own
   console->in_ = ::fdopen(::fcntl(inFd, F_DUPFD_CLOEXEC, 0), "r");
   console->out_ = ::fdopen(::fcntl(outFd, F_DUPFD_CLOEXEC, 0), "w");
   if (console->in_ == nullptr || console->out_ == nullptr) {
-    if (error) *error = "cannot open the console terminal";
-    return nullptr;
+    return Failure{"cannot open the console terminal"};
   }
   const char* term = std::getenv("TERM");
   console->screen_ =
       newterm(term != nullptr && *term != '\0' ? term : "vt100", console->out_, console->in_);
   if (console->screen_ == nullptr) {
-    if (error) *error = "the console terminal type is not known (TERM)";
-    return nullptr;
+    return Failure{"the console terminal type is not known (TERM)"};
   }
   set_term(console->screen_);
   raw();

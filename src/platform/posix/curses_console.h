@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "text/result.h"
 
 struct screen;
 
@@ -18,11 +19,10 @@ namespace tallypay {
 class CursesConsole final : public Console {
  public:
   // Opens the console on a terminal given by its input and output descriptors (not owned unless
-  // ownDescriptors). Messages that must outlive the door go to reportFd (stderr), or with -1 to
-  // the console's own terminal once it is restored. Returns nothing when the terminal cannot be
-  // set up.
-  static std::unique_ptr<CursesConsole> Open(int inFd, int outFd, bool ownDescriptors, int reportFd,
-                                             std::string* error);
+  // ownDescriptors), or says why the terminal cannot be set up. Messages that must outlive the
+  // door go to reportFd (stderr), or with -1 to the console's own terminal once it is restored.
+  static Result<std::unique_ptr<CursesConsole>> Open(int inFd, int outFd, bool ownDescriptors,
+                                                     int reportFd);
   CursesConsole(const CursesConsole&) = delete;
   CursesConsole& operator=(const CursesConsole&) = delete;
   ~CursesConsole() override;

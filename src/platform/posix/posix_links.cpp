@@ -29,9 +29,9 @@ namespace {
 constexpr std::string_view kTelnetSuffix = ",telnet";
 constexpr int kConnectMilliseconds = 10000;
 
-std::string Reason(std::string_view what, std::string_view link, int error) {
-  return "ERROR: " + std::string(what) + " " + std::string(link) + ": " + std::strerror(error) +
-         "!";
+Failure<std::string> Reason(std::string_view what, std::string_view link, int error) {
+  return Failure{"ERROR: " + std::string(what) + " " + std::string(link) + ": " +
+                 std::strerror(error) + "!"};
 }
 
 // The termios speeds, so that a rate maps to the nearest one the device can be set to.
@@ -222,14 +222,14 @@ class DescriptorLink final : public Link {
   std::vector<std::pair<int, int>> savedFlags_;
 };
 
-using Opened = std::variant<std::unique_ptr<Link>, std::string>;
+using Opened = Result<std::unique_ptr<Link>>;
 
 Opened OpenDevice(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Reason("Unable to open the caller's link", path, errno);
   if (::isatty(fd) != 1) {
     ::close(fd);
-    return "ERROR: The caller's link " + path + " is not a terminal!";
+    return Failure{"ERROR: The caller's link " + path + " is not a terminal!"};
   }
   auto link = std::make_unique<DescriptorLink>(fd, fd, true, DescriptorLink::Kind::serialPort);
   link->PrepareTerminals();
@@ -242,7 +242,7 @@ Opened OpenInherited(int in, int out, const std::string& name) {
   const int outMode = ::fcntl(out, F_GETFL);
   if (inMode < 0 || outMode < 0) return Reason("Unable to use the caller's link", name, errno);
   if ((inMode & O_ACCMODE) == O_WRONLY || (outMode & O_ACCMODE) == O_RDONLY) {
-    return "ERROR: The caller's link " + name + " is not open for reading and writing!";
+    return Failure{"ERROR: The caller's link " + name + " is not open for reading and writing!"};
   }
   // The sysop's shell must not inherit the caller's connection (and hold the line open).
   for (const int fd : {in, out}) {
@@ -257,7 +257,7 @@ Opened OpenInherited(int in, int out, const std::string& name) {
 Opened OpenTcp(const std::string& target, const std::string& name) {
   const std::size_t colon = target.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
-    return "ERROR: The caller's link " + name + " needs the form tcp:HOST:PORT!";
+    return Failure{"ERROR: The caller's link " + name + " needs the form tcp:HOST:PORT!"};
   }
   std::string host = target.substr(0, colon);
   const std::string port = target.substr(colon + 1);
@@ -269,7 +269,8 @@ Opened OpenTcp(const std::string& target, const std::string& name) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (const int failure = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); failure != 0) {
-    return "ERROR: Unable to find the caller's link " + name + ": " + ::gai_strerror(failure) + "!";
+    return Failure{"ERROR: Unable to find the caller's link " + name + ": " +
+                   ::gai_strerror(failure) + "!"};
   }
   int error = ECONNREFUSED;
   int fd = -1;
@@ -343,11 +344,11 @@ class Opener final : public LinkOpener {
     } else if (request.comPort >= 1 && request.comPort <= 4) {
       name = "/dev/ttyS" + std::to_string(request.comPort - 1);
     } else {
-      return "ERROR: No caller link for COM" + std::to_string(request.comPort) +
-             ": set TALLYPAY_LINK!";
+      return Failure{"ERROR: No caller link for COM" + std::to_string(request.comPort) +
+                     ": set TALLYPAY_LINK!"};
     }
 
-    Opened opened;
+    Opened opened = Failure{std::string()};
     if (name == "stdio") {
       opened = OpenInherited(STDIN_FILENO, STDOUT_FILENO, name);
     } else if (const std::optional<int> fd = DescriptorNumber(name)) {
@@ -355,19 +356,19 @@ class Opener final : public LinkOpener {
     } else if (name.rfind("tcp:", 0) == 0) {
       opened = OpenTcp(name.substr(4), name);
     } else if (name.rfind("fd:", 0) == 0 || name.empty()) {
-      return "ERROR: The caller's link '" + name +
-             "' is no terminal, stdio, fd:N or tcp:HOST:PORT!";
+      return Failure{"ERROR: The caller's link '" + name +
+                     "' is no terminal, stdio, fd:N or tcp:HOST:PORT!"};
     } else {
       opened = OpenDevice(name);
     }
-    auto* link = std::get_if<std::unique_ptr<Link>>(&opened);
-    if (link == nullptr) return opened;
+    if (!opened) return opened;
+    std::unique_ptr<Link>* link = &*opened;
 
     // The sysop's keyboard must never take the caller's bytes, nor the caller see the console.
     const auto& descriptors = static_cast<const DescriptorLink&>(**link);
     if (SameObject(descriptors.In(), consoleFd_) || SameObject(descriptors.Out(), consoleFd_)) {
       (*link)->Close();
-      return "ERROR: The caller's link " + name + " is the sysop's console!";
+      return Failure{"ERROR: The caller's link " + name + " is the sysop's console!"};
     }
     if (telnet) return std::make_unique<TelnetLink>(std::move(*link));
     return opened;

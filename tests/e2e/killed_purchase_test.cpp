@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "door_on_disk.h"
 #include "support/child_process.h"
-#include "support/door_fixture.h"
 #include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
@@ -28,7 +28,8 @@ std::optional<std::string> NewFileBeside(const TempDir& dir) {
 
 TEST(KilledMidPurchase, AtEverySystemCallTheFilesAreOldOrNewNeverAMix) {
   const PurchaseScript& card = PurchaseScripts()[0];
-  DoorFixture clean;
+  DoorOnDisk cleanRun;
+  DoorFixture& clean = cleanRun.fixture;
   QueuePurchase(clean, card);
   const std::string sfDoorsOld = clean.dir.Read("SFDOORS.DAT");
   const TracedRun counted = RunTraced([&] { return clean.Run().exitCode; }, 0);
@@ -45,7 +46,8 @@ TEST(KilledMidPurchase, AtEverySystemCallTheFilesAreOldOrNewNeverAMix) {
   for (int at = 1; at <= counted.systemCalls; ++at) {
     SCOPED_TRACE(::testing::Message()
                  << "killed at system call " << at << " of " << counted.systemCalls);
-    DoorFixture fixture;
+    DoorOnDisk onDisk;
+    DoorFixture& fixture = onDisk.fixture;
     QueuePurchase(fixture, card);
     const TracedRun run = RunTraced([&] { return fixture.Run().exitCode; }, at);
     ASSERT_TRUE(run.traced);
@@ -63,7 +65,7 @@ TEST(KilledMidPurchase, AtEverySystemCallTheFilesAreOldOrNewNeverAMix) {
     EXPECT_TRUE(!upgraded || orders == orderLine);
     EXPECT_TRUE(log.empty() || upgraded);
 
-    const std::optional<std::string> beside = NewFileBeside(fixture.dir);
+    const std::optional<std::string> beside = NewFileBeside(onDisk.dir);
     if (beside) {
       EXPECT_FALSE(upgraded);
       if (*beside == sfDoorsNew) ++betweenWriteAndRename;

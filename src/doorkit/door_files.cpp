@@ -1,0 +1,13 @@
+// The end of the door on a file it could not read.
+#include "doorkit/door_files.h"
+
+#include "doorkit/door.h"
+
+namespace tallypay {
+
+void EndOnUnreadableFile(Door& door, const FileFault& fault) {
+  door.ReportIoFailure(fault.detail);
+  EndDoor(fault.error != 0 ? fault.error : 1);
+}
+
+}  // namespace tallypay

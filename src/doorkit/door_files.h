@@ -1,0 +1,25 @@
+// The files the door reads: how much of each it takes at most, and the end of the door when one
+// that opened cannot be read.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/files.h"
+
+namespace tallypay {
+
+class Door;
+
+// Sysops and hosts write these files a few hundred bytes long. One past its limit is something
+// else under the file's name (a device, a log, a disk image) and is refused unread.
+inline constexpr std::size_t kTextFileLimit = 64 * 1024;  // door configuration, text drop files,
+                                                          // SFDOORS.DAT
+inline constexpr std::size_t kChargeConfigLimit = 1024 * 1024;  // TALLYPAY.DAT
+// Screen files are shown a piece of this size at a time, whatever their length.
+inline constexpr std::size_t kScreenFilePiece = 16 * 1024;
+
+// A file that was found but could not be read, where nothing else is said of it: the one-line
+// report, and the end of the door with its error number.
+[[noreturn]] void EndOnUnreadableFile(Door& door, const FileFault& fault);
+
+}  // namespace tallypay

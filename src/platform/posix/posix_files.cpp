@@ -1,0 +1,307 @@
+// Files on POSIX. Nothing is opened in a way that can block: a FIFO or a device is refused before
+// it is opened (opening one can wait for a writer, or act on a line), every open is non-blocking,
+// and what was opened is checked to be a regular file before it is read or written.
+#include "platform/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace tallypay {
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+[[noreturn]] void Fail(int error, std::string detail) {
+  throw IoFailure{error, std::move(detail) + ": " + std::strerror(error)};
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int Get() const { return fd_; }
+  // Closes now and reports the close's own failure.
+  [[nodiscard]] int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// The kind of file a path names (symbolic links followed), or nothing when there is none.
+std::optional<mode_t> TypeOf(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mode & S_IFMT;
+}
+
+bool Special(mode_t type) {
+  return type != S_IFREG && type != S_IFDIR;
+}
+
+// Why a file that is not a regular one is refused, with the error number the door ends with.
+std::pair<int, std::string> Refusal(mode_t type) {
+  switch (type) {
+    case S_IFDIR:
+      return {EISDIR, std::strerror(EISDIR)};
+    case S_IFIFO:
+      return {EINVAL, "not a regular file (a FIFO)"};
+    case S_IFCHR:
+      return {EINVAL, "not a regular file (a character device)"};
+    case S_IFBLK:
+      return {EINVAL, "not a regular file (a block device)"};
+    case S_IFSOCK:
+      return {EINVAL, "not a regular file (a socket)"};
+    default:
+      return {EINVAL, "not a regular file"};
+  }
+}
+
+FileFault Refused(const std::string& name, mode_t type) {
+  const auto [error, why] = Refusal(type);
+  return FileFault{FileFaultKind::notRegular, error, "cannot read " + name + ": " + why};
+}
+
+[[noreturn]] void FailRefused(std::string_view what, const std::string& name, mode_t type) {
+  const auto [error, why] = Refusal(type);
+  throw IoFailure{error, std::string(what) + " " + name + ": " + why};
+}
+
+FileFault Fault(FileFaultKind kind, int error, std::string_view what, const std::string& name) {
+  return FileFault{kind, error, std::string(what) + " " + name + ": " + std::strerror(error)};
+}
+
+struct OpenedFile {
+  Descriptor file;
+  std::uint64_t size = 0;
+};
+
+FileResult<OpenedFile> OpenRegular(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  if (const std::optional<mode_t> type = TypeOf(path); type && Special(*type)) {
+    return Failure{Refused(name, *type)};
+  }
+  const int fd = ::open(path.c_str(), kReadFlags);
+  if (fd < 0) return Failure{Fault(FileFaultKind::notOpened, errno, "cannot open", name)};
+  Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) {
+    return Failure{Fault(FileFaultKind::readFailed, errno, "cannot examine", name)};
+  }
+  if (!S_ISREG(status.st_mode)) return Failure{Refused(name, status.st_mode & S_IFMT)};
+  return OpenedFile{std::move(file), static_cast<std::uint64_t>(status.st_size)};
+}
+
+FileFault TooLarge(const std::string& name, std::size_t limit) {
+  return FileFault{FileFaultKind::tooLarge, EFBIG,
+                   "cannot read " + name + ": larger than " + std::to_string(limit) + " bytes"};
+}
+
+// One read, repeated when a signal interrupted it; -1 with errno on a failure.
+ssize_t ReadOnce(int fd, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+class PosixReader final : public FileReader {
+ public:
+  PosixReader(Descriptor file, std::string name) : file_(std::move(file)), name_(std::move(name)) {}
+  FileResult<std::size_t> Read(std::span<char> into) override {
+    const ssize_t n = ReadOnce(file_.Get(), into.data(), into.size());
+    if (n < 0) return Failure{Fault(FileFaultKind::readFailed, errno, "cannot read", name_)};
+    return static_cast<std::size_t>(n);
+  }
+
+ private:
+  Descriptor file_;
+  std::string name_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void LockWholeFile(int fd, const std::string& name, std::chrono::milliseconds patience,
+                   const std::function<bool()>& stopWaiting) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (::fcntl(fd, F_SETLK, &lock) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EACCES) Fail(error, "cannot lock " + name);
+    if (std::chrono::steady_clock::now() >= deadline) Fail(error, "lock not free on " + name);
+    // A termination signal waits for no lock: nothing has been written yet.
+    if (stopWaiting && stopWaiting()) Fail(EINTR, "stopped waiting for the lock on " + name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+PosixFiles::PosixFiles(std::function<bool()> stopWaiting) : stopWaiting_(std::move(stopWaiting)) {}
+
+bool PosixFiles::Exists(const std::filesystem::path& path) {
+  if (path.empty()) return false;
+  // A FIFO or a device is there, but is not opened to find that out.
+  if (const std::optional<mode_t> type = TypeOf(path); type && Special(*type)) return true;
+  const int fd = ::open(path.c_str(), kReadFlags);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::vector<std::string> PosixFiles::List(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  const std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : dir;
+  for (std::filesystem::directory_iterator it(where, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+FileResult<std::string> PosixFiles::ReadWhole(const std::filesystem::path& path,
+                                              std::size_t limit) {
+  FileResult<OpenedFile> opened = OpenRegular(path);
+  if (!opened) return opened.AsFailure();
+  const std::string name = path.string();
+  if (opened->size > limit) return Failure{TooLarge(name, limit)};
+  // The size is only a hint (files under /proc say 0, a file may grow): the limit holds anyway.
+  std::string content;
+  content.reserve(static_cast<std::size_t>(opened->size));
+  char buffer[65536];
+  for (;;) {
+    const std::size_t room = std::min(sizeof buffer, limit + 1 - content.size());
+    const ssize_t n = ReadOnce(opened->file.Get(), buffer, room);
+    if (n < 0) return Failure{Fault(FileFaultKind::readFailed, errno, "cannot read", name)};
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > limit) return Failure{TooLarge(name, limit)};
+  }
+  return content;
+}
+
+FileResult<std::string> PosixFiles::ReadAt(const std::filesystem::path& path, std::uint64_t offset,
+                                           std::size_t size) {
+  FileResult<OpenedFile> opened = OpenRegular(path);
+  if (!opened) return opened.AsFailure();
+  std::string content(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(opened->file.Get(), content.data() + got, size - got,
+                              static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Failure{Fault(FileFaultKind::readFailed, errno, "cannot read", path.string())};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  content.resize(got);
+  return content;
+}
+
+FileResult<std::unique_ptr<FileReader>> PosixFiles::OpenReader(const std::filesystem::path& path) {
+  FileResult<OpenedFile> opened = OpenRegular(path);
+  if (!opened) return opened.AsFailure();
+  return std::unique_ptr<FileReader>(
+      std::make_unique<PosixReader>(std::move(opened->file), path.string()));
+}
+
+void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_view bytes,
+                              Privacy privacy, std::chrono::milliseconds patience) {
+  const std::string name = path.string();
+  if (const std::optional<mode_t> type = TypeOf(path); type && Special(*type)) {
+    FailRefused("cannot open", name, *type);
+  }
+  const mode_t mode = privacy == Privacy::ownerOnly ? 0600 : 0644;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) Fail(errno, "cannot open " + name);
+  Descriptor file(fd);
+  struct stat opened {};
+  if (::fstat(file.Get(), &opened) != 0) Fail(errno, "cannot examine " + name);
+  if (!S_ISREG(opened.st_mode)) FailRefused("cannot open", name, opened.st_mode & S_IFMT);
+  LockWholeFile(file.Get(), name, patience, stopWaiting_);
+  struct stat before {};
+  if (::fstat(file.Get(), &before) != 0) Fail(errno, "cannot examine " + name);
+  if (!WriteAll(file.Get(), bytes)) {
+    const int error = errno;
+    // Take back whatever part of the record reached the file, so no half line stays behind.
+    if (::ftruncate(file.Get(), before.st_size) != 0) {
+      // The record is still incomplete; report the write failure that caused it.
+    }
+    Fail(error, "cannot write " + name);
+  }
+  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  mode_t mode = 0644;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) FailRefused("cannot replace", name, old.st_mode & S_IFMT);
+    mode = old.st_mode & 07777;
+  }
+
+  std::string pattern = name + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Fail(errno, "cannot create a new " + name);
+  Descriptor file(fd);
+  auto failWith = [&](int error, const std::string& what) {
+    ::unlink(pattern.c_str());
+    Fail(error, what);
+  };
+  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
+  if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
+  if (::fsync(file.Get()) != 0) failWith(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) failWith(error, "cannot close " + name);
+  if (::rename(pattern.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
+  // Make the rename itself durable.
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace tallypay

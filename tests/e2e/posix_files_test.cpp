@@ -1,0 +1,160 @@
+// The door's files on the real file system: a FIFO or a device under a file's name is refused at
+// once and never read (opening a FIFO would wait for a writer for ever, /dev/zero never ends), a
+// file past its limit is refused, a record lock another process keeps is waited for only so long
+// and not at all once the door is told to end, and a replaced file keeps its permissions.
+#include "platform/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace tallypay {
+namespace {
+
+using testing::LockHolder;
+using testing::TempDir;
+
+TEST(AppendRecord, ALockThatStaysTakenIsAFailureAndWritesNothing) {
+  const TempDir dir;
+  const auto path = dir.Write("ORDERS.TXT", "\"an earlier order\"\r\n");
+  PosixFiles files;
+  {
+    const LockHolder other(path);
+    ASSERT_TRUE(other.Held());
+    try {
+      files.AppendRecord(path, "\"a new order\"\r\n", Privacy::ownerOnly,
+                         std::chrono::milliseconds(0));
+      ADD_FAILURE() << "appended under another process's lock";
+    } catch (const IoFailure& failure) {
+      EXPECT_TRUE(failure.error == EAGAIN || failure.error == EACCES) << failure.error;
+      EXPECT_NE(failure.detail.find("lock"), std::string::npos) << failure.detail;
+    }
+    EXPECT_EQ(dir.Read("ORDERS.TXT"), "\"an earlier order\"\r\n");
+  }
+  // Let go, the same append goes through.
+  files.AppendRecord(path, "\"a new order\"\r\n", Privacy::ownerOnly, std::chrono::milliseconds(0));
+  EXPECT_EQ(dir.Read("ORDERS.TXT"), "\"an earlier order\"\r\n\"a new order\"\r\n");
+}
+
+TEST(AppendRecord, ATerminationRequestEndsTheWaitForALock) {
+  const TempDir dir;
+  const auto path = dir.Write("ORDERS.TXT", "");
+  const LockHolder other(path);
+  ASSERT_TRUE(other.Held());
+  int asked = 0;
+  PosixFiles files([&] { return ++asked >= 3; });
+  try {
+    // Patient far beyond the test's time-out: only the request can end the wait.
+    files.AppendRecord(path, "\"a new order\"\r\n", Privacy::ownerOnly, std::chrono::hours(1));
+    ADD_FAILURE() << "appended under another process's lock";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.error, EINTR);
+  }
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(dir.Read("ORDERS.TXT"), "");
+}
+
+TEST(ReplaceWhole, KeepsTheOldFilesPermissionsAndLeavesNothingBeside) {
+  PosixFiles files;
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(mode);
+    const TempDir dir;
+    const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    files.ReplaceWhole(path, "new\r\n");
+    EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(dir.Names().size(), 1u);
+  }
+}
+
+TEST(PosixFiles, ExistsNeedsANameAndAFileThatOpens) {
+  const TempDir dir;
+  dir.Write("DOOR.SYS", "x");
+  PosixFiles files;
+  EXPECT_TRUE(files.Exists(dir.Path() / "DOOR.SYS"));
+  EXPECT_FALSE(files.Exists(dir.Path() / "MISSING.SYS"));
+  EXPECT_FALSE(files.Exists(""));
+}
+
+TEST(PosixFiles, ReadsRegularFilesWithinTheirLimit) {
+  const TempDir dir;
+  const auto path = dir.Write("DOOR.SYS", std::string(1000, 'x'));
+  PosixFiles files;
+  const FileResult<std::string> whole = files.ReadWhole(path, 1000);
+  ASSERT_TRUE(whole) << whole.Error().detail;
+  EXPECT_EQ(whole->size(), 1000u);
+  const FileResult<std::string> over = files.ReadWhole(path, 999);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.Error().kind, FileFaultKind::tooLarge);
+  EXPECT_EQ(over.Error().error, EFBIG);
+
+  const FileResult<std::string> missing = files.ReadWhole(dir.Path() / "NONE", 1000);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Error().kind, FileFaultKind::notOpened);
+  EXPECT_EQ(missing.Error().error, ENOENT);
+
+  FileResult<std::unique_ptr<FileReader>> reader = files.OpenReader(path);
+  ASSERT_TRUE(reader);
+  std::array<char, 300> piece{};
+  std::size_t total = 0;
+  for (;;) {
+    const FileResult<std::size_t> got = (*reader)->Read(piece);
+    ASSERT_TRUE(got);
+    if (*got == 0) break;
+    total += *got;
+  }
+  EXPECT_EQ(total, 1000u);
+}
+
+// A file under a name that is no regular file: every operation refuses it at once.
+TEST(PosixFiles, AFifoADeviceOrADirectoryIsRefusedWithoutWaiting) {
+  const TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.Path() / "FIFO").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.Path() / "ZERO");
+  std::filesystem::create_directory(dir.Path() / "DIRECTORY");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  PosixFiles files;
+  for (const Case& c : {Case{"FIFO", EINVAL}, Case{"ZERO", EINVAL}, Case{"DIRECTORY", EISDIR}}) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.Path() / c.name;
+    EXPECT_TRUE(files.Exists(path));
+    const FileResult<std::string> whole = files.ReadWhole(path, 1 << 20);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.Error().kind, FileFaultKind::notRegular);
+    EXPECT_EQ(whole.Error().error, c.error);
+    EXPECT_FALSE(files.ReadAt(path, 0, 400));
+    EXPECT_FALSE(files.OpenReader(path));
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { files.AppendRecord(path, "line\r\n", Privacy::shared); },
+             [&] { files.ReplaceWhole(path, "line\r\n"); }}) {
+      try {
+        write();
+        ADD_FAILURE() << "written";
+      } catch (const IoFailure& failure) {
+        EXPECT_EQ(failure.error, c.error) << failure.detail;
+      }
+    }
+  }
+  // Still what they were: nothing was renamed over them or created beside.
+  struct stat status {};
+  ASSERT_EQ(::stat((dir.Path() / "FIFO").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "ZERO"));
+  EXPECT_EQ(dir.Names().size(), 3u);
+}
+
+}  // namespace
+}  // namespace tallypay

@@ -1,0 +1,294 @@
+#include "support/fake_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tallypay::testing {
+
+namespace {
+
+[[noreturn]] void Fail(int error, const std::string& what) {
+  throw IoFailure{error, what + ": " + std::strerror(error)};
+}
+
+FileFault Fault(FileFaultKind kind, int error, const std::string& what) {
+  return FileFault{kind, error, what + ": " + std::strerror(error)};
+}
+
+std::string Parent(const std::string& key) {
+  return std::filesystem::path(key).parent_path().string();
+}
+
+class FakeReader final : public FileReader {
+ public:
+  FakeReader(std::string bytes, std::size_t piece, std::function<int()> fault)
+      : bytes_(std::move(bytes)), piece_(piece), fault_(std::move(fault)) {}
+  FileResult<std::size_t> Read(std::span<char> into) override {
+    if (const int error = fault_(); error != 0) {
+      return Failure{Fault(FileFaultKind::readFailed, error, "cannot read")};
+    }
+    std::size_t count = std::min(into.size(), bytes_.size() - at_);
+    if (piece_ != 0) count = std::min(count, piece_);
+    std::copy_n(bytes_.data() + at_, count, into.data());
+    at_ += count;
+    return count;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::function<int()> fault_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string FakeFiles::Key(const std::filesystem::path& path) {
+  std::string key = path.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+const FakeFiles::Entry* FakeFiles::Find(const std::string& key) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+int FakeFiles::FaultOf(Operation operation, const std::string& key) const {
+  if (const auto it = failures_.find({operation, key}); it != failures_.end()) return it->second;
+  return fault ? fault(operation, key) : 0;
+}
+
+void FakeFiles::FailOn(Operation operation, const std::filesystem::path& path, int error) {
+  failures_[{operation, Key(path)}] = error;
+}
+
+void FakeFiles::AddParents(const std::string& key) {
+  for (std::string parent = Parent(key); !parent.empty() && parent != key;
+       parent = Parent(parent)) {
+    entries_.try_emplace(parent, Entry{Kind::directory, {}, 0755});
+    if (parent == "/") break;
+  }
+}
+
+void FakeFiles::Write(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+  const std::string key = Key(path);
+  AddParents(key);
+  entries_[key] = Entry{Kind::regular, std::string(bytes), mode};
+}
+
+void FakeFiles::MakeDirectory(const std::filesystem::path& path) {
+  const std::string key = Key(path);
+  AddParents(key);
+  entries_[key] = Entry{Kind::directory, {}, 0755};
+}
+
+void FakeFiles::MakeSpecial(const std::filesystem::path& path, Kind kind) {
+  const std::string key = Key(path);
+  AddParents(key);
+  entries_[key] = Entry{kind, {}, 0644};
+}
+
+void FakeFiles::Remove(const std::filesystem::path& path) {
+  const std::string key = Key(path);
+  entries_.erase(key);
+  const std::string below = key + "/";
+  for (auto it = entries_.lower_bound(below);
+       it != entries_.end() && it->first.starts_with(below);) {
+    it = entries_.erase(it);
+  }
+}
+
+std::string FakeFiles::Read(const std::filesystem::path& path) const {
+  const Entry* entry = Find(Key(path));
+  return entry != nullptr && entry->kind == Kind::regular ? entry->bytes : std::string();
+}
+
+bool FakeFiles::Has(const std::filesystem::path& path) const {
+  return Find(Key(path)) != nullptr;
+}
+
+std::optional<unsigned> FakeFiles::Mode(const std::filesystem::path& path) const {
+  const Entry* entry = Find(Key(path));
+  if (entry == nullptr) return std::nullopt;
+  return entry->mode;
+}
+
+std::vector<std::string> FakeFiles::Names(const std::filesystem::path& dir) const {
+  const std::string key = Key(dir.empty() ? std::filesystem::path(".") : dir);
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : entries_) {
+    if (name != key && Parent(name) == key) {
+      names.push_back(std::filesystem::path(name).filename().string());
+    }
+  }
+  return names;
+}
+
+bool FakeFiles::Exists(const std::filesystem::path& path) {
+  if (path.empty()) return false;
+  const std::string key = Key(path);
+  const Entry* entry = Find(key);
+  if (entry == nullptr) return false;
+  if (entry->kind == Kind::fifo || entry->kind == Kind::device) return true;
+  return FaultOf(Operation::open, key) == 0;
+}
+
+std::vector<std::string> FakeFiles::List(const std::filesystem::path& dir) {
+  if (FaultOf(Operation::list, Key(dir)) != 0) return {};
+  return Names(dir);
+}
+
+FileResult<const FakeFiles::Entry*> FakeFiles::OpenRegular(const std::string& key) {
+  const Entry* entry = Find(key);
+  if (entry == nullptr) {
+    return Failure{Fault(FileFaultKind::notOpened, ENOENT, "cannot open " + key)};
+  }
+  if (entry->kind == Kind::directory) {
+    return Failure{Fault(FileFaultKind::notRegular, EISDIR, "cannot read " + key)};
+  }
+  if (entry->kind != Kind::regular) {
+    return Failure{FileFault{FileFaultKind::notRegular, EINVAL,
+                             "cannot read " + key + ": not a regular file"}};
+  }
+  if (const int error = FaultOf(Operation::open, key); error != 0) {
+    return Failure{Fault(FileFaultKind::notOpened, error, "cannot open " + key)};
+  }
+  return entry;
+}
+
+FileResult<std::string> FakeFiles::ReadWhole(const std::filesystem::path& path, std::size_t limit) {
+  const std::string key = Key(path);
+  const FileResult<const Entry*> opened = OpenRegular(key);
+  if (!opened) return opened.AsFailure();
+  if ((*opened)->bytes.size() > limit) {
+    return Failure{FileFault{FileFaultKind::tooLarge, EFBIG, "cannot read " + key + ": too large"}};
+  }
+  if (const int error = FaultOf(Operation::read, key); error != 0) {
+    return Failure{Fault(FileFaultKind::readFailed, error, "cannot read " + key)};
+  }
+  return (*opened)->bytes;
+}
+
+FileResult<std::string> FakeFiles::ReadAt(const std::filesystem::path& path, std::uint64_t offset,
+                                          std::size_t size) {
+  const std::string key = Key(path);
+  const FileResult<const Entry*> opened = OpenRegular(key);
+  if (!opened) return opened.AsFailure();
+  if (const int error = FaultOf(Operation::read, key); error != 0) {
+    return Failure{Fault(FileFaultKind::readFailed, error, "cannot read " + key)};
+  }
+  const std::string& bytes = (*opened)->bytes;
+  if (offset >= bytes.size()) return std::string();
+  return bytes.substr(static_cast<std::size_t>(offset), size);
+}
+
+FileResult<std::unique_ptr<FileReader>> FakeFiles::OpenReader(const std::filesystem::path& path) {
+  const std::string key = Key(path);
+  const FileResult<const Entry*> opened = OpenRegular(key);
+  if (!opened) return opened.AsFailure();
+  return std::unique_ptr<FileReader>(std::make_unique<FakeReader>(
+      (*opened)->bytes, readPiece, [this, key] { return FaultOf(Operation::read, key); }));
+}
+
+void FakeFiles::AppendRecord(const std::filesystem::path& path, std::string_view bytes,
+                             Privacy privacy, std::chrono::milliseconds) {
+  const std::string key = Key(path);
+  const Entry* existing = Find(key);
+  if (existing != nullptr && existing->kind == Kind::directory) Fail(EISDIR, "cannot open " + key);
+  if (existing != nullptr && existing->kind != Kind::regular) {
+    throw IoFailure{EINVAL, "cannot open " + key + ": not a regular file"};
+  }
+  const Entry* parent = Find(Parent(key));
+  if (parent == nullptr || parent->kind != Kind::directory) Fail(ENOENT, "cannot open " + key);
+  if (const int error = FaultOf(Operation::open, key); error != 0) {
+    Fail(error, "cannot open " + key);
+  }
+  // Opening creates the file, as O_CREAT does, whatever happens after.
+  Entry& entry =
+      entries_
+          .try_emplace(key, Entry{Kind::regular, {}, privacy == Privacy::ownerOnly ? 0600u : 0644u})
+          .first->second;
+  if (locks_.contains(key)) Fail(EAGAIN, "lock not free on " + key);
+  if (const int error = FaultOf(Operation::lock, key); error != 0) {
+    Fail(error, "cannot lock " + key);
+  }
+  // A failed write leaves nothing: the real one takes back what reached the file.
+  if (const int error = FaultOf(Operation::write, key); error != 0) {
+    Fail(error, "cannot write " + key);
+  }
+  entry.bytes += bytes;
+  journal.push_back("append " + key);
+  if (const int error = FaultOf(Operation::flush, key); error != 0) {
+    Fail(error, "cannot flush " + key);
+  }
+  journal.push_back("flush " + key);
+  if (const int error = FaultOf(Operation::close, key); error != 0) {
+    Fail(error, "cannot close " + key);
+  }
+  journal.push_back("close " + key);
+}
+
+void FakeFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string key = Key(path);
+  unsigned mode = 0644;
+  if (const Entry* old = Find(key)) {
+    if (old->kind == Kind::directory) Fail(EISDIR, "cannot replace " + key);
+    if (old->kind != Kind::regular) {
+      throw IoFailure{EINVAL, "cannot replace " + key + ": not a regular file"};
+    }
+    mode = old->mode;
+  }
+  const Entry* parent = Find(Parent(key));
+  if (parent == nullptr || parent->kind != Kind::directory) {
+    Fail(ENOENT, "cannot create a new " + key);
+  }
+  if (const int error = FaultOf(Operation::create, key); error != 0) {
+    Fail(error, "cannot create a new " + key);
+  }
+  const std::string beside = key + ".new";
+  entries_[beside] = Entry{Kind::regular, {}, mode};
+  journal.push_back("create " + beside);
+  const auto step = [&](Operation operation, const char* what) {
+    if (const int error = FaultOf(operation, key); error != 0) {
+      entries_.erase(beside);
+      Fail(error, std::string(what) + " " + key);
+    }
+  };
+  step(Operation::write, "cannot write");
+  entries_[beside].bytes = std::string(bytes);
+  journal.push_back("write " + beside);
+  step(Operation::flush, "cannot flush");
+  journal.push_back("flush " + beside);
+  step(Operation::close, "cannot close");
+  step(Operation::rename, "cannot replace");
+  entries_[key] = std::move(entries_[beside]);
+  entries_.erase(beside);
+  journal.push_back("rename " + beside + " " + key);
+}
+
+FakeDirectory::FakeDirectory(FakeFiles& files, std::filesystem::path path)
+    : files_(files), path_(std::move(path)) {
+  files_.MakeDirectory(path_);
+}
+
+std::filesystem::path FakeDirectory::Write(std::string_view name, std::string_view bytes) const {
+  const std::filesystem::path file = path_ / std::string(name);
+  files_.Write(file, bytes);
+  return file;
+}
+
+std::string FakeDirectory::Read(std::string_view name) const {
+  return files_.Read(path_ / std::string(name));
+}
+
+bool FakeDirectory::Has(std::string_view name) const {
+  return files_.Has(path_ / std::string(name));
+}
+
+std::vector<std::string> FakeDirectory::Names() const {
+  return files_.Names(path_);
+}
+
+}  // namespace tallypay::testing
