@@ -111,6 +111,7 @@ class CountingLink final : public Link {
     return wrote;
   }
   bool Carrier() override { return link_->Carrier(); }
+  bool CarrierNeedsPolling() const override { return link_->CarrierNeedsPolling(); }
   bool ClearToSend() override { return link_->ClearToSend(); }
   void SetRate(long rate) override { link_->SetRate(rate); }
   void SetLineFormat(int data, int parity, int stop) override {

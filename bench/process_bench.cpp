@@ -87,6 +87,16 @@ std::optional<double> PeakResidentKilobytes(pid_t pid) {
   return std::nullopt;
 }
 
+std::optional<long long> ProcessSleeps(pid_t pid) {
+  std::istringstream status(ReadProcFile(pid, "status"));
+  std::string line;
+  constexpr std::string_view kField = "voluntary_ctxt_switches:";
+  while (std::getline(status, line)) {
+    if (line.rfind(kField, 0) == 0) return std::strtoll(line.c_str() + kField.size(), nullptr, 10);
+  }
+  return std::nullopt;
+}
+
 std::pair<Clock::duration, Usage> RunToEnd(const std::string& binary,
                                            const std::vector<std::string>& arguments) {
   std::vector<char*> argv;

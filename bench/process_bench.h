@@ -37,6 +37,9 @@ void WriteDoorFiles(const testing::TempDir& dir, bool remote);
 [[nodiscard]] std::optional<double> ProcessScheduledSeconds(pid_t pid);
 // The peak resident set so far in kilobytes (VmHWM of /proc/PID/status).
 [[nodiscard]] std::optional<double> PeakResidentKilobytes(pid_t pid);
+// How often the process has gone to sleep of its own accord so far (voluntary_ctxt_switches of
+// /proc/PID/status). A door at a wait sleeps only in its poll, so each one is a wake-up of it.
+[[nodiscard]] std::optional<long long> ProcessSleeps(pid_t pid);
 
 struct Usage {
   double cpuSeconds = 0;

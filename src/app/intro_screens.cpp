@@ -3,12 +3,15 @@
 #include "app/intro_screens.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "text/cp437.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -30,9 +33,11 @@ constexpr std::string_view kCreditLead = "                         Tallypay by t
 constexpr std::string_view kCreditWord = "Tallypay";
 constexpr std::string_view kCreditTail = " team";
 
-void WriteBlockLetters(Door& door, std::string_view indent, const std::array<int, 3>& colors) {
+// Each row in its colour, or in the colour before it where there is none.
+void WriteBlockLetters(Door& door, std::string_view indent,
+                       const std::array<std::optional<PcColor>, 3>& colors) {
   for (std::size_t row = 0; row < kBlockLetters.size(); ++row) {
-    if (colors[row] != 0) door.DoorSetColor(colors[row], 0);
+    if (colors[row]) door.DoorSetColor(*colors[row], black);
     door.DoorWriteLn(std::string(indent) + std::string(kBlockLetters[row]));
   }
 }
@@ -65,15 +70,15 @@ void IntroAnsi(Door& door) {
   door.DoorClrScr();
   door.DoorClrScr();
   door.WriteBlankLines(2);
-  WriteBlockLetters(door, "     ", {1, 14, 12});
+  WriteBlockLetters(door, "     ", {blue, yellow, lightRed});
   door.WriteBlankLines(1);
   WriteTitleLines(door);
   door.WriteBlankLines(1);
-  door.DoorSetColor(5, 0);
+  door.DoorSetColor(magenta, black);
   door.DoorWrite(kCreditLead);
-  door.DoorSetColor(9, 0);
+  door.DoorSetColor(lightBlue, black);
   door.DoorWrite(kCreditWord);
-  door.DoorSetColor(5, 0);
+  door.DoorSetColor(magenta, black);
   door.DoorWriteLn(kCreditTail);
   door.WriteBlankLines(8);
   door.PressEnterPrompt();
@@ -81,7 +86,7 @@ void IntroAnsi(Door& door) {
 
 void IntroAscii(Door& door) {
   door.DoorWriteLn("");
-  WriteBlockLetters(door, "      ", {0, 0, 0});
+  WriteBlockLetters(door, "      ", {});
   door.DoorWriteLn("");
   door.WriteBlankLines(1);
   WriteTitleLines(door);

@@ -29,7 +29,7 @@ void Visit(Door& door, Session& session) {
   }
   if (const FileResult<void> read = ReadSfDoors(door, session); !read) {
     if (read.Error().kind != FileFaultKind::notOpened) EndOnUnreadableFile(door, read.Error());
-    LogError(door, door.callerInfo.dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
+    LogError(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
     EndDoor(0);
   }
   ReadChargeConfig(door, session);

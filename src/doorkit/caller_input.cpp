@@ -3,18 +3,30 @@
 // up), the sysop's keys, the line readers and the screen-file pager.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 
 #include "doorkit/door.h"
 #include "doorkit/door_files.h"
+#include "doorkit/key_reader.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 constexpr int kIdleLimitPeriods = 3;
 constexpr long kIdlePeriodSeconds = 60;
-constexpr std::size_t kMaxTextLength = 255;
+constexpr std::string_view kMorePrompt = "<S>top, <N>onstop, <ENTER> to continue";
+// How often a wait looks at a carrier that cannot wake it.
+constexpr int kCarrierPollMilliseconds = 1000;
 }  // namespace
+
+// One key wait's minute timer and idle count; they start afresh on every DoorGetKey.
+struct Door::KeyWait {
+  long minuteStart;  // seconds since midnight
+  int idleMinutes = 0;
+};
 
 bool Door::LocalKeyWaiting() {
   return platform_.console.KeyWaiting();
@@ -22,7 +34,7 @@ bool Door::LocalKeyWaiting() {
 
 void Door::LossOfCarrier() {
   DoorGotoXY(1, 23);
-  DoorSetColor(14, 0);
+  DoorSetColor(yellow, black);
   DoorWriteLn("");
   DoorWriteLn("Loss of Carrier Detected!  Returning to BBS!");
   EndDoor(0);
@@ -30,44 +42,74 @@ void Door::LossOfCarrier() {
 
 void Door::EndCallWithMessage(std::string_view message) {
   DoorGotoXY(1, 23);
-  DoorSetColor(14, 0);
+  DoorSetColor(yellow, black);
   DoorWriteLn("");
   DoorWriteLn(message);
   Pause(1000);
   EndDoor(0);
 }
 
-void Door::WaitChecks(long& minuteStart, int& idleMinutes) {
-  const long now = NowSeconds();
-  if (SecondsBetween(minuteStart, now) > kIdlePeriodSeconds) {
-    DrawStatusLine(false);  // keeps the minutes current
-    minuteStart = now;
-    if (++idleMinutes >= kIdleLimitPeriods) EndCallWithMessage("Keyboard input time has expired!");
-  }
-  if (MinutesLeft() < 1) EndCallWithMessage("Sorry, your time has expired!");
-  // A caller who hangs up mid-wait must not hold the node for minutes: carrier is checked in
-  // every round, not only when the wait starts.
-  if (callerInfo.Remote() && !serial_.SerialCarrier()) LossOfCarrier();
-  if (platform_.waiter.TerminationRequested()) {
-    if (callerInfo.Remote()) LossOfCarrier();
+void Door::EndIfCallGone(CarrierLoss loss) {
+  // SerialCarrier also counts a termination signal as the carrier gone.
+  if (callerInfo.Remote() && !serial_.SerialCarrier()) {
+    if (loss == CarrierLoss::withMessage) LossOfCarrier();
     EndDoor(0);
   }
+  if (platform_.waiter.TerminationRequested()) EndDoor(0);
+}
+
+void Door::AwaitInput(const WaitFor& what, std::int64_t dueMilliseconds) {
+  // The time output takes to hand over counts against the time to the next check.
+  const std::uint64_t start = platform_.clock.Milliseconds();
+  // Output first: a write that fails is a lost carrier, which must not wait for the next check.
+  serial_.Flush();
+  EndIfCallGone(what.carrierLoss);
+  Present();
+  // What came in meanwhile (the carrier check takes the link's bytes into the ring) is the
+  // waiting loop's at once: the descriptor has nothing more to wake the wait with.
+  const bool link = callerInfo.Remote();
+  if ((link && !serial_.Ring().Empty()) || (what.console && LocalKeyWaiting())) return;
+  const auto spent = static_cast<std::int64_t>(platform_.clock.Milliseconds() - start);
+  std::int64_t timeout = std::clamp<std::int64_t>(dueMilliseconds - spent, 0, INT_MAX);
+  if (link && serial_.CarrierNeedsPolling()) {
+    timeout = std::min<std::int64_t>(timeout, kCarrierPollMilliseconds);
+  }
+  WaitSet set;
+  if (what.console) set.consoleFd = platform_.console.PollFd();
+  if (link) set.linkFd = serial_.PollFd();
+  platform_.waiter.Wait(set, static_cast<int>(timeout));
+}
+
+std::int64_t Door::KeyWaitChecks(KeyWait& wait) {
+  const long now = NowSeconds();
+  if (SecondsBetween(wait.minuteStart, now) > kIdlePeriodSeconds) {
+    DrawStatusLine(false);  // keeps the minutes current
+    wait.minuteStart = now;
+    if (++wait.idleMinutes >= kIdleLimitPeriods) {
+      EndCallWithMessage("Keyboard input time has expired!");
+    }
+  }
+  if (MinutesLeft() < 1) EndCallWithMessage("Sorry, your time has expired!");
   if (serial_.DetectMultitasker() != 0) serial_.ReleaseTimeSlice();
-  Idle(1000, true, callerInfo.Remote());
+
+  // Nothing changes between the checks but the clock: the next round is due when the period
+  // has run (more than 60 whole seconds) or the minutes used reach the time left.
+  const long periodEnds = kIdlePeriodSeconds + 1 - SecondsBetween(wait.minuteStart, now);
+  const long timeEnds = 60L * callerInfo.timeLeft - SecondsBetween(doorStart_, now);
+  return 1000 * std::max(1L, std::min(periodEnds, timeEnds));
 }
 
 std::uint8_t Door::DoorGetKey() {
   for (;;) {
-    long minuteStart = NowSeconds();
+    KeyWait wait{NowSeconds()};
     DrawStatusLine(false);
-    int idleMinutes = 0;
-    if (callerInfo.Remote()) {
-      if (!serial_.SerialCarrier()) LossOfCarrier();
-      while (!LocalKeyWaiting() && !serial_.SerialCharReady()) WaitChecks(minuteStart, idleMinutes);
-      if (!LocalKeyWaiting()) return static_cast<std::uint8_t>(serial_.SerialReadByte());
-    } else {
-      while (!LocalKeyWaiting()) WaitChecks(minuteStart, idleMinutes);
+    // Carrier is looked at when the wait starts, and in every round after (a caller who hangs
+    // up mid-wait must not hold the node for minutes).
+    if (callerInfo.Remote()) EndIfCallGone(CarrierLoss::withMessage);
+    while (!LocalKeyWaiting() && !(callerInfo.Remote() && serial_.SerialCharReady())) {
+      AwaitInput(WaitFor{}, KeyWaitChecks(wait));
     }
+    if (!LocalKeyWaiting()) return static_cast<std::uint8_t>(serial_.SerialReadByte());
     if (const std::uint8_t key = HandleLocalKey(); key != 0) return key;
   }
 }
@@ -78,7 +120,7 @@ std::uint8_t Door::HandleLocalKey() {
   const std::uint8_t code = LocalKeyWaiting() ? platform_.console.ReadKey() : 0;
   switch (code) {
     case scan::kAltD:
-      DosShell();
+      chatAndShell_.DosShell();
       break;
     case scan::kF6:
       callerInfo.timeLeft = static_cast<std::int16_t>(callerInfo.timeLeft - 5);
@@ -91,10 +133,12 @@ std::uint8_t Door::HandleLocalKey() {
     case scan::kF9:
       EndDoor(0);
     case scan::kF10:
-      if (!inChat) ChatMode();
+      if (!chatAndShell_.InChat()) chatAndShell_.ChatMode();
       break;
     case scan::kHome:
-      statusVariant = 1 - statusVariant;
+      statusVariant_ = statusVariant_ == StatusVariant::callerInformation
+                           ? StatusVariant::sysopKeys
+                           : StatusVariant::callerInformation;
       DrawStatusLine(true);
       break;
     default:
@@ -104,27 +148,16 @@ std::uint8_t Door::HandleLocalKey() {
 }
 
 std::string Door::DoorReadLine() {
-  std::string line;
-  for (;;) {
-    const std::uint8_t key = DoorGetKey();
-    if (key == kBackspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        DoorWrite("\b");
-      }
-    } else if (key == kEnter) {
-      break;
-    } else {
-      if (line.size() < kMaxTextLength) line.push_back(static_cast<char>(key));
-      DoorWrite(std::string(1, static_cast<char>(key)));
-    }
-  }
-  DoorWriteLn("");
-  return line;
+  return ReadLine(INT_MAX);
 }
 
 std::string Door::DoorReadLineMax(std::int16_t maximum) {
-  const int limit = maximum <= 0 ? 80 : maximum;
+  return ReadLine(maximum <= 0 ? 80 : maximum);
+}
+
+// Keys up to CR, each echoed; BS takes back the last one. At the limit further keys are ignored
+// without echo; past 255 they are echoed but not kept.
+std::string Door::ReadLine(int limit) {
   std::string line;
   int count = 0;
   for (;;) {
@@ -161,18 +194,15 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
     ++lines;
     if (!pause || lines < 24 || nonstop) return true;
     lines = 0;
-    const int foreground = DoorGetFg();
-    const int background = DoorGetBg();
-    DoorSetColor(15, 0);
-    DoorWrite("<S>top, <N>onstop, <ENTER> to continue");
+    const PcColor foreground = DoorGetFg();
+    const PcColor background = DoorGetBg();
+    DoorSetColor(white, black);
+    DoorWrite(kMorePrompt);
     DoorSetColor(foreground, background);
-    std::uint8_t key = 0;
-    do {
-      key = static_cast<std::uint8_t>(UpperCaseChar(static_cast<char>(DoorGetKey())));
-    } while (key != 'S' && key != 'N' && key != kEnter);
+    const char key = ReadAcceptedKey(*this, "SN\r");
     if (key == 'S') return false;
     if (key == 'N') nonstop = true;
-    DoorWrite(Repeat("\b \b", 38));
+    DoorWrite(Erasing(kMorePrompt.size()));
     return true;
   };
 

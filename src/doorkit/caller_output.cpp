@@ -7,6 +7,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 void Door::DoorWrite(std::string_view text) {
   LocalWrite(text);
   if (callerInfo.Remote()) serial_.SerialSendText(text);
@@ -14,27 +16,23 @@ void Door::DoorWrite(std::string_view text) {
 
 void Door::DoorWriteLn(std::string_view text) {
   DoorWrite(text);
-  const std::uint8_t remembered = screen_.currentAttr;
-  DoorSetColor(7, 0);
+  const PcColor foreground = DoorGetFg();
+  const PcColor background = DoorGetBg();
+  DoorSetColor(lightGray, black);
   LocalWrite("\r\n");
   if (callerInfo.Remote()) serial_.SerialSendText("\r\n");
-  DoorSetColor(remembered & 15, remembered >> 4);
+  DoorSetColor(foreground, background);
 }
 
 void Door::DoorWriteInt(std::int16_t value) {
   DoorWrite(std::to_string(value));
 }
 
-void Door::DoorSetColor(int foreground, int background) {
+void Door::DoorSetColor(PcColor foreground, PcColor background) {
   if (!callerInfo.ansiGraphics) return;
-  const auto attribute = static_cast<std::uint8_t>(foreground + 16 * background);
-  const std::string sgr = BuildSgr(attribute);
+  const std::string sgr = BuildSgr(AttributeOf(foreground, background));
   LocalWrite(sgr);
   if (callerInfo.Remote()) serial_.SerialSendText(sgr);
-}
-
-void Door::LocalSetColor(int foreground, int background) {
-  LocalWrite(BuildSgr(static_cast<std::uint8_t>(foreground + 16 * background)));
 }
 
 void Door::DoorClrScr() {
@@ -55,15 +53,6 @@ void Door::DoorGotoXY(int column, int row) {
 void Door::Present() {
   for (int bells = screen_.TakeBells(); bells > 0; --bells) platform_.console.Beep();
   platform_.console.Present(screen_.Cells(), screen_.Column(), screen_.Row(), cursorVisible_);
-}
-
-void Door::Idle(int milliseconds, bool console, bool link) {
-  serial_.Flush();
-  Present();
-  WaitSet set;
-  if (console) set.consoleFd = platform_.console.PollFd();
-  if (link) set.linkFd = serial_.PollFd();
-  platform_.waiter.Wait(set, milliseconds);
 }
 
 void Door::Pause(int milliseconds) {

@@ -1,22 +1,23 @@
 // The door kit: everything between the order logic and the caller and sysop. One Door serves one
 // run; it owns CallerInfo, the local screen, the caller's port and the status line, and offers
-// the kit's operations by their names: output (DoorWrite...), input (DoorGetKey...), start-up
-// (DoorInit), the status line, emulation detection, chat and the shell.
+// the kit's operations by their names: output (DoorWrite...), input (DoorGetKey...) and the
+// waits, start-up (DoorInit), the status line and emulation detection. The sysop's chat and shell
+// are a class of their own over these operations, started from the sysop's keys.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "doorkit/ansi_interpreter.h"
 #include "doorkit/caller_info.h"
+#include "doorkit/chat_and_shell.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
+#include "platform/pc_color.h"
 #include "platform/platform.h"
 
 namespace tallypay {
@@ -35,6 +36,19 @@ inline constexpr std::uint8_t kEscape = 27;
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kEnter = 13;
 
+// What the sysop's status line shows; the Home key switches between them.
+enum class StatusVariant { callerInformation, sysopKeys };
+
+// How a wait ends the door once the caller's carrier has gone: the key waits and the split-screen
+// chat say so first; the probes and the line chat end without a word.
+enum class CarrierLoss { withMessage, quietly };
+
+// What a wait listens to besides the caller's link (every wait of a remote call has that).
+struct WaitFor {
+  bool console = true;  // the sysop's keys end the wait as well
+  CarrierLoss carrierLoss = CarrierLoss::withMessage;
+};
+
 class Door {
  public:
   // arguments: the command-line parameters after the program name.
@@ -42,7 +56,9 @@ class Door {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
-  CallerInfo callerInfo;
+  [[nodiscard]] const CallerInfo& Caller() const { return callerInfo; }
+  // The caller's terminal shows ANSI after all (it answered the query) or no longer does.
+  void SetAnsiGraphics(bool on) { callerInfo.ansiGraphics = on; }
 
   // ---- Start-up and the end of the door
   void DoorInit();
@@ -59,22 +75,17 @@ class Door {
   void DoorWrite(std::string_view text);
   void DoorWriteLn(std::string_view text);
   void DoorWriteInt(std::int16_t value);
-  void DoorSetColor(int foreground, int background);
-  [[nodiscard]] int DoorGetFg() const { return screen_.currentAttr & 15; }
-  [[nodiscard]] int DoorGetBg() const { return screen_.currentAttr >> 4; }
+  void DoorSetColor(PcColor foreground, PcColor background);
+  [[nodiscard]] PcColor DoorGetFg() const { return ForegroundOf(screen_.currentAttr); }
+  [[nodiscard]] PcColor DoorGetBg() const { return BackgroundOf(screen_.currentAttr); }
   void DoorClrScr();
   void DoorGotoXY(int column, int row);
   void LocalWrite(std::string_view text) { interpreter_.Write(text); }
-  void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
-  void LocalSetColor(int foreground, int background);
 
   // ---- Status line and time accounting
   void DrawStatusLine(bool clearFirst);
   [[nodiscard]] std::int16_t MinutesOn();
   [[nodiscard]] std::int16_t MinutesLeft();
-  void HideCursor() { cursorVisible_ = false; }
-  void ShowCursor() { cursorVisible_ = true; }
-  int statusVariant = 0;  // 0 caller information, 1 the sysop's keys
 
   // ---- Caller input, time limits and carrier loss
   [[nodiscard]] std::uint8_t DoorGetKey();
@@ -82,6 +93,17 @@ class Door {
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
   void DoorShowFile(std::string_view name, bool pause);
+
+  // ---- Waiting: every wait of the door is rounds of its own checks and this service step
+  // Ends the door when the caller's carrier has gone (in a remote call) or a termination signal
+  // has come.
+  void EndIfCallGone(CarrierLoss loss);
+  // Hands output over, ends the door as EndIfCallGone does, presents the screen, then sleeps
+  // until input comes, a signal or a hang-up arrives, or dueMilliseconds have passed since the
+  // call (the next check of the waiting loop; kNothingDue for none). A link whose carrier cannot
+  // wake the sleep is looked at every second.
+  void AwaitInput(const WaitFor& what, std::int64_t dueMilliseconds);
+  static constexpr std::int64_t kNothingDue = INT64_MAX;
 
   // ---- The two screen routines every screen uses
   void WriteBlankLines(std::int16_t count);
@@ -92,10 +114,8 @@ class Door {
   [[nodiscard]] bool DetectRip();
   [[nodiscard]] bool DetectAnsi();
 
-  // ---- Chat and the shell
-  void ChatMode();
-  void DosShell();
-  bool inChat = false;
+  // ---- Chat and the shell, which the sysop's F10 and Alt+D start
+  [[nodiscard]] ChatAndShell& Sysop() { return chatAndShell_; }
 
   // ---- For the order logic: the clock, files in the door's directory, the port
   [[nodiscard]] LocalTime Now() { return platform_.clock.Now(); }
@@ -109,7 +129,6 @@ class Door {
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }
-  [[nodiscard]] const std::vector<std::string>& Arguments() const { return arguments_; }
   // Shows the cells to the sysop now (the door does so by itself whenever it waits).
   void Present();
   // Waits, with output handed over and the screen presented first.
@@ -122,36 +141,24 @@ class Door {
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
+  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken.
+  [[nodiscard]] std::string ReadLine(int limit);
+  void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
   [[nodiscard]] bool LocalKeyWaiting();
-  // One round of the checks of a key wait, then a wait for input of at most a second.
-  void WaitChecks(long& minuteStart, int& idleMinutes);
+  void HideCursor() { cursorVisible_ = false; }
+  void ShowCursor() { cursorVisible_ = true; }
+  struct KeyWait;
+  // The time and idle limits of one round of a key wait; gives the milliseconds until the next
+  // of them is due.
+  [[nodiscard]] std::int64_t KeyWaitChecks(KeyWait& wait);
   [[noreturn]] void LossOfCarrier();
   [[noreturn]] void EndCallWithMessage(std::string_view message);
-  // Hands output over, presents the screen, and waits for input or the time-out.
-  void Idle(int milliseconds, bool console, bool link);
   [[nodiscard]] long NowSeconds() { return platform_.clock.Now().SecondsSinceMidnight(); }
-
-  // Chat and shell pieces. A screen copy holds cells row by row, character and attribute, as
-  // SaveScreenRect takes them; a chat half that scrolls keeps its last four rows in ScrollRows.
-  using ScreenCopy = std::array<Cell, kScreenColumns * kScreenRows>;
-  using ScrollRows = std::array<Cell, 4 * kScreenColumns>;
-  void SaveScreenRect(int column1, int row1, int column2, int row2, std::span<Cell> buffer) const;
-  void RestoreScreenRect(int column1, int row1, int column2, int row2,
-                         std::span<const Cell> buffer);
-  void RepaintFromCopy(const ScreenCopy& copy);
-  void SplitScreenChat();
-  void LineChat();
-  void LineChatChar(std::uint8_t k);
-  struct ChatSide;
-  void ChatType(ChatSide& side, std::uint8_t k);
-  [[nodiscard]] std::string ChatWordWrap(std::string_view line, std::uint8_t k);
-  void ChatScroll(int color);
-  void EndChat(int column, int row, std::uint8_t attribute);
-  // One key of one side of the split-screen chat, read with DoorGetKey's checks.
-  [[nodiscard]] std::uint8_t ChatKey(bool local);
 
   Platform& platform_;
   std::vector<std::string> arguments_;
+  // The record keeps its own name (CallerInfo.timeLeft and the like).
+  CallerInfo callerInfo;
   LocalScreen screen_;
   AnsiInterpreter interpreter_{screen_};
   SerialDriver serial_;
@@ -159,10 +166,8 @@ class Door {
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
   std::string unshownStartupFailure_;
-  ScreenCopy chatCopy_{};   // taken when chat starts
-  ScreenCopy shellCopy_{};  // taken when the shell starts (possibly from inside chat)
-  ScrollRows scrollRows_{};
-  long chatStart_ = 0;  // seconds since midnight of the last status refresh in line chat
+  StatusVariant statusVariant_ = StatusVariant::callerInformation;
+  ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };
 
 // Whole seconds from an earlier to a later reading, with 86400 added when midnight has passed.

@@ -14,7 +14,6 @@ namespace tallypay {
 namespace {
 // The small filled square that opens every start-up message and notice.
 constexpr std::string_view kSquare = "■ "_cp437;
-constexpr std::size_t kMaxTextLength = 255;
 }  // namespace
 
 Door::Door(Platform& platform, std::vector<std::string> arguments)
@@ -153,10 +152,7 @@ void Door::LocalLogon() {
 std::string Door::ReadConsoleLine() {
   std::string line;
   for (;;) {
-    while (!LocalKeyWaiting()) {
-      if (platform_.waiter.TerminationRequested()) EndDoor(0);
-      Idle(1000, true, false);
-    }
+    while (!LocalKeyWaiting()) AwaitInput(WaitFor{}, kNothingDue);
     const std::uint8_t key = platform_.console.ReadKey();
     if (key == 0) {
       if (LocalKeyWaiting()) (void)platform_.console.ReadKey();
@@ -178,7 +174,7 @@ std::string Door::ReadConsoleLine() {
 void Door::DoorExitHandler() {
   if (exitHandlerRan_) return;
   exitHandlerRan_ = true;
-  DoorSetColor(7, 0);
+  DoorSetColor(PcColor::lightGray, PcColor::black);
   serial_.SerialClose();
   screen_.currentAttr = 7;
   screen_.FillRows(kFirstStatusRow, kScreenRows, 7);

@@ -1,9 +1,12 @@
 // The sysop's shell: the caller is told, the console is handed to the command interpreter, and
 // afterwards the door's screen is rebuilt on both sides. The link stays open meanwhile, so what
 // the caller types waits in the kernel and the receive ring.
+#include "doorkit/chat_and_shell.h"
 #include "doorkit/door.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 constexpr std::string_view kShellNotice = "Type EXIT to return to the door.....";
@@ -23,40 +26,36 @@ class ConsoleHandedOver {
 };
 }  // namespace
 
-void Door::DosShell() {
-  const int column = screen_.Column();
-  const int row = screen_.Row();
-  const std::uint8_t attribute = screen_.currentAttr;
+void ChatAndShell::DosShell() {
+  LocalScreen& screen = door_.Screen();
+  const int column = screen.Column();
+  const int row = screen.Row();
+  const std::uint8_t attribute = screen.currentAttr;
   SaveScreenRect(1, 1, kScreenColumns, kScreenRows, shellCopy_);
 
-  DoorSetColor(14, 0);
-  DoorWriteLn("");
-  DoorWriteLn("Your sysop has dropped to DOS.....");
+  door_.DoorSetColor(yellow, black);
+  door_.DoorWriteLn("");
+  door_.DoorWriteLn("Your sysop has dropped to DOS.....");
 
   // The sysop's side only.
-  screen_.currentAttr = 7;
-  screen_.ClearWindow();
-  LocalWrite(kShellNotice);
-  LocalWrite("\r\n");
+  screen.currentAttr = 7;
+  screen.ClearWindow();
+  door_.LocalWrite(kShellNotice);
+  door_.LocalWrite("\r\n");
   // The caller's line must be out before the shell holds the door for as long as it runs.
-  serial_.Flush();
-  Present();
+  door_.Serial().Flush();
+  door_.Present();
   {
-    ConsoleHandedOver handedOver(platform_.console, kShellNotice);
+    ConsoleHandedOver handedOver(console_, kShellNotice);
     // Comes back in the directory it started in; a directory that cannot be entered again is an
     // input/output failure that ends the door.
-    platform_.shell.Run();
+    shell_.Run();
   }
 
   RestoreScreenRect(1, 1, kScreenColumns, kScreenRows, shellCopy_);
-  screen_.GotoXY(column, row);
-  screen_.currentAttr = attribute;
-  DoorSetColor(attribute & 15, attribute >> 4);
-  DoorClrScr();
-  RepaintFromCopy(shellCopy_);
-  DoorSetColor(attribute & 15, attribute >> 4);
-  DoorWrite(" \b");
-  DoorGotoXY(column, row);
+  screen.GotoXY(column, row);
+  screen.currentAttr = attribute;
+  Rebuild(shellCopy_, column, row, attribute);
 }
 
 }  // namespace tallypay

@@ -9,6 +9,10 @@ namespace {
 // A wait of s seconds counts s x 18 timer ticks.
 constexpr std::uint64_t kTicksPerWaitSecond = 18;
 constexpr std::uint16_t kNoByte = 0xFFFF;
+// The queries, each followed by as many erasing backspaces as it has characters, so that a
+// terminal that prints a query instead of answering it is left without it.
+constexpr std::string_view kRipQuery = "\x1b[!";
+constexpr std::string_view kAnsiQuery = "\x1b[6n";
 }  // namespace
 
 std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
@@ -18,8 +22,9 @@ std::uint16_t Door::WaitSerialByte(std::uint16_t seconds) {
     if (serial_.SerialCharReady()) return serial_.SerialReadByte();
     const std::uint64_t now = platform_.clock.Ticks();
     if (now >= deadline) return kNoByte;
-    const auto left = static_cast<int>((deadline - now) * 10000 / 182 + 1);
-    Idle(std::min(left, 1000), false, true);
+    // A sysop key must not end a probe's wait: it would end every one after it at once.
+    const auto left = static_cast<std::int64_t>((deadline - now) * 10000 / 182 + 1);
+    AwaitInput(WaitFor{.console = false, .carrierLoss = CarrierLoss::quietly}, left);
   }
 }
 
@@ -33,7 +38,7 @@ std::uint16_t AnswerTimeout(const CallerInfo& info) {
 bool Door::DetectRip() {
   if (!callerInfo.Remote()) return false;
   while (serial_.SerialCarrier() && serial_.SerialCharReady()) (void)serial_.SerialReadByte();
-  DoorWrite("\x1b[!" + Repeat("\b \b", 3));
+  DoorWrite(std::string(kRipQuery) + Erasing(kRipQuery.size()));
   if (WaitSerialByte(AnswerTimeout(callerInfo)) != 'R') return false;
   while (serial_.SerialCarrier() && WaitSerialByte(1) != kNoByte) {
   }
@@ -43,7 +48,7 @@ bool Door::DetectRip() {
 bool Door::DetectAnsi() {
   if (!callerInfo.Remote()) return true;
   while (serial_.SerialCarrier() && serial_.SerialCharReady()) (void)serial_.SerialReadByte();
-  DoorWrite("\x1b[6n" + Repeat("\b \b", 4));
+  DoorWrite(std::string(kAnsiQuery) + Erasing(kAnsiQuery.size()));
   if (WaitSerialByte(AnswerTimeout(callerInfo)) != kEscape) return false;
   while (serial_.SerialCarrier() && WaitSerialByte(1) != kNoByte) {
   }

@@ -4,6 +4,8 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 void Door::WriteBlankLines(std::int16_t count) {
   do {
     DoorWriteLn("");
@@ -11,17 +13,17 @@ void Door::WriteBlankLines(std::int16_t count) {
 }
 
 void Door::PressEnterPrompt() {
-  DoorSetColor(14, 8);
+  DoorSetColor(yellow, darkGray);
   DoorWrite("                     ══> "_cp437);
-  DoorSetColor(9, 0);
+  DoorSetColor(lightBlue, black);
   DoorWrite("  PRESS");
-  DoorSetColor(12, 0);
+  DoorSetColor(lightRed, black);
   DoorWrite(" < ENTER > ");
-  DoorSetColor(9, 0);
+  DoorSetColor(lightBlue, black);
   DoorWrite("TO CONTINUE  ");
-  DoorSetColor(14, 8);
+  DoorSetColor(yellow, darkGray);
   DoorWriteLn(" <══"_cp437);
-  DoorSetColor(14, 0);
+  DoorSetColor(yellow, black);
   (void)DoorGetKey();
 }
 

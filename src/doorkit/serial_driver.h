@@ -49,6 +49,8 @@ class SerialDriver {
   // full that input stays in the link, so such a wait would return at once, again and again:
   // then there is none, and only the time-out ends the wait.
   [[nodiscard]] int PollFd() const { return link_ && ring_.Room() > 0 ? link_->PollFd() : -1; }
+  // A wait on PollFd would miss the carrier going: the link has to be looked at now and then.
+  [[nodiscard]] bool CarrierNeedsPolling() const { return link_ && link_->CarrierNeedsPolling(); }
   [[nodiscard]] bool OutputPaused() const { return outputPaused_; }
   [[nodiscard]] const ReceiveRing& Ring() const { return ring_; }
 

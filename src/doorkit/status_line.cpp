@@ -7,7 +7,7 @@
 namespace tallypay {
 
 namespace {
-constexpr std::uint8_t kStatusAttr = 112;  // black on light grey
+constexpr std::uint8_t kStatusAttr = AttributeOf(PcColor::black, PcColor::lightGray);
 }  // namespace
 
 std::int16_t Door::MinutesOn() {
@@ -24,7 +24,7 @@ void Door::DrawStatusLine(bool clearFirst) {
   auto put = [&](int column, int row, std::string_view text) {
     screen_.PutAt(column, row, text, kStatusAttr);
   };
-  if (statusVariant == 1) {
+  if (statusVariant_ == StatusVariant::sysopKeys) {
     put(2, 24, "[F6] Take 5 Minutes");
     put(30, 24, "[ALT]+[D] Drop To DOS");
     put(65, 24, "[F9] Quit Door");

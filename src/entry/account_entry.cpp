@@ -1,11 +1,15 @@
 // The account-number entries of a check and of a savings account, and the identity entry:
 // driver's licence (state and number) or social security number.
+#include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/bank_number_entry.h"
 #include "entry/field_editors.h"
 #include "entry/payment_entries.h"
 #include "text/text.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -42,16 +46,8 @@ constexpr std::string_view kConsent[] = {
 };
 
 void IdentityChoiceLine(Door& door) {
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("Commands:   [");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("D");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("] = Driver's License    [");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("S");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("] = Social Security Number");
+  WritePieces(door, {BarText("Commands:   ["), BarKey("D"), BarText("] = Driver's License    ["),
+                     BarKey("S"), BarText("] = Social Security Number")});
 }
 
 }  // namespace
@@ -71,10 +67,7 @@ void AskIdentity(Door& door, Session& session) {
   door.DoorClrScr();
   for (std::string_view line : kConsent) door.DoorWriteLn(line);
   IdentityChoiceLine(door);
-  char kind = 0;
-  do {
-    kind = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-  } while (kind != 'D' && kind != 'S');
+  const char kind = ReadAcceptedKey(door, "DS");
 
   PaymentRecord& record = session.paymentRecord;
   record.idKind = std::string_view(&kind, 1);

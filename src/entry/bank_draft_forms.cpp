@@ -1,5 +1,5 @@
 // The review forms of the three bank drafts (personal check, company check, savings withdrawal):
-// the lettered review lines, the form checks, and the form's ends.
+// their lettered review lines and their checks, run by the review screens' one form loop.
 #include <span>
 #include <string>
 
@@ -11,64 +11,21 @@ namespace tallypay {
 
 namespace {
 
-// One review line: its key, its label (28 characters on the check forms, 31 on the savings
-// form, the colon last), what it shows and how it is retyped.
-struct DraftLine {
-  char key;
-  std::string_view label;
-  std::string (*value)(const PaymentRecord&);
-  void (*edit)(Door&, Session&);
-};
-
-// The identity line, labelled by the document chosen and left out when none was.
-struct IdentityLine {
-  char key;
-  std::string_view licenceLabel;
-  std::string_view socialSecurityLabel;
-};
-
-struct DraftForm {
-  std::span<const DraftLine> lines;
-  IdentityLine identity;
-  void (*check)(Session&);
-};
-
-// The values the review lines show.
-std::string CheckNumberOf(const PaymentRecord& r) {
-  return r.checkNumber.Str();
-}
-std::string AccountNumberOf(const PaymentRecord& r) {
-  return r.accountNumber.Str();
-}
-std::string RoutingNumberOf(const PaymentRecord& r) {
-  return r.routingNumber.Str();
-}
-std::string StreetOf(const PaymentRecord& r) {
-  return r.street.Str();
-}
-std::string CityOf(const PaymentRecord& r) {
-  return r.city.Str();
-}
-std::string StateOf(const PaymentRecord& r) {
-  return r.state.Str();
-}
-std::string ZipCodeOf(const PaymentRecord& r) {
-  return r.zipCode.Str();
-}
-std::string CountryOf(const PaymentRecord& r) {
-  return r.country.Str();
-}
-std::string DayPhoneOf(const PaymentRecord& r) {
-  return r.dayPhone.Str();
-}
-std::string CompanyNameOf(const PaymentRecord& r) {
-  return r.companyName.Str();
-}
-std::string FullName(const PaymentRecord& r) {
+std::string FullName(const Door&, const Session& session) {
+  const PaymentRecord& r = session.paymentRecord;
   return r.firstName.Str() + " " + r.lastName.Str();
 }
-std::string SecondFullName(const PaymentRecord& r) {
+std::string SecondFullName(const Door&, const Session& session) {
+  const PaymentRecord& r = session.paymentRecord;
   return r.secondFirstName.Str() + " " + r.secondLastName.Str();
+}
+
+// The identity line is labelled by the document chosen and left out when none was.
+bool ShowsLicence(const PaymentRecord& r) {
+  return r.idKind == "D";
+}
+bool ShowsSocialSecurity(const PaymentRecord& r) {
+  return r.idKind == "S";
 }
 
 void EditCheckName(Door& door, Session& session) {
@@ -89,68 +46,70 @@ void EditSlipSecondName(Door& door, Session& session) {
   if (!session.paymentRecord.secondFirstName.Empty()) AskSlipSecondLastName(door, session);
 }
 
-constexpr DraftLine kPersonalCheckLines[] = {
+// The values the review lines show.
+constexpr auto kCheckNumber = RecordField<&PaymentRecord::checkNumber>;
+constexpr auto kAccountNumber = RecordField<&PaymentRecord::accountNumber>;
+constexpr auto kRoutingNumber = RecordField<&PaymentRecord::routingNumber>;
+constexpr auto kStreet = RecordField<&PaymentRecord::street>;
+constexpr auto kCity = RecordField<&PaymentRecord::city>;
+constexpr auto kState = RecordField<&PaymentRecord::state>;
+constexpr auto kZipCode = RecordField<&PaymentRecord::zipCode>;
+constexpr auto kCountry = RecordField<&PaymentRecord::country>;
+constexpr auto kDayPhone = RecordField<&PaymentRecord::dayPhone>;
+constexpr auto kIdNumber = RecordField<&PaymentRecord::idNumber>;
+
+// Each form's lines: labels of 28 characters on the check forms and 31 on the savings form, the
+// colon last; the identity line comes last.
+constexpr ReviewItem kPersonalCheckLines[] = {
     {'A', " Your FIRST & LAST Name    :", FullName, EditCheckName},
     {'B', " 2nd Name on Joint Account :", SecondFullName, EditCheckSecondName},
-    {'C', " Check Number              :", CheckNumberOf, AskCheckNumber},
-    {'D', " Account Number            :", AccountNumberOf, AskCheckAccount},
-    {'E', " Route Number On Check     :", RoutingNumberOf, AskCheckRouting},
-    {'F', " Street Address            :", StreetOf, AskStreet},
-    {'G', " City                      :", CityOf, AskCity},
-    {'H', " State                     :", StateOf, AskState},
-    {'I', " Zip Code                  :", ZipCodeOf, AskZipCode},
-    {'J', " Country                   :", CountryOf, AskCountry},
-    {'K', " Day Time Phone Number     :", DayPhoneOf, AskDayPhone},
+    {'C', " Check Number              :", kCheckNumber, AskCheckNumber},
+    {'D', " Account Number            :", kAccountNumber, AskCheckAccount},
+    {'E', " Route Number On Check     :", kRoutingNumber, AskCheckRouting},
+    {'F', " Street Address            :", kStreet, AskStreet},
+    {'G', " City                      :", kCity, AskCity},
+    {'H', " State                     :", kState, AskState},
+    {'I', " Zip Code                  :", kZipCode, AskZipCode},
+    {'J', " Country                   :", kCountry, AskCountry},
+    {'K', " Day Time Phone Number     :", kDayPhone, AskDayPhone},
+    {'L', " Driver's License Number   :", kIdNumber, AskIdentity, ShowsLicence},
+    {'L', " Social Security Number    :", kIdNumber, AskIdentity, ShowsSocialSecurity},
 };
 
-constexpr DraftLine kCompanyCheckLines[] = {
-    {'A', " Company Name  (If Any)    :", CompanyNameOf, AskCompanyName},
+constexpr ReviewItem kCompanyCheckLines[] = {
+    {'A', " Company Name  (If Any)    :", RecordField<&PaymentRecord::companyName>, AskCompanyName},
     {'B', " Your FIRST & LAST Name    :", FullName, EditCheckName},
-    {'C', " Check Number              :", CheckNumberOf, AskCheckNumber},
-    {'D', " Account Number            :", AccountNumberOf, AskCheckAccount},
-    {'E', " Route Number On Check     :", RoutingNumberOf, AskCheckRouting},
-    {'F', " Street Address            :", StreetOf, AskStreet},
-    {'G', " City                      :", CityOf, AskCity},
-    {'H', " State                     :", StateOf, AskState},
-    {'I', " Zip Code                  :", ZipCodeOf, AskZipCode},
-    {'J', " Country                   :", CountryOf, AskCountry},
-    {'K', " Day Time Phone Number     :", DayPhoneOf, AskDayPhone},
+    {'C', " Check Number              :", kCheckNumber, AskCheckNumber},
+    {'D', " Account Number            :", kAccountNumber, AskCheckAccount},
+    {'E', " Route Number On Check     :", kRoutingNumber, AskCheckRouting},
+    {'F', " Street Address            :", kStreet, AskStreet},
+    {'G', " City                      :", kCity, AskCity},
+    {'H', " State                     :", kState, AskState},
+    {'I', " Zip Code                  :", kZipCode, AskZipCode},
+    {'J', " Country                   :", kCountry, AskCountry},
+    {'K', " Day Time Phone Number     :", kDayPhone, AskDayPhone},
+    {'L', " Driver's License Number   :", kIdNumber, AskIdentity, ShowsLicence},
+    {'L', " Social Security Number    :", kIdNumber, AskIdentity, ShowsSocialSecurity},
 };
 
-constexpr DraftLine kSavingsLines[] = {
+constexpr ReviewItem kSavingsLines[] = {
     {'A', " Your FIRST & LAST Name       :", FullName, EditSlipName},
     {'B', " 2nd Name on Joint Account    :", SecondFullName, EditSlipSecondName},
-    {'C', " Savings Account Number       :", AccountNumberOf, AskSavingsAccount},
-    {'D', " Savings Account Route Number :", RoutingNumberOf, AskSlipRouting},
-    {'E', " Street Address               :", StreetOf, AskStreet},
-    {'F', " City                         :", CityOf, AskCity},
-    {'G', " State                        :", StateOf, AskState},
-    {'H', " Zip Code                     :", ZipCodeOf, AskZipCode},
-    {'I', " Country                      :", CountryOf, AskCountry},
-    {'J', " Day Time Phone Number        :", DayPhoneOf, AskDayPhone},
+    {'C', " Savings Account Number       :", kAccountNumber, AskSavingsAccount},
+    {'D', " Savings Account Route Number :", kRoutingNumber, AskSlipRouting},
+    {'E', " Street Address               :", kStreet, AskStreet},
+    {'F', " City                         :", kCity, AskCity},
+    {'G', " State                        :", kState, AskState},
+    {'H', " Zip Code                     :", kZipCode, AskZipCode},
+    {'I', " Country                      :", kCountry, AskCountry},
+    {'J', " Day Time Phone Number        :", kDayPhone, AskDayPhone},
+    {'K', " Driver's License Number      :", kIdNumber, AskIdentity, ShowsLicence},
+    {'K', " Social Security Number       :", kIdNumber, AskIdentity, ShowsSocialSecurity},
 };
 
-constexpr IdentityLine kCheckIdentity = {
-    'L', " Driver's License Number   :", " Social Security Number    :"};
-constexpr IdentityLine kSavingsIdentity = {
-    'K', " Driver's License Number      :", " Social Security Number       :"};
-
-constexpr bool LabelsAreWide(std::span<const DraftLine> lines, const IdentityLine& identity,
-                             std::size_t width) {
-  for (const DraftLine& line : lines) {
-    if (line.label.size() != width || line.label.back() != ':') return false;
-  }
-  return identity.licenceLabel.size() == width && identity.socialSecurityLabel.size() == width;
-}
-static_assert(LabelsAreWide(kPersonalCheckLines, kCheckIdentity, 28));
-static_assert(LabelsAreWide(kCompanyCheckLines, kCheckIdentity, 28));
-static_assert(LabelsAreWide(kSavingsLines, kSavingsIdentity, 31));
-
-std::string_view IdentityLabel(const IdentityLine& identity, const PaymentRecord& record) {
-  if (record.idKind == "D") return identity.licenceLabel;
-  if (record.idKind == "S") return identity.socialSecurityLabel;
-  return {};
-}
+static_assert(LabelsAreWide(kPersonalCheckLines, 28));
+static_assert(LabelsAreWide(kCompanyCheckLines, 28));
+static_assert(LabelsAreWide(kSavingsLines, 31));
 
 struct FilledRule {
   std::string_view message;
@@ -182,51 +141,16 @@ void CheckDraft(Session& session, bool personalCheck) {
   }
 }
 
-void DrawDraftForm(Door& door, Session& session, const DraftForm& form) {
-  FinalHeader(door);
-  for (const DraftLine& line : form.lines) {
-    ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(session.paymentRecord));
-  }
-  const std::string_view identityLabel = IdentityLabel(form.identity, session.paymentRecord);
-  if (!identityLabel.empty()) {
-    ReviewLine(door, std::string_view(&form.identity.key, 1), identityLabel,
-               session.paymentRecord.idNumber);
-  }
-  door.WriteBlankLines(1);
-  form.check(session);
-  door.DoorWriteLn("           " + session.formError.Str());
-  door.WriteBlankLines(1);
-  // The same keys are named on all three forms.
-  FormCommandLine(door, "A-L");
-}
-
-// The edit operation of a line key, or nothing when key is not one of the form's lines.
-void (*EditOf(const DraftForm& form, char key))(Door&, Session&) {
-  if (key == form.identity.key) return AskIdentity;
-  for (const DraftLine& line : form.lines) {
-    if (line.key == key) return line.edit;
-  }
-  return nullptr;
-}
-
-[[noreturn]] void RunDraftForm(Door& door, Session& session, const DraftForm& form) {
-  for (;;) {
-    DrawDraftForm(door, session, form);
-    char key = 0;
-    void (*edit)(Door&, Session&) = nullptr;
-    do {
-      key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-      edit = EditOf(form, key);
-    } while (edit == nullptr && key != 'Q' && key != 'S');
-    if (edit != nullptr) {
-      edit(door, session);
-      continue;
-    }
-    if (key == 'Q') EndDoor(0);
-    form.check(session);
-    if (!session.formError.Empty()) FormErrorScreen(door, session, ErrorScreenEnd::draftForm);
-    AcceptPurchase(door, session);
-  }
+// The three forms differ in their lines and checks alone; the command line names the same keys
+// on all three.
+[[noreturn]] void RunDraftForm(Door& door, Session& session, std::span<const ReviewItem> lines,
+                               void (*check)(Session&)) {
+  RunReviewForm(door, session,
+                ReviewForm{.lines = lines,
+                           .blankLines = 1,
+                           .editKeys = "A-L",
+                           .check = check,
+                           .errorEnd = ErrorScreenEnd::draftForm});
 }
 
 }  // namespace
@@ -240,15 +164,15 @@ void CheckDraftForm(Session& session) {
 }
 
 void PersonalCheckForm(Door& door, Session& session) {
-  RunDraftForm(door, session, {kPersonalCheckLines, kCheckIdentity, CheckPersonalCheckForm});
+  RunDraftForm(door, session, kPersonalCheckLines, CheckPersonalCheckForm);
 }
 
 void CompanyCheckForm(Door& door, Session& session) {
-  RunDraftForm(door, session, {kCompanyCheckLines, kCheckIdentity, CheckDraftForm});
+  RunDraftForm(door, session, kCompanyCheckLines, CheckDraftForm);
 }
 
 void SavingsForm(Door& door, Session& session) {
-  RunDraftForm(door, session, {kSavingsLines, kSavingsIdentity, CheckDraftForm});
+  RunDraftForm(door, session, kSavingsLines, CheckDraftForm);
 }
 
 }  // namespace tallypay

@@ -1,6 +1,7 @@
 // One attempt of a bank-number entry: digits only, at most nine, ended early by Enter.
 #include "entry/bank_number_entry.h"
 
+#include "doorkit/key_reader.h"
 #include "entry/field_editors.h"
 #include "text/text.h"
 
@@ -13,7 +14,7 @@ constexpr std::size_t kMaximumDigits = 9;
 std::string ReadDigits(Door& door) {
   std::string value;
   for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    const char key = ReadUpperKey(door);
     if (key == static_cast<char>(kBackspace)) {
       if (value.empty()) continue;
       value.pop_back();

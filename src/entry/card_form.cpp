@@ -1,7 +1,8 @@
-// The credit-card path after the field prompts: the card-type menu, the review form with its
-// twelve lines, the card checks, and the form's ends.
+// The credit-card path after the field prompts: the card-type menu, the review form's twelve
+// lines (run by the review screens' one form loop) and the card checks.
 #include <string>
 
+#include "doorkit/key_reader.h"
 #include "entry/field_prompts.h"
 #include "entry/payment_entries.h"
 #include "entry/review_screen.h"
@@ -9,6 +10,8 @@
 #include "text/cp437.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -35,36 +38,30 @@ constexpr CardChoice kCardChoices[] = {
     {'J', "Japanese Credit Bank"},
 };
 
-// One editable line of the review form; every label is 26 characters, the colon last.
-struct CardLine {
-  char key;
-  std::string_view label;
-  std::string_view (*value)(const PaymentRecord&);
-  void (*edit)(Door&, Session&);
-};
+std::string UserName(const Door& door, const Session&) {
+  return door.Caller().userName.Str();
+}
+std::string UserNumber(const Door&, const Session& session) {
+  return session.userNumber.Str();
+}
 
-constexpr CardLine kCardLines[] = {
-    {'1', " CARD TYPE               :", [](const PaymentRecord& r) { return r.cardType.View(); },
-     ChooseCardType},
-    {'2', " CARD NUMBER             :", [](const PaymentRecord& r) { return r.cardNumber.View(); },
-     AskCardNumber},
-    {'3', " CARD EXPIRATION DATE    :", [](const PaymentRecord& r) { return r.cardExpiry.View(); },
-     AskCardExpiry},
-    {'4', " NAME AS APPEARS ON CARD :", [](const PaymentRecord& r) { return r.cardHolder.View(); },
-     AskCardHolder},
-    {'5', " ADDRESS                 :", [](const PaymentRecord& r) { return r.street.View(); },
-     AskStreet},
-    {'6', " CITY                    :", [](const PaymentRecord& r) { return r.city.View(); },
-     AskCity},
-    {'7', " STATE                   :", [](const PaymentRecord& r) { return r.state.View(); },
-     AskState},
-    {'8', " ZIP CODE                :", [](const PaymentRecord& r) { return r.zipCode.View(); },
-     AskZipCode},
-    {'9', " COUNTRY                 :", [](const PaymentRecord& r) { return r.country.View(); },
-     AskCountry},
-    {'0', " DAY TIME PHONE NUMBER   :", [](const PaymentRecord& r) { return r.dayPhone.View(); },
-     AskDayPhone},
+// The review form: the caller's two lines, then one retypeable line per field; every label is
+// 26 characters, the colon last.
+constexpr ReviewItem kCardLines[] = {
+    {' ', " USER NAME               :", UserName},
+    {' ', " USER NUMBER             :", UserNumber},
+    {'1', " CARD TYPE               :", RecordField<&PaymentRecord::cardType>, ChooseCardType},
+    {'2', " CARD NUMBER             :", RecordField<&PaymentRecord::cardNumber>, AskCardNumber},
+    {'3', " CARD EXPIRATION DATE    :", RecordField<&PaymentRecord::cardExpiry>, AskCardExpiry},
+    {'4', " NAME AS APPEARS ON CARD :", RecordField<&PaymentRecord::cardHolder>, AskCardHolder},
+    {'5', " ADDRESS                 :", RecordField<&PaymentRecord::street>, AskStreet},
+    {'6', " CITY                    :", RecordField<&PaymentRecord::city>, AskCity},
+    {'7', " STATE                   :", RecordField<&PaymentRecord::state>, AskState},
+    {'8', " ZIP CODE                :", RecordField<&PaymentRecord::zipCode>, AskZipCode},
+    {'9', " COUNTRY                 :", RecordField<&PaymentRecord::country>, AskCountry},
+    {'0', " DAY TIME PHONE NUMBER   :", RecordField<&PaymentRecord::dayPhone>, AskDayPhone},
 };
+static_assert(LabelsAreWide(kCardLines, 26));
 
 // Card-number prefix rule: digit must first occur at position in the number as typed.
 struct PrefixRule {
@@ -94,54 +91,30 @@ constexpr FilledRule kCardFilledRules[] = {
     {[](const PaymentRecord& r) { return r.cardExpiry.View(); }, "INVALID EXPIRATION DATE OF CARD"},
 };
 
-const CardLine* CardLineOf(char key) {
-  for (const CardLine& line : kCardLines) {
-    if (line.key == key) return &line;
-  }
-  return nullptr;
-}
-
-void DrawCardForm(Door& door, Session& session) {
-  FinalHeader(door);
-  ReviewLine(door, " ", " USER NAME               :", door.callerInfo.userName.View());
-  ReviewLine(door, " ", " USER NUMBER             :", session.userNumber.View());
-  for (const CardLine& line : kCardLines) {
-    ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(session.paymentRecord));
-  }
-  door.WriteBlankLines(2);
-  CheckCardForm(session);
-  door.DoorWriteLn("           " + session.formError.Str());
-  door.WriteBlankLines(1);
-  FormCommandLine(door, "1-0");
-}
-
 }  // namespace
 
 void ChooseCardType(Door& door, Session& session) {
   door.DoorClrScr();
   door.WriteBlankLines(2);
-  door.DoorSetColor(15, 0);
+  door.DoorSetColor(white, black);
   for (std::string_view line : kCardBoxes) door.DoorWriteLn(line);
   door.WriteBlankLines(1);
-  door.DoorSetColor(9, 0);
+  door.DoorSetColor(lightBlue, black);
   for (std::string_view line : kMoreCardBoxes) door.DoorWriteLn(line);
   door.WriteBlankLines(4);
-  door.DoorSetColor(14, 0);
+  door.DoorSetColor(yellow, black);
   door.DoorWriteLn("      All cardnames used are registered trademarks of respective companies");
   door.WriteBlankLines(2);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWriteLn("Enter the Letter of the credit card you want use");
   door.DoorWriteLn("CARD  [ A,V,J,M ]  Q = Quit Back To BBS -> ");
-  door.DoorSetColor(7, 0);
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Q') EndDoor(0);
-    for (const CardChoice& choice : kCardChoices) {
-      if (choice.key == key) {
-        session.paymentRecord.cardType = choice.cardType;
-        return;
-      }
-    }
+  door.DoorSetColor(lightGray, black);
+  std::string accepted = "Q";
+  for (const CardChoice& choice : kCardChoices) accepted.push_back(choice.key);
+  const char key = ReadAcceptedKey(door, accepted);
+  if (key == 'Q') EndDoor(0);
+  for (const CardChoice& choice : kCardChoices) {
+    if (choice.key == key) session.paymentRecord.cardType = choice.cardType;
   }
 }
 
@@ -160,24 +133,13 @@ void CheckCardForm(Session& session) {
 }
 
 void CardForm(Door& door, Session& session) {
-  for (;;) {
-    DrawCardForm(door, session);
-    char key = 0;
-    const CardLine* line = nullptr;
-    do {
-      key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-      line = CardLineOf(key);
-    } while (line == nullptr && key != 'Q' && key != 'S');
-    if (line != nullptr) {
-      line->edit(door, session);
-      continue;
-    }
-    if (key == 'Q') EndDoor(0);
-    CheckCardForm(session);
-    if (!session.formError.Empty()) FormErrorScreen(door, session, ErrorScreenEnd::cardForm);
-    CleanCardNumber(session.paymentRecord);
-    AcceptPurchase(door, session);
-  }
+  RunReviewForm(door, session,
+                ReviewForm{.lines = kCardLines,
+                           .blankLines = 2,
+                           .editKeys = "1-0",
+                           .check = CheckCardForm,
+                           .errorEnd = ErrorScreenEnd::cardForm,
+                           .beforeAccept = CleanCardNumber});
 }
 
 }  // namespace tallypay

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "text/cp437.h"
 #include "text/text.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -57,7 +60,7 @@ bool IsDigitKey(char c) {
   LongText value;
   std::int16_t count = 0;
   for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
+    const char key = ReadUpperKey(door);
     if (key == static_cast<char>(kBackspace)) {
       if (count > 0) {
         value.PopBack();
@@ -102,10 +105,10 @@ constexpr FixedFormat kSsnFormat{'-', {3, 6}, 11};
       }
     } else if (key == static_cast<char>(kBackspace) && !working.empty()) {
       // A backspace right after a separator takes the digit before it as well.
-      door.DoorWrite("\b \b");
+      door.DoorWrite(Erasing(1));
       working.pop_back();
       if (format.IsTrigger(working.size())) {
-        door.DoorWrite("\b \b");
+        door.DoorWrite(Erasing(1));
         working.pop_back();
       }
     }
@@ -124,46 +127,46 @@ void DrawEntryPrompt(Door& door, std::string_view line1, std::string_view line2,
                      std::string_view example, std::string_view marker) {
   door.DoorClrScr();
   door.WriteBlankLines(6);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWriteLn(line1);
   door.DoorWriteLn(line2);
   door.WriteBlankLines(1);
   door.DoorWrite("EXAMPLE : ");
-  door.DoorSetColor(2, 0);
+  door.DoorSetColor(green, black);
   door.DoorWriteLn(example);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWrite(marker);
-  door.DoorSetColor(7, 0);
+  door.DoorSetColor(lightGray, black);
 }
 
 char AskConfirmation(Door& door, std::string_view value) {
   door.WriteBlankLines(2);
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   ConfirmEntry(door, value);
-  door.DoorSetColor(7, 0);
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Y' || key == 'N' || key == 'Q') return key;
-  }
+  door.DoorSetColor(lightGray, black);
+  return ReadAcceptedKey(door, "YNQ");
 }
 
 void ConfirmEntry(Door& door, std::string_view value) {
-  WritePieces(door, {{13, "╔═>"_cp437},
-                     {10, " Is This Correct?  ["},
-                     {12, "Y"},
-                     {10, "] = Yes   ["},
-                     {12, "N"},
-                     {10, "]=No   ["},
-                     {12, "Q"},
-                     {10, "]"},
-                     {10, " = Quit Back To BBS "},
-                     {13, "<═╗"_cp437}});
+  WriteConfirmationBox(
+      door,
+      {BarText(" Is This Correct?  ["), BarKey("Y"), BarText("] = Yes   ["), BarKey("N"),
+       BarText("]=No   ["), BarKey("Q"), BarText("]"), BarText(" = Quit Back To BBS ")},
+      0, value);
+}
+
+void WriteConfirmationBox(Door& door, std::initializer_list<Piece> question,
+                          std::size_t cornerIndent, std::string_view text) {
+  WritePieces(door, {{lightMagenta, "╔═>"_cp437}});
+  WritePieces(door, question);
+  const std::string corner = std::string(cornerIndent, ' ') + std::string("<═╗"_cp437);
+  WritePieces(door, {{lightMagenta, corner}});
   door.DoorWriteLn("");
-  door.DoorSetColor(13, 0);
+  door.DoorSetColor(lightMagenta, black);
   door.DoorWriteLn(std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
-  door.DoorSetColor(13, 0);
+  door.DoorSetColor(lightMagenta, black);
   door.DoorWriteLn("║"_cp437);
-  WritePieces(door, {{13, "╚══> "_cp437}, {10, value}, {13, " <══> "_cp437}});
+  WritePieces(door, {{lightMagenta, "╚══> "_cp437}, BarText(text), {lightMagenta, " <══> "_cp437}});
 }
 
 std::string EditFreeText(Door& door, std::string_view line1, std::string_view line2,

@@ -2,10 +2,13 @@
 // confirmed in an "Is This Correct?" box. An editor returns the confirmed value or ends the door.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "doorkit/colored_pieces.h"
 #include "doorkit/door.h"
 
 namespace tallypay {
@@ -20,6 +23,11 @@ void DrawEntryPrompt(Door& door, std::string_view line1, std::string_view line2,
 
 // The four-line confirmation box with the value in its last line.
 void ConfirmEntry(Door& door, std::string_view value);
+
+// A yes/no question in its four-line box: the question's bar between the top corners (the right
+// one after cornerIndent blanks of its own), the box's side, and text in the last line.
+void WriteConfirmationBox(Door& door, std::initializer_list<Piece> question,
+                          std::size_t cornerIndent, std::string_view text);
 
 [[nodiscard]] std::string EditFreeText(Door& door, std::string_view line1, std::string_view line2,
                                        std::string_view example);

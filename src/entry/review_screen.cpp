@@ -1,7 +1,9 @@
-// The review screens' shared pieces: the FINAL banner, one labelled line, the command line, the
-// error screen and the accept sequence.
+// The review screens' shared pieces: the FINAL banner, one labelled line, the forms' loop, the
+// command line, the error screen and the accept sequence.
 #include "entry/review_screen.h"
 
+#include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/payment_entries.h"
 #include "orders/account_update.h"
 #include "orders/completion.h"
@@ -10,17 +12,19 @@
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 
 struct BannerRow {
-  int colour;
+  PcColor colour;
   std::string_view text;
 };
 
 constexpr BannerRow kFinalBanner[] = {
-    {9, "               ┌╦═══╦┐┌╦   ╦┐┌╦═══╦┐┌╦═══╦┐┌╦═══╦┐┌╔═══╦┐┌╦═══╦┐"_cp437},
-    {14, "               │║     ├╬═══╬┤├╬═══╬┤│║   ║││║  ═╗┐│╬══   └╩═══╦┐"_cp437},
-    {12, "               └╩═══╩┘└╩   ╩┘└╩   ╩┘└╩   ╩┘└╩═══╩┘└╩═══╩┘└╩═══╩┘"_cp437},
+    {lightBlue, "               ┌╦═══╦┐┌╦   ╦┐┌╦═══╦┐┌╦═══╦┐┌╦═══╦┐┌╔═══╦┐┌╦═══╦┐"_cp437},
+    {yellow, "               │║     ├╬═══╬┤├╬═══╬┤│║   ║││║  ═╗┐│╬══   └╩═══╦┐"_cp437},
+    {lightRed, "               └╩═══╩┘└╩   ╩┘└╩   ╩┘└╩   ╩┘└╩═══╩┘└╩═══╩┘└╩═══╩┘"_cp437},
 };
 
 constexpr std::string_view kTryAgain[] = {
@@ -33,45 +37,60 @@ constexpr std::string_view kTryAgain[] = {
 
 void FinalHeader(Door& door) {
   door.DoorClrScr();
-  door.DoorSetColor(2, 0);
+  door.DoorSetColor(green, black);
   door.DoorWriteLn("                                 F  I  N  A  L");
   for (const BannerRow& row : kFinalBanner) {
-    door.DoorSetColor(row.colour, 0);
+    door.DoorSetColor(row.colour, black);
     door.DoorWriteLn(row.text);
   }
   door.WriteBlankLines(1);
 }
 
 void ReviewLine(Door& door, std::string_view key, std::string_view label, std::string_view value) {
-  door.DoorSetColor(9, 0);
-  door.DoorWrite("[");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite(key);
-  door.DoorSetColor(9, 0);
-  door.DoorWrite("] ");
-  door.DoorSetColor(14, 0);
-  door.DoorWrite(label);
-  door.DoorSetColor(15, 0);
+  WritePieces(door, {{lightBlue, "["}, {lightRed, key}, {lightBlue, "] "}, {yellow, label}});
+  door.DoorSetColor(white, black);
   door.DoorWriteLn(value);
 }
 
+void RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
+  std::string accepted = "QS";
+  for (const ReviewItem& line : form.lines) {
+    if (line.edit != nullptr) accepted.push_back(line.key);
+  }
+  for (;;) {
+    FinalHeader(door);
+    for (const ReviewItem& line : form.lines) {
+      if (line.shown != nullptr && !line.shown(session.paymentRecord)) continue;
+      ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(door, session));
+    }
+    door.WriteBlankLines(form.blankLines);
+    form.check(session);
+    door.DoorWriteLn("           " + session.formError.Str());
+    door.WriteBlankLines(1);
+    FormCommandLine(door, form.editKeys);
+
+    const char key = ReadAcceptedKey(door, accepted);
+    if (key == 'Q') EndDoor(0);
+    if (key != 'S') {
+      for (const ReviewItem& line : form.lines) {
+        if (line.key == key && line.edit != nullptr) {
+          line.edit(door, session);
+          break;
+        }
+      }
+      continue;
+    }
+    form.check(session);
+    if (!session.formError.Empty()) FormErrorScreen(door, session, form.errorEnd);
+    if (form.beforeAccept != nullptr) form.beforeAccept(session.paymentRecord);
+    AcceptPurchase(door, session);
+  }
+}
+
 void FormCommandLine(Door& door, std::string_view keys) {
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("Commands:  Edit [");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite(keys);
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("]    [");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("Q");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("] = Quit Back To BBS    ");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("[");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("S");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("] = Save & Continue");
+  WritePieces(door, {BarText("Commands:  Edit ["), BarKey(keys), BarText("]    ["), BarKey("Q"),
+                     BarText("] = Quit Back To BBS    "), BarText("["), BarKey("S"),
+                     BarText("] = Save & Continue")});
 }
 
 void FormErrorScreen(Door& door, const Session& session, ErrorScreenEnd end) {
@@ -82,7 +101,7 @@ void FormErrorScreen(Door& door, const Session& session, ErrorScreenEnd end) {
   for (std::string_view line : kTryAgain) door.DoorWriteLn(line);
   door.WriteBlankLines(3);
   if (end == ErrorScreenEnd::cardForm) {
-    door.DoorSetColor(14, 8);
+    door.DoorSetColor(yellow, darkGray);
     door.WriteBlankLines(1);
   }
   door.PressEnterPrompt();

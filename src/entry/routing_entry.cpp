@@ -2,10 +2,14 @@
 // the nine-digit bank routing number.
 #include <array>
 
+#include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "entry/bank_number_entry.h"
 #include "entry/payment_entries.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -34,18 +38,10 @@ void RoutingErrorScreen(Door& door, const RoutingTexts& texts) {
   door.DoorWriteLn(texts.error1);
   door.DoorWriteLn(texts.error2);
   door.WriteBlankLines(3);
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("Commands: [ ");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("ANY KEY");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("] To Continue   [");
-  door.DoorSetColor(12, 0);
-  door.DoorWrite("Q");
-  door.DoorSetColor(10, 0);
-  door.DoorWrite("] = Quit Back To BBS    ");
-  door.DoorSetColor(10, 0);
-  if (UpperCaseChar(static_cast<char>(door.DoorGetKey())) == 'Q') EndDoor(1);
+  // The bar ends with its colour set once more.
+  WritePieces(door, {BarText("Commands: [ "), BarKey("ANY KEY"), BarText("] To Continue   ["),
+                     BarKey("Q"), BarText("] = Quit Back To BBS    "), BarText("")});
+  if (ReadUpperKey(door) == 'Q') EndDoor(1);
 }
 
 // What the entry does with a number the caller answered Y to.

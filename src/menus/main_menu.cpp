@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
 #include "menus/payment_menu.h"
-#include "text/text.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -27,22 +29,19 @@ enum class Bar { main, extended };
 
 void DrawBar(Door& door, const Session& session, Bar bar) {
   door.DoorGotoXY(1, 23);
-  WritePieces(door, {{10, "Commands ["}, {12, session.menuLetters}, {10, "]  ["}, {12, "Q"}});
+  WritePieces(door,
+              {BarText("Commands ["), BarKey(session.menuLetters), BarText("]  ["), BarKey("Q")});
   if (bar == Bar::main) {
-    WritePieces(door, {{10, "] = Quit  ["}, {12, "?"}, {10, "] = Extended Discriptions "}});
+    WritePieces(door, {BarText("] = Quit  ["), BarKey("?"), BarText("] = Extended Discriptions ")});
   } else {
-    WritePieces(door, {{10, "] = Quit Back To Main Menu -> "}});
+    WritePieces(door, {BarText("] = Quit Back To Main Menu -> ")});
   }
 }
 
 // An item letter, Q, or on the main bar "?"; every other key is ignored.
 [[nodiscard]] char ReadBarKey(Door& door, const Session& session, Bar bar) {
-  const std::string_view letters = session.menuLetters;
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Q' || (bar == Bar::main && key == '?')) return key;
-    if (letters.find(key) != std::string_view::npos) return key;
-  }
+  const std::string accepted = session.menuLetters.Str() + (bar == Bar::main ? "Q?" : "Q");
+  return ReadAcceptedKey(door, accepted);
 }
 
 void ExtendedDescriptions(Door& door, const Session& session) {
@@ -82,23 +81,17 @@ void ConfirmItem(Door& door, Session& session) {
   const SaleItem& item = session.itemTable.Item(session.selectedItem);
   door.DoorClrScr();
   door.WriteBlankLines(1);
-  door.DoorSetColor(9, 0);
+  door.DoorSetColor(lightBlue, black);
   door.DoorWriteLn("You have chosen option :");
   door.WriteBlankLines(1);
-  WritePieces(door, {{14, item.description}, {15, " Amount : "}});
-  door.DoorSetColor(4, 0);
+  WritePieces(door, {{yellow, item.description}, {white, " Amount : "}});
+  door.DoorSetColor(red, black);
   door.DoorWrite("$" + item.price.Str());
   door.WriteBlankLines(2);
-  WritePieces(
-      door, {{10, "Are you sure?  ["}, {12, "Y"}, {10, "] = Yes  ["}, {12, "N"}, {10, "]=No ->"}});
-  for (;;) {
-    // Q is taken as well, though the question does not offer it.
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if (key == 'Y' || key == 'N' || key == 'Q') {
-      session.purchaseDecision = key;
-      return;
-    }
-  }
+  WritePieces(door, {BarText("Are you sure?  ["), BarKey("Y"), BarText("] = Yes  ["), BarKey("N"),
+                     BarText("]=No ->")});
+  // Q is taken as well, though the question does not offer it.
+  session.purchaseDecision = ReadAcceptedKey(door, "YNQ");
 }
 
 }  // namespace tallypay

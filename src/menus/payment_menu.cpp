@@ -3,29 +3,34 @@
 #include "menus/payment_menu.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "doorkit/colored_pieces.h"
+#include "doorkit/key_reader.h"
+#include "entry/field_editors.h"
 #include "entry/field_prompts.h"
 #include "entry/payment_entries.h"
-#include "text/cp437.h"
-#include "text/text.h"
 
 namespace tallypay {
 
+using enum PcColor;
+
 namespace {
 
-// A notice line: its colour (0 for "as before"), its leading blanks and its text.
+// A notice line: its colour (none: as before), its leading blanks and its text.
 struct NoticeLine {
-  int color;
+  std::optional<PcColor> color;
   int blanks;
   std::string_view text;
 };
 
+constexpr std::optional<PcColor> kAsBefore = std::nullopt;
+
 void WriteNotice(Door& door, std::initializer_list<NoticeLine> lines) {
   for (const NoticeLine& line : lines) {
-    if (line.color != 0) door.DoorSetColor(line.color, 0);
+    if (line.color) door.DoorSetColor(*line.color, black);
     door.DoorWriteLn(std::string(static_cast<std::size_t>(line.blanks), ' ') +
                      std::string(line.text));
   }
@@ -34,13 +39,6 @@ void WriteNotice(Door& door, std::initializer_list<NoticeLine> lines) {
 constexpr std::string_view kNeedCheck = "You will need a CHECK to complete this purchase!";
 constexpr std::string_view kNeedSlip =
     "You will need a DEPOSIT SLIP or a PASSBOOK to complete this transaction!";
-
-[[nodiscard]] char ReadMethodKey(Door& door) {
-  for (;;) {
-    const char key = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-    if ((key >= '1' && key <= '4') || key == 'Q') return key;
-  }
-}
 
 [[noreturn]] void PayByCard(Door& door, Session& session) {
   CardNotice(door);
@@ -110,12 +108,9 @@ void PaymentMenu(Door& door, Session& session) {
   session.purchaseDecision = 'N';
   door.DoorClrScr();
   door.DoorShowFile("TRANS." + session.emulation.Str(), true);
-  WritePieces(door, {{10, "Commands:  ["},
-                     {12, "1-4"},
-                     {10, "]    ["},
-                     {12, "Q"},
-                     {10, "] = Quit To Main Menu"}});
-  const char key = ReadMethodKey(door);
+  WritePieces(door, {BarText("Commands:  ["), BarKey("1-4"), BarText("]    ["), BarKey("Q"),
+                     BarText("] = Quit To Main Menu")});
+  const char key = ReadAcceptedKey(door, "1234Q");
   if (key == 'Q') return;
 
   if (key == '1') {
@@ -134,7 +129,7 @@ void PaymentMenu(Door& door, Session& session) {
   door.WriteBlankLines(2);
   door.WriteBlankLines(2);
   AskReady(door);
-  if (UpperCaseChar(static_cast<char>(door.DoorGetKey())) != 'Y') return;
+  if (ReadUpperKey(door) != 'Y') return;
 
   if (key == '2') PayByPersonalCheck(door, session);
   if (key == '4') PayByCompanyCheck(door, session);
@@ -146,75 +141,65 @@ void CardNotice(Door& door) {
   WriteNotice(
       door,
       {
-          {12, 29, "Please Read Carefully"},
-          {14, 0, ""},
-          {0, 0, "All Credit Card purchases are processed by KESTREL BUSINESS SERVICES, INC"},
-          {0, 0, ""},
-          {0, 8, "Purchase's will appear on your credit card bill as being from:"},
-          {0, 25, "KESTREL BUSINESS SERVICES, INC."},
-          {0, 3, "Should you have a problem with your billing please contact us at the voice"},
-          {0, 13, "number or address below.  Thank you for your purchase!"},
-          {0, 4, "Credit cards are accepted in this door for the sole purpose of making a"},
-          {0, 35, "purchase."},
-          {0, 10, "Federal law prohibits the use of a credit card that is known"},
-          {0, 4, "to be stolen, forged, revolked, cancelled, used by a minor or any other"},
-          {0, 5, "unauthorized use.  Should anyone try to use a credit card in the above"},
-          {0, 5, "way, or use a fake card number, they will be subject to prosecution to"},
-          {0, 5, "the fullest extent of the law.  All information obtained in this door"},
-          {0, 27, "will be kept confidential."},
-          {0, 0, ""},
-          {4, 27, "KESTREL BUSINESS SERVICES, INC"},
-          {0, 19, "1200 Harbor Point Road, Suite 4, Wilmington, NC  28401"},
-          {0, 21, "Voice: (910) 555-0147    BBS: (910) 555-0199"},
-          {0, 0, ""},
-          {12, 28, "PRESS ANY KEY TO CONTINUE"},
+          {lightRed, 29, "Please Read Carefully"},
+          {yellow, 0, ""},
+          {kAsBefore, 0,
+           "All Credit Card purchases are processed by KESTREL BUSINESS SERVICES, INC"},
+          {kAsBefore, 0, ""},
+          {kAsBefore, 8, "Purchase's will appear on your credit card bill as being from:"},
+          {kAsBefore, 25, "KESTREL BUSINESS SERVICES, INC."},
+          {kAsBefore, 3,
+           "Should you have a problem with your billing please contact us at the voice"},
+          {kAsBefore, 13, "number or address below.  Thank you for your purchase!"},
+          {kAsBefore, 4, "Credit cards are accepted in this door for the sole purpose of making a"},
+          {kAsBefore, 35, "purchase."},
+          {kAsBefore, 10, "Federal law prohibits the use of a credit card that is known"},
+          {kAsBefore, 4, "to be stolen, forged, revolked, cancelled, used by a minor or any other"},
+          {kAsBefore, 5, "unauthorized use.  Should anyone try to use a credit card in the above"},
+          {kAsBefore, 5, "way, or use a fake card number, they will be subject to prosecution to"},
+          {kAsBefore, 5, "the fullest extent of the law.  All information obtained in this door"},
+          {kAsBefore, 27, "will be kept confidential."},
+          {kAsBefore, 0, ""},
+          {red, 27, "KESTREL BUSINESS SERVICES, INC"},
+          {kAsBefore, 19, "1200 Harbor Point Road, Suite 4, Wilmington, NC  28401"},
+          {kAsBefore, 21, "Voice: (910) 555-0147    BBS: (910) 555-0199"},
+          {kAsBefore, 0, ""},
+          {lightRed, 28, "PRESS ANY KEY TO CONTINUE"},
       });
-  door.DoorSetColor(7, 0);
+  door.DoorSetColor(lightGray, black);
   (void)door.DoorGetKey();
 }
 
 void BankDraftNotice(Door& door) {
   door.WriteBlankLines(2);
-  WriteNotice(door,
-              {
-                  {0, 15, "Kestrel Business Services, Inc. will be  retailing"},
-                  {0, 4,
-                   "the following purchases to you by using the following banking service "
-                   "to"},
-                  {0, 3,
-                   "provide the direct electronic funds transfer from either your checking "
-                   "or"},
-                  {0, 7, "savings account.  If you have any problems, please contact us at:"},
-                  {0, 33, "(910) 555-0147."},
-                  {0, 0, ""},
-                  {0, 14, "BBS Paywire (TM) By Meridian Banking Systems"},
-                  {0, 0, ""},
-                  {0, 8, "WARNING:  ALL CHECKS WILL BE VERIFIED ONLINE BY MERIDIAN BANKING"},
-                  {0, 6, "SYSTEMS.  CHECK FRAUD IS A FELONY PUNISHABLE BY LAW.  ALL FRADULENT"},
-                  {0, 6, "CHECK WRITTERS WILL BE PROSECUTED AND CHARGED A RETURNED CHECK FEE!"},
-              });
+  WriteNotice(
+      door,
+      {
+          {kAsBefore, 15, "Kestrel Business Services, Inc. will be  retailing"},
+          {kAsBefore, 4,
+           "the following purchases to you by using the following banking service "
+           "to"},
+          {kAsBefore, 3,
+           "provide the direct electronic funds transfer from either your checking "
+           "or"},
+          {kAsBefore, 7, "savings account.  If you have any problems, please contact us at:"},
+          {kAsBefore, 33, "(910) 555-0147."},
+          {kAsBefore, 0, ""},
+          {kAsBefore, 14, "BBS Paywire (TM) By Meridian Banking Systems"},
+          {kAsBefore, 0, ""},
+          {kAsBefore, 8, "WARNING:  ALL CHECKS WILL BE VERIFIED ONLINE BY MERIDIAN BANKING"},
+          {kAsBefore, 6, "SYSTEMS.  CHECK FRAUD IS A FELONY PUNISHABLE BY LAW.  ALL FRADULENT"},
+          {kAsBefore, 6, "CHECK WRITTERS WILL BE PROSECUTED AND CHARGED A RETURNED CHECK FEE!"},
+      });
   door.WriteBlankLines(5);
   door.PressEnterPrompt();
 }
 
 void AskReady(Door& door) {
-  WritePieces(door, {{13, "╔═>"_cp437},
-                     {10, "         ["},
-                     {12, "Y"},
-                     {10, "] = Yes    ["},
-                     {12, "N"},
-                     {10, "]=No    ["},
-                     {12, "Q"},
-                     {10, "] = Quit Back Main Menu"},
-                     {13, "      <═╗"_cp437}});
-  door.DoorWriteLn("");
-  door.DoorSetColor(13, 0);
-  door.DoorWriteLn(std::string("╠"_cp437) + Repeat("═"_cp437, 67) + std::string("╝"_cp437));
-  door.DoorSetColor(13, 0);
-  door.DoorWriteLn("║"_cp437);
-  WritePieces(door, {{13, "╚══> "_cp437},
-                     {10, "        Are you ready to make this transaction?       "},
-                     {13, " <══> "_cp437}});
+  WriteConfirmationBox(door,
+                       {BarText("         ["), BarKey("Y"), BarText("] = Yes    ["), BarKey("N"),
+                        BarText("]=No    ["), BarKey("Q"), BarText("] = Quit Back Main Menu")},
+                       6, "        Are you ready to make this transaction?       ");
 }
 
 }  // namespace tallypay

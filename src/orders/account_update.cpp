@@ -50,7 +50,7 @@ std::string RewriteSfDoorsText(const Session& session) {
 }
 
 std::filesystem::path SfDoorsPath(Door& door) {
-  return door.FileSystem().Locate(door.ConfiguredPath(door.callerInfo.dropPath), "SFDOORS.DAT");
+  return door.FileSystem().Locate(door.ConfiguredPath(door.Caller().dropPath), "SFDOORS.DAT");
 }
 
 FileResult<void> ReadSfDoors(Door& door, Session& session) {
@@ -75,7 +75,7 @@ void UpdateCallerAccount(Door& door, const Session& session) {
   Files& files = door.FileSystem();
   files.ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
   if (door.Options().writeModUser) {
-    files.ReplaceWhole(door.ConfiguredPath(door.callerInfo.dropPath.Str() + "MODUSER.DAT"),
+    files.ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
                        ModUserText(session));
   }
 }

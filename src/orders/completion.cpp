@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "doorkit/key_reader.h"
 #include "orders/purchase_log.h"
 
 namespace tallypay {
+
+using enum PcColor;
 
 namespace {
 
@@ -41,31 +44,27 @@ void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
   door.PressEnterPrompt();
   AskPurchaseNote(door, session);
   door.FileSystem().AppendRecord(door.DoorFile("CHARGE.LOG"),
-                                 BuildChargeLogEntry(session, door.callerInfo.userName, stamp),
+                                 BuildChargeLogEntry(session, door.Caller().userName, stamp),
                                  Privacy::shared);
 }
 
 void AskPurchaseNote(Door& door, Session& session) {
   door.DoorClrScr();
-  door.DoorWriteLn("Would you like to leave " + door.callerInfo.sysopName.Str() + " a short note?");
+  door.DoorWriteLn("Would you like to leave " + door.Caller().sysopName.Str() + " a short note?");
   door.DoorWriteLn("Y/N");
-  char answer = 0;
-  do {
-    answer = UpperCaseChar(static_cast<char>(door.DoorGetKey()));
-  } while (answer != 'Y' && answer != 'N');
-  if (answer == 'N') return;
+  if (ReadAcceptedKey(door, "YN") == 'N') return;
 
   door.DoorClrScr();
-  door.DoorSetColor(12, 0);
+  door.DoorSetColor(lightRed, black);
   door.DoorWrite("You may now enter your Note!");
-  door.DoorSetColor(3, 8);
+  door.DoorSetColor(cyan, darkGray);
   door.DoorWrite("  [ PRESS ENTER ]");
-  door.DoorSetColor(9, 0);
+  door.DoorSetColor(lightBlue, black);
   door.DoorWriteLn(" ON BLANK LINE WHEN FINISHED");
   door.DoorWriteLn("");
   door.DoorWriteLn("                  YOU HAVE 5 LINES TO ENTER YOUR MESSAGE");
   door.WriteBlankLines(2);
-  door.DoorSetColor(14, 0);
+  door.DoorSetColor(yellow, black);
   for (int n = 1; n <= kNoteLines; ++n) {
     door.DoorWrite(std::to_string(n) + "->");
     const std::string line = door.DoorReadLineMax(kNoteLineLength);

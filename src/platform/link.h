@@ -24,6 +24,10 @@ class Link {
   virtual LinkIo Write(std::span<const std::uint8_t> bytes) = 0;
   // DCD where the device reports it; otherwise true until the far end hangs up.
   [[nodiscard]] virtual bool Carrier() = 0;
+  // True when the carrier can go without waking a wait on PollFd (a serial line's DCD drops with
+  // no poll event), so that a wait must look again now and then; a hang-up of a pseudo-terminal
+  // or a socket ends the wait by itself.
+  [[nodiscard]] virtual bool CarrierNeedsPolling() const = 0;
   // CTS where the device reports it; otherwise true.
   [[nodiscard]] virtual bool ClearToSend() = 0;
   virtual void SetRate(long bitsPerSecond) = 0;

@@ -34,6 +34,7 @@ class TelnetLink final : public Link {
   LinkIo Read(std::span<std::uint8_t> into) override;
   LinkIo Write(std::span<const std::uint8_t> bytes) override;
   bool Carrier() override { return !closed_ && inner_->Carrier(); }
+  bool CarrierNeedsPolling() const override { return inner_->CarrierNeedsPolling(); }
   bool ClearToSend() override { return inner_->ClearToSend(); }
   void SetRate(long bitsPerSecond) override { inner_->SetRate(bitsPerSecond); }
   void SetLineFormat(int dataBits, int parity, int stopBits) override {

@@ -69,7 +69,8 @@ class Text {
 };
 
 // The longest text the system stores anywhere.
-using LongText = Text<255>;
+inline constexpr std::size_t kMaxTextLength = 255;
+using LongText = Text<kMaxTextLength>;
 
 // a..z become A..Z; every other byte stays.
 [[nodiscard]] std::string UpperCase(std::string_view text);
@@ -97,6 +98,12 @@ using LongText = Text<255>;
   out.reserve(piece.size() * times);
   for (std::size_t i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// BS, space, BS for each of count characters: erases them before the cursor, on a terminal and
+// on the local screen alike.
+[[nodiscard]] inline std::string Erasing(std::size_t count) {
+  return Repeat("\b \b", count);
 }
 
 [[nodiscard]] constexpr bool IsDigit(char c) {

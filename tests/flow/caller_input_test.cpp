@@ -56,7 +56,7 @@ TEST(DoorGetKey, GivingTimeShowsAtOnceAndTheCallersByteStillComes) {
   fixture.SysopKey(scan::kF7).Caller("x");
   const DoorRun run = fixture.RunKit([&](Door& door) {
     EXPECT_EQ(door.DoorGetKey(), 'x');
-    EXPECT_EQ(door.callerInfo.timeLeft, 50);
+    EXPECT_EQ(door.Caller().timeLeft, 50);
     EXPECT_EQ(Row(door.Screen().Cells(), 25).substr(65), "Time Left : 50");
   });
   EXPECT_EQ(run.exitCode, 0);
@@ -144,6 +144,74 @@ TEST(DoorGetKey, MidnightDuringAWaitKeepsTheTimesRight) {
     EXPECT_EQ(door.DoorGetKey(), 'k');
     EXPECT_EQ(door.MinutesOn(), 1);
   });
+}
+
+// The key wait sleeps until its next check is due instead of waking every second; only a link
+// whose carrier can drop without waking the sleep (a serial line's DCD) is looked at each second.
+TEST(DoorGetKey, SleepsUntilTheNextCheckIsDue) {
+  struct Case {
+    const char* name;
+    bool localLogon;  // else a remote call at 9600
+    bool serialLine;
+    int fewestWaits;
+    int mostWaits;  // the local logon's name prompt takes one of them
+  };
+  const std::vector<Case> cases = {
+      {"local logon", true, false, 4, 4},
+      {"remote call, stream link", false, false, 3, 3},
+      {"remote call, serial line with DCD", false, true, 183, 184},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.link.carrierNeedsPolling = c.serialLine;
+    if (c.localLogon) fixture.Sysop("SAM\r");
+    const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); },
+                                       c.localLogon ? std::vector<std::string>{"door.cfg", "/L"}
+                                                    : std::vector<std::string>{"door.cfg"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ScreenHas(run.screen, "Keyboard input time has expired!"));
+    // Three periods of 61 seconds and the one-second pause, however often it woke.
+    EXPECT_EQ(fixture.clock.Milliseconds(), (3 * 61 + 1) * 1000u);
+    EXPECT_GE(fixture.waiter.waits, c.fewestWaits);
+    EXPECT_LE(fixture.waiter.waits, c.mostWaits);
+  }
+}
+
+TEST(DoorGetKey, TheTimeLimitIsCheckedWhenItRunsOutNotAtTheNextMinute) {
+  for (const int minutes : {1, 2}) {
+    SCOPED_TRACE(minutes);
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = minutes});
+    const DoorRun run = fixture.RunKit([](Door& door) { (void)door.DoorGetKey(); });
+    EXPECT_TRUE(ScreenHas(run.screen, "Sorry, your time has expired!")) << ScreenText(run.screen);
+    EXPECT_EQ(fixture.clock.Milliseconds(), (minutes * 60 + 1) * 1000u);
+  }
+}
+
+TEST(DoorGetKey, ACarrierThatGoesWithoutAnEventIsNoticedByTheWaitItself) {
+  // The carrier drops while the door sleeps, with nothing scripted to wake it: a stream's hang-up
+  // wakes the sleep at once; a serial line's dropped DCD is found within a second.
+  for (const bool serialLine : {false, true}) {
+    SCOPED_TRACE(serialLine ? "serial line" : "stream");
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.link.carrierNeedsPolling = serialLine;
+    fixture.Sysop("k", 30);
+    fixture.waiter.onWait = [&](int) {
+      if (fixture.waiter.script.empty()) fixture.link.carrier = false;
+    };
+    std::uint64_t keyAt = 0;
+    const DoorRun run = fixture.RunKit([&](Door& door) {
+      EXPECT_EQ(door.DoorGetKey(), 'k');
+      keyAt = fixture.clock.Milliseconds();
+      (void)door.DoorGetKey();
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ScreenHas(run.screen, "Loss of Carrier Detected!  Returning to BBS!"));
+    EXPECT_LE(fixture.clock.Milliseconds() - keyAt, serialLine ? 1000u : 0u);
+  }
 }
 
 struct LineCase {

@@ -9,6 +9,8 @@
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
+
+using enum PcColor;
 namespace {
 
 constexpr const char* kReset = "\x1b[0;37;40m";
@@ -40,7 +42,7 @@ class CallerOutput : public ::testing::Test {
 
 TEST_F(CallerOutput, WriteLnEndsTheLineInColourSevenAndRestoresTheColour) {
   EXPECT_EQ(Remote([](Door& door) {
-              door.DoorSetColor(14, 0);
+              door.DoorSetColor(yellow, black);
               door.DoorWriteLn("");
             }),
             std::string("\x1b[0;1;33;40m") + kReset + "\r\n" + "\x1b[0;1;33;40m");
@@ -58,7 +60,7 @@ TEST_F(CallerOutput, WriteLnOfTextWithItsOwnColour) {
 TEST_F(CallerOutput, WithAnsiOffOnlyTextAndLineEndsGoOut) {
   EXPECT_EQ(Remote(
                 [](Door& door) {
-                  door.DoorSetColor(12, 0);
+                  door.DoorSetColor(lightRed, black);
                   door.DoorGotoXY(5, 10);
                   door.DoorWriteLn("Plain");
                   door.DoorClrScr();
@@ -78,15 +80,15 @@ TEST_F(CallerOutput, GotoSendsRowFirst) {
 }
 
 TEST_F(CallerOutput, BlinkingBackgroundColour) {
-  int foreground = -1, background = -1;
+  PcColor foreground = black, background = black;
   EXPECT_EQ(Remote([&](Door& door) {
-              door.DoorSetColor(12, 8);
+              door.DoorSetColor(lightRed, darkGray);
               foreground = door.DoorGetFg();
               background = door.DoorGetBg();
             }),
             "\x1b[0;5;1;31;40m");
-  EXPECT_EQ(foreground, 12);
-  EXPECT_EQ(background, 8);
+  EXPECT_EQ(foreground, lightRed);
+  EXPECT_EQ(background, darkGray);
 }
 
 TEST_F(CallerOutput, NumbersTabsAndBackspacesGoOutAsTheyAre) {

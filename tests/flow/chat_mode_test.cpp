@@ -152,7 +152,7 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
     fixture.Sysop("\x1b", 1);
     Seen seen;
     WatchUntilLastEvent(fixture, seen);
-    const DoorRun run = fixture.RunKit([](Door& door) { door.ChatMode(); });
+    const DoorRun run = fixture.RunKit([](Door& door) { door.Sysop().ChatMode(); });
     ASSERT_EQ(run.exitCode, 0);
 
     EXPECT_EQ(seen.cells.RowText(11), banner);
@@ -197,8 +197,8 @@ TEST(SplitScreenChat, ATerminalThatAnswersTheProbeGetsTheSplitScreen) {
   WatchUntilLastEvent(fixture, seen);
   bool ansiAfter = true;
   fixture.RunKit([&](Door& door) {
-    door.ChatMode();
-    ansiAfter = door.callerInfo.ansiGraphics;
+    door.Sysop().ChatMode();
+    ansiAfter = door.Caller().ansiGraphics;
   });
   EXPECT_EQ(seen.cells.RowText(1), "hi");
   EXPECT_EQ(seen.cells.RowText(11).substr(32, 13), "[ Chat Mode ]");
@@ -214,7 +214,7 @@ TEST(SplitScreenChat, EscFromTheSysopEndsItWhereverF10CameFrom) {
   fixture.SysopKey(scan::kF10).Caller("\x1b").Sysop("\x1b").Caller("n");
   const DoorRun run = fixture.RunKit([](Door& door) {
     EXPECT_EQ(door.DoorGetKey(), 'n');
-    EXPECT_FALSE(door.inChat);
+    EXPECT_FALSE(door.Sysop().InChat());
   });
   EXPECT_EQ(run.exitCode, 0);
 }
@@ -227,10 +227,10 @@ TEST(SplitScreenChat, AltDInsideChatRunsTheShellAndReturnsIntoTheChat) {
   WatchUntilLastEvent(fixture, seen);
   bool inChatDuringShell = false;
   Door* running = nullptr;
-  fixture.shell.during = [&] { inChatDuringShell = running->inChat; };
+  fixture.shell.during = [&] { inChatDuringShell = running->Sysop().InChat(); };
   fixture.RunKit([&](Door& door) {
     running = &door;
-    door.ChatMode();
+    door.Sysop().ChatMode();
   });
   EXPECT_EQ(fixture.shell.runs, 1);
   EXPECT_TRUE(inChatDuringShell);
@@ -246,7 +246,7 @@ TEST(SplitScreenChat, TheCallerHangingUpEndsTheDoorWithTheCarrierMessage) {
   fixture.StandardFiles(kAnsiCaller);
   fixture.Caller("hello").HangUp(20);
   const DoorRun run = fixture.RunKit([](Door& door) {
-    door.ChatMode();
+    door.Sysop().ChatMode();
     ADD_FAILURE() << "the chat returned";
   });
   EXPECT_EQ(run.exitCode, 0);
@@ -297,7 +297,7 @@ TEST(LineChat, WordWrapAndLineEnds) {
     fixture.Sysop("\x1b", 1);
     Seen seen;
     WatchUntilLastEvent(fixture, seen);
-    const DoorRun run = fixture.RunKit([](Door& door) { door.ChatMode(); });
+    const DoorRun run = fixture.RunKit([](Door& door) { door.Sysop().ChatMode(); });
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(seen.cells.RowText(2), "Chat mode entered..........");
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -319,7 +319,7 @@ TEST(LineChat, TheStatusLineIsRefreshedEveryMinute) {
     statusSeen.emplace_back(fixture.clock.Milliseconds(),
                             fixture.console.presented.RowText(25).substr(65));
   };
-  fixture.RunKit([](Door& door) { door.ChatMode(); });
+  fixture.RunKit([](Door& door) { door.Sysop().ChatMode(); });
   const auto first = std::find_if(statusSeen.begin(), statusSeen.end(),
                                   [](const auto& seen) { return seen.second == "Time Left : 29"; });
   ASSERT_NE(first, statusSeen.end());
@@ -332,7 +332,7 @@ TEST(LineChat, CarrierLossEndsTheDoorWithoutAMessage) {
   fixture.StandardFiles(kPlainCaller);
   fixture.Caller("hello", kAfterProbe).HangUp(10);
   const DoorRun run = fixture.RunKit([](Door& door) {
-    door.ChatMode();
+    door.Sysop().ChatMode();
     ADD_FAILURE() << "the chat returned";
   });
   EXPECT_EQ(run.exitCode, 0);

@@ -13,6 +13,8 @@
 #include "text/cp437.h"
 
 namespace tallypay::testing {
+
+using enum PcColor;
 namespace {
 
 // Code-page-437 bytes of a screen text, as a string to build expected rows with.
@@ -109,7 +111,7 @@ class StateScreen : public ::testing::Test {
     fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
     fixture.Caller("n").Caller("cx");  // the x waits at the box
     run = fixture.RunKit([&](Door& door) {
-      door.DoorSetColor(7, 0);
+      door.DoorSetColor(lightGray, black);
       door.Serial().Flush();
       before = fixture.link.output.size();
       Session session;

@@ -6,6 +6,8 @@
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
+
+using enum PcColor;
 namespace {
 
 enum class Interlude { shell, chat };
@@ -22,9 +24,9 @@ struct RebuildCase {
 // The screen every case starts from: "Menu" in yellow on row 1, "Pick: " in grey on row 2 with
 // the cursor after it.
 void DrawMenu(Door& door) {
-  door.DoorSetColor(14, 0);
+  door.DoorSetColor(yellow, black);
   door.DoorWriteLn("Menu");
-  door.DoorSetColor(7, 0);
+  door.DoorSetColor(lightGray, black);
   door.DoorWrite("Pick: ");
 }
 

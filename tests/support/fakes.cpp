@@ -16,6 +16,7 @@ class LinkProxy final : public Link {
   LinkIo Read(std::span<std::uint8_t> into) override { return link_.Read(into); }
   LinkIo Write(std::span<const std::uint8_t> bytes) override { return link_.Write(bytes); }
   bool Carrier() override { return link_.Carrier(); }
+  bool CarrierNeedsPolling() const override { return link_.CarrierNeedsPolling(); }
   bool ClearToSend() override { return link_.ClearToSend(); }
   void SetRate(long rate) override { link_.SetRate(rate); }
   void SetLineFormat(int d, int p, int s) override { link_.SetLineFormat(d, p, s); }
@@ -95,9 +96,18 @@ void FakeWaiter::Release(const ScriptEvent& event) {
   }
 }
 
-void FakeWaiter::Wait(const WaitSet&, int timeoutMilliseconds) {
+void FakeWaiter::Wait(const WaitSet& set, int timeoutMilliseconds) {
   ++waits;
   if (onWait) onWait(waits);
+  // Bytes already received, or a stream that has hung up, make poll return at once, as long as
+  // the door waits on the link.
+  const bool hungUp = !link_.carrier && !link_.carrierNeedsPolling;
+  if (set.linkFd >= 0 && (hungUp || !link_.incoming.empty())) {
+    if (++wakesAtOnce_ > 1000)
+      throw std::runtime_error("the door waits on a ready link again and again");
+    return;
+  }
+  wakesAtOnce_ = 0;
   const std::uint64_t now = clock_.Milliseconds();
   if (!script.empty()) {
     const ScriptEvent& event = script.front();

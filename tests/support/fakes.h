@@ -45,6 +45,7 @@ class FakeLink final : public Link {
   LinkIo Read(std::span<std::uint8_t> into) override;
   LinkIo Write(std::span<const std::uint8_t> bytes) override;
   bool Carrier() override { return carrier; }
+  bool CarrierNeedsPolling() const override { return carrierNeedsPolling; }
   bool ClearToSend() override { return clearToSend; }
   void SetRate(long bitsPerSecond) override { rate = bitsPerSecond; }
   void SetLineFormat(int data, int par, int stop) override {
@@ -52,13 +53,19 @@ class FakeLink final : public Link {
     parity = par;
     stopBits = stop;
   }
-  int PollFd() const override { return -1; }
+  // No descriptor: a number only the fake waiter looks at, to see that a wait includes the link.
+  int PollFd() const override { return kPollFd; }
   void Close() override { ++closes; }
+
+  static constexpr int kPollFd = 1 << 20;
 
   std::string incoming;  // released caller bytes not yet read
   std::string output;    // everything the door sent
   std::size_t writes = 0;
   bool carrier = true;
+  // false: a stream, whose hang-up wakes a wait on it at once; true: a serial line, whose DCD
+  // drops without waking anybody.
+  bool carrierNeedsPolling = false;
   bool clearToSend = true;
   bool drains = true;       // false: the link takes no bytes at all
   bool answerAnsi = false;  // an ANSI terminal: answers ESC[6n with a position report
@@ -120,6 +127,7 @@ class FakeWaiter final : public Waiter {
  private:
   void Release(const ScriptEvent& event);
   FakeClock& clock_;
+  int wakesAtOnce_ = 0;  // in a row
   FakeLink& link_;
   FakeConsole& console_;
   std::uint64_t lastRelease_ = 0;

@@ -47,6 +47,7 @@ class WireLink final : public Link {
     return {n, false};
   }
   bool Carrier() override { return !wire_.closed; }
+  bool CarrierNeedsPolling() const override { return false; }
   bool ClearToSend() override { return true; }
   void SetRate(long) override {}
   void SetLineFormat(int, int, int) override {}

@@ -148,6 +148,9 @@ class DescriptorLink final : public Link {
     return (lines & TIOCM_CAR) != 0;
   }
 
+  // DCD is read with TIOCMGET, and its drop wakes no poll.
+  bool CarrierNeedsPolling() const override { return modemLines_; }
+
   // CTS is watched by the serial driver of the kernel (CRTSCTS): a held-back write simply takes
   // no bytes, and the door's send budget runs out as it would waiting for CTS.
   bool ClearToSend() override { return true; }
