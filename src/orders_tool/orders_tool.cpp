@@ -15,6 +15,8 @@ namespace {
 
 // A key file is one short line; anything larger is not one.
 constexpr std::size_t kKeyFileLimit = 4096;
+// Order files are read this much at a time, whatever their size.
+constexpr std::size_t kReadPiece = 64 * 1024;
 
 constexpr std::string_view kProgram = "tallypay-orders";
 
@@ -177,7 +179,7 @@ void Resolve(const OrderFileLine& line, const OrderKeyPair* keys, Resolved& into
 
 class ToolRun {
  public:
-  ToolRun(ToolFiles& files, std::ostream& out, std::ostream& err)
+  ToolRun(Files& files, std::ostream& out, std::ostream& err)
       : files_(files), out_(out), err_(err) {}
 
   int Run(const Options& options) {
@@ -254,24 +256,33 @@ class ToolRun {
 
   // False when the file could not be read to its end (reported).
   bool EachLine(const std::string& path, const OrderFileSplitter::Take& take) {
-    OrderFileSplitter splitter(take);
-    const std::optional<ToolFiles::Problem> problem =
-        files_.ReadPieces(path, [&](std::string_view piece) { splitter.Feed(piece); });
-    if (problem) {
-      Trouble(path + ": cannot read: " + problem->reason);
+    FileResult<std::unique_ptr<FileReader>> reader = files_.OpenReader(path);
+    if (!reader) {
+      Trouble(reader.Error().detail);
       return false;
+    }
+    OrderFileSplitter splitter(take);
+    std::vector<char> buffer(kReadPiece);
+    for (;;) {
+      const FileResult<std::size_t> got = (*reader)->Read(buffer);
+      if (!got) {
+        Trouble(got.Error().detail);
+        return false;
+      }
+      if (*got == 0) break;
+      splitter.Feed(std::string_view(buffer.data(), *got));
     }
     splitter.Finish();
     return true;
   }
 
   bool LoadKey(const std::string& path) {
-    auto content = files_.ReadSmall(path, kKeyFileLimit);
-    if (auto* problem = std::get_if<ToolFiles::Problem>(&content)) {
-      Trouble(path + ": cannot read the key: " + problem->reason);
+    const FileResult<std::string> content = files_.ReadWhole(path, kKeyFileLimit);
+    if (!content) {
+      Trouble(content.Error().detail);
       return false;
     }
-    auto parsed = ParseSecretKeyFile(std::get<std::string>(content));
+    auto parsed = ParseSecretKeyFile(*content);
     if (auto* failure = std::get_if<std::string>(&parsed)) {
       Trouble(path + ": not a secret order key: " + *failure);
       return false;
@@ -281,9 +292,14 @@ class ToolRun {
   }
 
   int Keygen(const std::string& publicPath, const std::string& secretPath) {
+    // Both names are checked before either file is made, so that a refusal makes nothing.
     for (const std::string& path : {publicPath, secretPath}) {
       if (files_.Exists(path)) {
         Trouble(path + " exists already: keygen never replaces a key file");
+        return status_;
+      }
+      if (const Result<void, FileFault> writable = files_.CanAppend(path); !writable) {
+        Trouble(path + ": cannot be created: " + writable.Error().detail);
         return status_;
       }
     }
@@ -294,15 +310,17 @@ class ToolRun {
     }
     // The secret file first: a public key whose secret half was never saved would seal orders
     // that nobody can open.
-    if (auto problem =
-            files_.CreateNew(secretPath, KeyFileText(keys->secretKey, kSecretKeyPrefix), true)) {
-      Trouble(secretPath + ": cannot create: " + problem->reason);
+    if (const Result<void, FileFault> made = files_.CreateNew(
+            secretPath, KeyFileText(keys->secretKey, kSecretKeyPrefix), Privacy::ownerOnly);
+        !made) {
+      Trouble(secretPath + ": cannot be created: " + made.Error().detail);
       return status_;
     }
-    if (auto problem =
-            files_.CreateNew(publicPath, KeyFileText(keys->publicKey, kPublicKeyPrefix), false)) {
-      files_.Remove(secretPath);
-      Trouble(publicPath + ": cannot create: " + problem->reason);
+    if (const Result<void, FileFault> made = files_.CreateNew(
+            publicPath, KeyFileText(keys->publicKey, kPublicKeyPrefix), Privacy::shared);
+        !made) {
+      Trouble(publicPath + ": cannot be created: " + made.Error().detail + "; " + secretPath +
+              " was made without it: remove it before making a new pair");
       return status_;
     }
     out_ << publicPath << ": the public key: give it to the door as TALLYPAY_ORDER_KEY\n"
@@ -312,7 +330,7 @@ class ToolRun {
     return status_;
   }
 
-  ToolFiles& files_;
+  Files& files_;
   std::ostream& out_;
   std::ostream& err_;
   std::optional<OrderKeyPair> keys_;
@@ -321,7 +339,7 @@ class ToolRun {
 
 }  // namespace
 
-int RunOrdersTool(ToolFiles& files, std::ostream& out, std::ostream& err,
+int RunOrdersTool(Files& files, std::ostream& out, std::ostream& err,
                   const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     err << kUsage;

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,46 +10,12 @@
 #include "orders/sealed_record.h"
 #include "orders_tool/order_keys.h"
 #include "orders_tool/order_rows.h"
+#include "support/fake_files.h"
 
 namespace tallypay {
 namespace {
 
-// Files in memory, handed out in small pieces so that lines straddle them.
-class MemoryToolFiles final : public ToolFiles {
- public:
-  std::optional<Problem> ReadPieces(const std::string& path,
-                                    const std::function<void(std::string_view)>& take) override {
-    const auto found = files.find(path);
-    if (found == files.end()) return Problem{"No such file or directory"};
-    const std::string_view bytes = found->second;
-    for (std::size_t at = 0; at < bytes.size(); at += 7) take(bytes.substr(at, 7));
-    return std::nullopt;
-  }
-  std::variant<std::string, Problem> ReadSmall(const std::string& path,
-                                               std::size_t limit) override {
-    const auto found = files.find(path);
-    if (found == files.end()) return Problem{"No such file or directory"};
-    if (found->second.size() > limit) return Problem{"too large"};
-    return found->second;
-  }
-  std::optional<Problem> CreateNew(const std::string& path, std::string_view bytes,
-                                   bool secret) override {
-    if (path == refusedPath) return Problem{"Permission denied"};
-    if (files.contains(path)) return Problem{"File exists"};
-    files[path] = std::string(bytes);
-    if (secret) secrets.insert(path);
-    return std::nullopt;
-  }
-  bool Exists(const std::string& path) override { return files.contains(path); }
-  void Remove(const std::string& path) override {
-    files.erase(path);
-    secrets.erase(path);
-  }
-
-  std::map<std::string, std::string> files;
-  std::set<std::string> secrets;
-  std::string refusedPath;
-};
+using testing::FakeFiles;
 
 struct ToolRun {
   int code = -1;
@@ -58,7 +23,7 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun Tool(MemoryToolFiles& files, const std::vector<std::string>& arguments) {
+ToolRun Tool(FakeFiles& files, const std::vector<std::string>& arguments) {
   std::ostringstream out;
   std::ostringstream err;
   ToolRun run;
@@ -134,16 +99,19 @@ const std::vector<std::string> kSecrets = {"4111111111111111", "444444400", "556
 class OrdersToolTest : public ::testing::Test {
  protected:
   OrdersToolTest() {
+    // Relative names are in the current directory.
+    files.MakeDirectory("");
+    files.readPiece = 7;  // lines straddle the pieces read
     const std::optional<OrderKeyPair> made = MakeOrderKeyPair();
     EXPECT_TRUE(made && StartSealing());
     keys = made.value_or(OrderKeyPair{});
-    files.files["merchant.sec"] = KeyFileText(keys.secretKey, kSecretKeyPrefix);
-    files.files["merchant.pub"] = KeyFileText(keys.publicKey, kPublicKeyPrefix);
+    files.Write("merchant.sec", KeyFileText(keys.secretKey, kSecretKeyPrefix));
+    files.Write("merchant.pub", KeyFileText(keys.publicKey, kPublicKeyPrefix));
   }
   std::string Sealed(const std::string& line) { return SealOrderLine(line, keys.publicKey); }
 
   OrderKeyPair keys;
-  MemoryToolFiles files;
+  FakeFiles files;
 };
 
 TEST(Masking, ShowsAtMostTheEndsAndAlwaysHidesFour) {
@@ -170,8 +138,8 @@ TEST(Masking, ShowsAtMostTheEndsAndAlwaysHidesFour) {
 TEST_F(OrdersToolTest, OpenGivesBackEveryOrderAsItsExactPlainLine) {
   const std::optional<OrderKeyPair> other = MakeOrderKeyPair();
   ASSERT_TRUE(other);
-  files.files["ORDERS.TXT"] = kCardLine + Sealed(kCheckLine) + "\"damaged\r\n" +
-                              SealOrderLine(kCardLine, other->publicKey) + Sealed(kCardLine);
+  files.Write("ORDERS.TXT", kCardLine + Sealed(kCheckLine) + "\"damaged\r\n" +
+                                SealOrderLine(kCardLine, other->publicKey) + Sealed(kCardLine));
   const ToolRun run = Tool(files, {"open", "--key", "merchant.sec", "ORDERS.TXT"});
   EXPECT_EQ(run.out, kCardLine + kCheckLine + kCardLine);
   EXPECT_EQ(run.err,
@@ -181,7 +149,7 @@ TEST_F(OrdersToolTest, OpenGivesBackEveryOrderAsItsExactPlainLine) {
 }
 
 TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
-  files.files["ORDERS.TXT"] = kCardLine + Sealed(kCheckLine);
+  files.Write("ORDERS.TXT", kCardLine + Sealed(kCheckLine));
   const ToolRun withKey = Tool(files, {"list", "--key=merchant.sec", "ORDERS.TXT"});
   EXPECT_EQ(withKey.code, kToolSound) << withKey.err;
   EXPECT_EQ(withKey.out,
@@ -202,7 +170,7 @@ TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
 
 TEST_F(OrdersToolTest, ListShowsControlCharactersAsGlyphs) {
   // A configured seller id with an escape sequence cannot move the merchant's terminal.
-  files.files["ORDERS.TXT"] = OrderLine({"BBS\x1b[2J", "P", "1", "", "", "", "\xe1"});
+  files.Write("ORDERS.TXT", OrderLine({"BBS\x1b[2J", "P", "1", "", "", "", "\xe1"}));
   const ToolRun run = Tool(files, {"list", "ORDERS.TXT"});
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_NE(run.out.find("BBS\u2190[2J"), std::string::npos) << run.out;
@@ -210,8 +178,8 @@ TEST_F(OrdersToolTest, ListShowsControlCharactersAsGlyphs) {
 }
 
 TEST_F(OrdersToolTest, ExportsEveryFieldWholeAsCsvOrJson) {
-  files.files["a.txt"] = Sealed(kCardLine);
-  files.files["b.txt"] = OrderLine({"S\xe1LLER", "S", "5", "", "", "", "", "tab\there"});
+  files.Write("a.txt", Sealed(kCardLine));
+  files.Write("b.txt", OrderLine({"S\xe1LLER", "S", "5", "", "", "", "", "tab\there"}));
   const ToolRun csv = Tool(files, {"export", "--csv", "--key", "merchant.sec", "a.txt", "b.txt"});
   EXPECT_EQ(csv.code, kToolSound) << csv.err;
   EXPECT_EQ(csv.out,
@@ -242,12 +210,12 @@ TEST_F(OrdersToolTest, ExportsEveryFieldWholeAsCsvOrJson) {
 }
 
 TEST_F(OrdersToolTest, ExportOfAnEmptyFileIsAnEmptyArray) {
-  files.files["empty.txt"] = "";
+  files.Write("empty.txt", "");
   EXPECT_EQ(Tool(files, {"export", "--json", "empty.txt"}).out, "[\n]\n");
 }
 
 TEST_F(OrdersToolTest, ExportWithoutTheKeyReportsTheSealedRecords) {
-  files.files["ORDERS.TXT"] = kCardLine + Sealed(kCheckLine);
+  files.Write("ORDERS.TXT", kCardLine + Sealed(kCheckLine));
   const ToolRun run = Tool(files, {"export", "--csv", "ORDERS.TXT"});
   EXPECT_EQ(run.code, kToolBadRecords);
   EXPECT_EQ(run.err, "ORDERS.TXT:2: a sealed record: give --key to export it\n");
@@ -257,9 +225,9 @@ TEST_F(OrdersToolTest, ExportWithoutTheKeyReportsTheSealedRecords) {
 TEST_F(OrdersToolTest, VerifyNamesTheBadLinesAndSaysSoInItsExitCode) {
   std::string damaged = Sealed(kCheckLine);
   damaged[20] = '!';
-  files.files["good.txt"] = kCardLine + Sealed(kCheckLine);
-  files.files["bad.txt"] = kCardLine + damaged + kCardLine.substr(0, kCardLine.size() - 2) + "\n" +
-                           std::string(100000, 'x') + "\r\n" + kCardLine + "\"cut";
+  files.Write("good.txt", kCardLine + Sealed(kCheckLine));
+  files.Write("bad.txt", kCardLine + damaged + kCardLine.substr(0, kCardLine.size() - 2) + "\n" +
+                             std::string(100000, 'x') + "\r\n" + kCardLine + "\"cut");
   const ToolRun good = Tool(files, {"verify", "good.txt"});
   EXPECT_EQ(good.code, kToolSound);
   EXPECT_EQ(good.out, "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n");
@@ -277,7 +245,7 @@ TEST_F(OrdersToolTest, VerifyNamesTheBadLinesAndSaysSoInItsExitCode) {
   // With the key, records are opened too: one sealed to another merchant's key is bad here.
   const std::optional<OrderKeyPair> other = MakeOrderKeyPair();
   ASSERT_TRUE(other);
-  files.files["other.txt"] = SealOrderLine(kCardLine, other->publicKey);
+  files.Write("other.txt", SealOrderLine(kCardLine, other->publicKey));
   EXPECT_EQ(Tool(files, {"verify", "other.txt"}).code, kToolSound);
   const ToolRun keyed = Tool(files, {"verify", "--key", "merchant.sec", "other.txt", "good.txt"});
   EXPECT_EQ(keyed.code, kToolBadRecords);
@@ -290,15 +258,16 @@ TEST_F(OrdersToolTest, VerifyNamesTheBadLinesAndSaysSoInItsExitCode) {
 TEST_F(OrdersToolTest, KeygenMakesAPairThatSealsAndOpens) {
   const ToolRun run = Tool(files, {"keygen", "new.pub", "new.sec"});
   ASSERT_EQ(run.code, kToolSound) << run.err;
-  EXPECT_EQ(files.secrets, std::set<std::string>{"new.sec"});
-  const auto publicKey = ParseKeyFile(files.files["new.pub"], kPublicKeyPrefix);
+  EXPECT_EQ(files.Mode("new.sec"), 0600u);
+  EXPECT_EQ(files.Mode("new.pub"), 0644u);
+  const auto publicKey = ParseKeyFile(files.Read("new.pub"), kPublicKeyPrefix);
   ASSERT_TRUE(std::holds_alternative<OrderKeyBytes>(publicKey));
-  files.files["ORDERS.TXT"] = SealOrderLine(kCardLine, std::get<OrderKeyBytes>(publicKey));
+  files.Write("ORDERS.TXT", SealOrderLine(kCardLine, std::get<OrderKeyBytes>(publicKey)));
   EXPECT_EQ(Tool(files, {"open", "--key", "new.sec", "ORDERS.TXT"}).out, kCardLine);
 }
 
 TEST_F(OrdersToolTest, KeygenNeverReplacesAKeyAndLeavesNoHalfPair) {
-  const std::string before = files.files["merchant.sec"];
+  const std::string before = files.Read("merchant.sec");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"keygen", "new.pub", "merchant.sec"},
         std::vector<std::string>{"keygen", "merchant.pub", "new.sec"}}) {
@@ -306,19 +275,31 @@ TEST_F(OrdersToolTest, KeygenNeverReplacesAKeyAndLeavesNoHalfPair) {
     EXPECT_EQ(run.code, kToolTrouble);
     EXPECT_NE(run.err.find("exists already"), std::string::npos) << run.err;
   }
-  EXPECT_EQ(files.files["merchant.sec"], before);
+  EXPECT_EQ(files.Read("merchant.sec"), before);
   EXPECT_FALSE(files.Exists("new.pub") || files.Exists("new.sec"));
 
-  files.refusedPath = "public/new.pub";
+  // A directory that takes no new file is found out before anything is made.
+  files.MakeDirectory("public");
+  files.SetMode("public", 0555);
   const ToolRun refused = Tool(files, {"keygen", "public/new.pub", "new.sec"});
   EXPECT_EQ(refused.code, kToolTrouble);
-  EXPECT_EQ(refused.err, "tallypay-orders: public/new.pub: cannot create: Permission denied\n");
-  EXPECT_FALSE(files.Exists("new.sec")) << "a secret key without its public half";
+  EXPECT_EQ(refused.err,
+            "tallypay-orders: public/new.pub: cannot be created: its directory public takes no "
+            "new file: Permission denied\n");
+  EXPECT_FALSE(files.Exists("new.sec"));
+
+  // A failure after the secret key was made says what is left behind.
+  files.FailOn(FakeFiles::Operation::create, "new.pub", EIO);
+  const ToolRun failed = Tool(files, {"keygen", "new.pub", "new.sec"});
+  EXPECT_EQ(failed.code, kToolTrouble);
+  EXPECT_NE(failed.err.find("new.sec was made without it: remove it"), std::string::npos)
+      << failed.err;
+  EXPECT_FALSE(files.Exists("new.pub"));
 }
 
 TEST_F(OrdersToolTest, UsageAndKeyErrorsEndWithTwo) {
-  files.files["ORDERS.TXT"] = kCardLine;
-  files.files["huge.sec"] = std::string(10000, 'k');
+  files.Write("ORDERS.TXT", kCardLine);
+  files.Write("huge.sec", std::string(10000, 'k'));
   const struct {
     std::vector<std::string> arguments;
     const char* message;
@@ -334,10 +315,11 @@ TEST_F(OrdersToolTest, UsageAndKeyErrorsEndWithTwo) {
       {{"verify", "--csv", "ORDERS.TXT"}, "unknown option for verify: --csv"},
       {{"keygen", "one.pub"}, "keygen needs PUBLIC and SECRET"},
       {{"keygen", "same", "same"}, "two files"},
-      {{"list", "missing.txt"}, "missing.txt: cannot read: No such file or directory"},
+      {{"list", "missing.txt"}, "cannot open missing.txt: No such file or directory"},
       {{"open", "--key", "merchant.pub", "ORDERS.TXT"}, "this is the public key"},
-      {{"open", "--key", "missing.sec", "ORDERS.TXT"}, "missing.sec: cannot read the key"},
-      {{"open", "--key", "huge.sec", "ORDERS.TXT"}, "huge.sec: cannot read the key: too large"},
+      {{"open", "--key", "missing.sec", "ORDERS.TXT"},
+       "cannot open missing.sec: No such file or directory"},
+      {{"open", "--key", "huge.sec", "ORDERS.TXT"}, "cannot read huge.sec: too large"},
       {{"open", "--key", "ORDERS.TXT", "ORDERS.TXT"}, "ORDERS.TXT: not a secret order key"},
   };
   for (const auto& c : cases) {
