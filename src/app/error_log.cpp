@@ -2,6 +2,7 @@
 #include "app/error_log.h"
 
 #include "orders/clock_stamp.h"
+#include "platform/io_failure.h"
 
 namespace tallypay {
 
@@ -16,6 +17,15 @@ std::string ErrorLogLine(std::string_view message, const LocalTime& now) {
 void LogError(Door& door, std::string_view message) {
   door.FileSystem().AppendRecord(door.DoorFile("ERROR.LOG"), ErrorLogLine(message, door.Now()),
                                  Privacy::shared);
+}
+
+void EndOnStartupProblem(Door& door, std::string_view message) {
+  try {
+    LogError(door, message);
+  } catch (const IoFailure& failure) {
+    door.ReportUnlogged(std::string(message) + " (ERROR.LOG: " + failure.detail + ")");
+  }
+  EndDoor(0);
 }
 
 }  // namespace tallypay

@@ -35,9 +35,9 @@ void Visit(Door& door, Session& session) {
   ReadChargeConfig(door, session);
   // Checked before the caller types anything, so that no one fills in a form the door could not
   // keep.
-  if (const std::optional<std::string> failure = LoadOrderKey(door, session)) {
-    LogError(door, *failure);
-    EndDoor(0);
+  for (const std::optional<std::string>& problem :
+       {LoadOrderKey(door, session), CheckOrderFile(door, session), CheckAccountFiles(door)}) {
+    if (problem) EndOnStartupProblem(door, *problem);
   }
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);

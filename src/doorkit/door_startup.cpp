@@ -181,6 +181,13 @@ void Door::DoorExitHandler() {
   Present();
 }
 
+void Door::ReportUnlogged(std::string_view message) {
+  LocalWrite("\r\n");
+  LocalWrite(message);
+  LocalWrite("\r\n");
+  (void)platform_.console.ReportAfterClose(Cp437ToUtf8(message));
+}
+
 void Door::ReportIoFailure(std::string_view detail) {
   const std::string report = "Input/output failure: " + std::string(detail);
   LocalWrite("\r\n");

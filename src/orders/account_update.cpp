@@ -71,13 +71,35 @@ std::string ModUserText(const Session& session) {
   return text;
 }
 
+namespace {
+
+std::filesystem::path ModUserPath(const Door& door) {
+  return door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT");
+}
+
+}  // namespace
+
+std::vector<AccountFile> AccountFiles(Door& door) {
+  const std::string dropPath = door.Caller().dropPath.Str();
+  std::vector<AccountFile> written = {{SfDoorsPath(door), dropPath + "SFDOORS.DAT"}};
+  if (door.Options().writeModUser) written.push_back({ModUserPath(door), dropPath + "MODUSER.DAT"});
+  return written;
+}
+
+std::optional<std::string> CheckAccountFiles(Door& door) {
+  for (const AccountFile& file : AccountFiles(door)) {
+    if (const Result<void, FileFault> writable = door.FileSystem().CanReplace(file.path);
+        !writable) {
+      return file.shownName + " CANNOT BE WRITTEN: " + writable.Error().detail + "!";
+    }
+  }
+  return std::nullopt;
+}
+
 void UpdateCallerAccount(Door& door, const Session& session) {
   Files& files = door.FileSystem();
   files.ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session));
-  if (door.Options().writeModUser) {
-    files.ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
-                       ModUserText(session));
-  }
+  if (door.Options().writeModUser) files.ReplaceWhole(ModUserPath(door), ModUserText(session));
 }
 
 }  // namespace tallypay

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/door.h"
 #include "session/session.h"
@@ -27,6 +29,19 @@ void ParseSfDoors(std::string_view bytes, Session& session);
 // MODUSER.DAT for hosts that read it back instead of SFDOORS.DAT: line 2 the new security level,
 // line 9 the minutes to add; a value the item leaves unchanged is left out (an empty line).
 [[nodiscard]] std::string ModUserText(const Session& session);
+
+// The files UpdateCallerAccount writes anew, each with the name ERROR.LOG gives it: SFDOORS.DAT,
+// and MODUSER.DAT when the installation asks for it.
+struct AccountFile {
+  std::filesystem::path path;
+  std::string shownName;  // the drop-file directory as configured, then the file's name
+};
+[[nodiscard]] std::vector<AccountFile> AccountFiles(Door& door);
+
+// The line for ERROR.LOG when one of the account files could not be written now (found without
+// changing anything), so that the door ends before the caller fills in a form; nothing when all
+// can be.
+[[nodiscard]] std::optional<std::string> CheckAccountFiles(Door& door);
 
 // Writes the selected item's level and minutes into SFDOORS.DAT (and MODUSER.DAT when the
 // installation asks for it): the new file is written beside

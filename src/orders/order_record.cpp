@@ -110,6 +110,18 @@ std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
   return std::nullopt;
 }
 
+std::optional<std::string> CheckOrderFile(Door& door, const Session& session) {
+  const std::string_view name = session.chargeConfig.orderFileName.View();
+  if (name.empty()) return std::string("TALLYPAY.DAT NAMES NO ORDER FILE (LINE 12)!");
+  if (const Result<void, FileFault> writable =
+          door.FileSystem().CanAppend(door.ConfiguredPath(name));
+      !writable) {
+    return "ORDER FILE " + std::string(name) + " CANNOT BE WRITTEN: " + writable.Error().detail +
+           "!";
+  }
+  return std::nullopt;
+}
+
 ClockStamp WriteOrderRecord(Door& door, const Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
   const std::string line = BuildOrderLine(session, stamp);

@@ -23,6 +23,12 @@ void CleanCardNumber(PaymentRecord& record);
 // public key; nothing when orders can be written.
 [[nodiscard]] std::optional<std::string> LoadOrderKey(Door& door, Session& session);
 
+// The line for ERROR.LOG when the order file could not be appended to now (an existing file that
+// may not be written, a missing one whose directory takes no new file; found without creating or
+// changing anything), so that the door ends before the caller fills in a form; nothing when it
+// can be.
+[[nodiscard]] std::optional<std::string> CheckOrderFile(Door& door, const Session& session);
+
 // Appends the order line, sealed when the session holds a key, to the order file named in
 // TALLYPAY.DAT (created owner-only when missing, never truncated, one write under a record lock,
 // flushed to disk before the account is touched) and returns the second clock reading, whose date
