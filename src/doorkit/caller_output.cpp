@@ -30,7 +30,15 @@ void Door::DoorWriteInt(std::int16_t value) {
 
 void Door::DoorSetColor(PcColor foreground, PcColor background) {
   if (!callerInfo.ansiGraphics) return;
-  const std::string sgr = BuildSgr(AttributeOf(foreground, background));
+  const std::uint8_t attribute = AttributeOf(foreground, background);
+  // Between sequences the interpreter would only set the attribute from the SGR sequence, so it
+  // is set directly; inside a sequence left open by earlier output the bytes go through it.
+  if (interpreter_.CurrentState() == AnsiInterpreter::State::plain) {
+    screen_.currentAttr = attribute;
+    if (callerInfo.Remote()) serial_.SerialSendText(BuildSgr(attribute));
+    return;
+  }
+  const std::string sgr = BuildSgr(attribute);
   LocalWrite(sgr);
   if (callerInfo.Remote()) serial_.SerialSendText(sgr);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "doorkit/ansi_interpreter.h"
 #include "support/caller_screen.h"
 #include "support/demo_call.h"
 #include "support/door_fixture.h"
@@ -55,6 +56,31 @@ TEST_F(CallerOutput, WriteLnOfTextWithItsOwnColour) {
   EXPECT_EQ(screen.RowText(1), "Hot");
   EXPECT_EQ(screen.At(1, 1).attribute, 0x0C);
   EXPECT_EQ(row, 2);
+}
+
+// A colour set while earlier output has left a sequence open lands in that sequence on the local
+// screen, exactly as the bytes the caller gets do.
+TEST(CallerOutputColour, InsideAnOpenSequenceTheColourGoesThroughTheInterpreter) {
+  for (const std::string open : {"", "\x1b", "\x1b[", "\x1b[1;"}) {
+    SCOPED_TRACE(open.size());
+    DoorFixture fixture;
+    fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.RunKit([&](Door& door) {
+      LocalScreen expected;
+      AnsiInterpreter reference{expected};
+      const std::string before = "ab" + open;
+      reference.Write(before + BuildSgr(AttributeOf(yellow, blue)) + "cd");
+      door.DoorWrite(before);
+      door.DoorSetColor(yellow, blue);
+      door.DoorWrite("cd");
+      EXPECT_EQ(door.Screen().currentAttr, expected.currentAttr);
+      EXPECT_EQ(door.Screen().Column(), expected.Column());
+      for (int column = 1; column <= 8; ++column) {
+        EXPECT_EQ(door.Screen().Cells().At(column, 1), expected.Cells().At(column, 1)) << column;
+      }
+      EndDoor(0);
+    });
+  }
 }
 
 TEST_F(CallerOutput, WithAnsiOffOnlyTextAndLineEndsGoOut) {
