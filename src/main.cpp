@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_door.h"
+#include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
@@ -32,9 +35,12 @@ std::optional<std::string> Environment(const char* name) {
 
 constexpr const char* kUsage =
     "usage: tallypay CONFIG [/L | IRQ]\n"
-    "  CONFIG  the five-line door configuration file\n"
-    "  /L      a local logon at the sysop's console\n"
-    "  IRQ     a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "       tallypay --check CONFIG\n"
+    "  CONFIG   the five-line door configuration file\n"
+    "  /L       a local logon at the sysop's console\n"
+    "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
+    "           line, exit status 0 without errors, 1 with errors\n"
     "environment:\n"
     "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N or tcp:HOST:PORT,\n"
     "                    with ,telnet for a raw telnet connection\n"
@@ -86,6 +92,28 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   return choice;
 }
 
+// The door's TALLYPAY_* settings as its environment holds them.
+std::map<std::string, std::string> DoorSettings() {
+  std::map<std::string, std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (!text.starts_with("TALLYPAY_") || equals == std::string_view::npos) continue;
+    settings.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return settings;
+}
+
+int CheckSetup(const std::string& config) {
+  tallypay::PosixFiles files;
+  std::error_code ignored;
+  const tallypay::Findings findings = tallypay::RunSetupCheck(
+      {files, std::filesystem::current_path(ignored), config, DoorSettings()});
+  const int code = tallypay::ReportSetupCheck(findings, std::cout);
+  std::cout.flush();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +126,14 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "--version") {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
+  }
+
+  if (!arguments.empty() && arguments[0] == "--check") {
+    if (arguments.size() != 2) {
+      std::fputs("usage: tallypay --check CONFIG\n", stderr);
+      return 2;
+    }
+    return CheckSetup(arguments[1]);
   }
 
   tallypay::PosixWaiter waiter;

@@ -26,8 +26,7 @@ std::filesystem::path Door::DoorFile(std::string_view name) const {
 }
 
 std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
-  const std::filesystem::path configured{std::string(path)};
-  return configured.is_absolute() ? configured : platform_.workDir / configured;
+  return tallypay::ConfiguredPath(platform_.workDir, path);
 }
 
 void Door::StartupNotice(std::string_view text) {

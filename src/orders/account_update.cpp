@@ -79,11 +79,19 @@ std::filesystem::path ModUserPath(const Door& door) {
 
 }  // namespace
 
-std::vector<AccountFile> AccountFiles(Door& door) {
-  const std::string dropPath = door.Caller().dropPath.Str();
-  std::vector<AccountFile> written = {{SfDoorsPath(door), dropPath + "SFDOORS.DAT"}};
-  if (door.Options().writeModUser) written.push_back({ModUserPath(door), dropPath + "MODUSER.DAT"});
+std::vector<AccountFile> AccountFiles(Files& files, const std::filesystem::path& dropDirectory,
+                                      std::string_view dropPath, bool writeModUser) {
+  const std::string shown(dropPath);
+  std::vector<AccountFile> written = {
+      {files.Locate(dropDirectory, "SFDOORS.DAT"), shown + "SFDOORS.DAT"}};
+  if (writeModUser) written.push_back({dropDirectory / "MODUSER.DAT", shown + "MODUSER.DAT"});
   return written;
+}
+
+std::vector<AccountFile> AccountFiles(Door& door) {
+  const std::string_view dropPath = door.Caller().dropPath.View();
+  return AccountFiles(door.FileSystem(), door.ConfiguredPath(dropPath), dropPath,
+                      door.Options().writeModUser);
 }
 
 std::optional<std::string> CheckAccountFiles(Door& door) {

@@ -36,6 +36,11 @@ struct AccountFile {
   std::filesystem::path path;
   std::string shownName;  // the drop-file directory as configured, then the file's name
 };
+// dropDirectory: the drop-file directory as found from the door's directory; dropPath: as
+// configured, with its separator.
+[[nodiscard]] std::vector<AccountFile> AccountFiles(Files& files,
+                                                    const std::filesystem::path& dropDirectory,
+                                                    std::string_view dropPath, bool writeModUser);
 [[nodiscard]] std::vector<AccountFile> AccountFiles(Door& door);
 
 // The line for ERROR.LOG when one of the account files could not be written now (found without

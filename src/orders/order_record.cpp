@@ -84,29 +84,33 @@ std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
   return line;
 }
 
+Result<OrderKeyBytes> ReadOrderKey(Files& files, const std::filesystem::path& path) {
+  const FileResult<std::string> content = files.ReadWhole(path, kKeyFileLimit);
+  if (!content) {
+    const FileFault& fault = content.Error();
+    if (fault.kind == FileFaultKind::notRegular) return Failure{"IS NOT A REGULAR FILE"};
+    if (fault.kind == FileFaultKind::tooLarge) return Failure{"IS NOT A PUBLIC ORDER KEY"};
+    return Failure{std::string("CANNOT BE READ: ") + std::strerror(fault.error)};
+  }
+  // The door must never hold the merchant's secret key: one given by mistake is refused.
+  if (content->starts_with(kSecretKeyPrefix)) {
+    return Failure{"IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE"};
+  }
+  const auto parsed = ParseKeyFile(*content, kPublicKeyPrefix);
+  if (!std::holds_alternative<OrderKeyBytes>(parsed)) {
+    return Failure{"IS NOT A PUBLIC ORDER KEY"};
+  }
+  if (!StartSealing()) return Failure{"CANNOT SEAL: THE CRYPTO LIBRARY DOES NOT START"};
+  return std::get<OrderKeyBytes>(parsed);
+}
+
 std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
   const std::string& name = door.Options().orderKeyPath;
   session.orderKey.reset();
   if (name.empty()) return std::nullopt;
-  const std::string named = "ORDER KEY " + name;
-  const FileResult<std::string> content =
-      door.FileSystem().ReadWhole(door.ConfiguredPath(name), kKeyFileLimit);
-  if (!content) {
-    const FileFault& fault = content.Error();
-    if (fault.kind == FileFaultKind::notRegular) return named + " IS NOT A REGULAR FILE!";
-    if (fault.kind == FileFaultKind::tooLarge) return named + " IS NOT A PUBLIC ORDER KEY!";
-    return named + " CANNOT BE READ: " + std::strerror(fault.error) + "!";
-  }
-  // The door must never hold the merchant's secret key: one given by mistake is refused.
-  if (content->starts_with(kSecretKeyPrefix)) {
-    return named + " IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE!";
-  }
-  const auto parsed = ParseKeyFile(*content, kPublicKeyPrefix);
-  if (!std::holds_alternative<OrderKeyBytes>(parsed)) {
-    return named + " IS NOT A PUBLIC ORDER KEY!";
-  }
-  if (!StartSealing()) return named + ": ORDERS CANNOT BE SEALED ON THIS SYSTEM!";
-  session.orderKey = std::get<OrderKeyBytes>(parsed);
+  const Result<OrderKeyBytes> key = ReadOrderKey(door.FileSystem(), door.ConfiguredPath(name));
+  if (!key) return "ORDER KEY " + name + " " + key.Error() + "!";
+  session.orderKey = *key;
   return std::nullopt;
 }
 

@@ -2,12 +2,16 @@
 // order file the sysop hands to the merchant.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "doorkit/door.h"
 #include "orders/clock_stamp.h"
+#include "orders/sealed_record.h"
+#include "platform/files.h"
 #include "session/session.h"
+#include "text/result.h"
 
 namespace tallypay {
 
@@ -17,6 +21,10 @@ void CleanCardNumber(PaymentRecord& record);
 
 // The order line for session's selected item and payment record, dated by stamp, CR LF included.
 [[nodiscard]] std::string BuildOrderLine(const Session& session, const ClockStamp& stamp);
+
+// The merchant's public key from its key file, or what is wrong with the file, in capitals
+// ("IS NOT A PUBLIC ORDER KEY").
+[[nodiscard]] Result<OrderKeyBytes> ReadOrderKey(Files& files, const std::filesystem::path& path);
 
 // Loads the merchant's public key (TALLYPAY_ORDER_KEY, relative to the door's directory) into the
 // session when one is set. The line for ERROR.LOG when the file is missing, unreadable or not a
