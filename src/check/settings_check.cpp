@@ -73,7 +73,9 @@ const std::vector<SettingCheck>& SettingChecks() {
 void CheckSettings(const SettingContext& context,
                    const std::map<std::string, std::string>& environment, Findings& findings) {
   const std::vector<SettingCheck>& checks = SettingChecks();
-  for (const auto& [name, value] : environment) {
+  for (const auto& setting : environment) {
+    const std::string& name = setting.first;
+    const std::string& value = setting.second;
     if (!name.starts_with(kFamily)) continue;
     const auto known = std::find_if(checks.begin(), checks.end(),
                                     [&](const SettingCheck& c) { return c.name == name; });
