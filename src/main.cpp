@@ -23,6 +23,7 @@
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
+#include "platform/posix/process_guard.h"
 #include "text/text.h"
 
 namespace {
@@ -117,6 +118,8 @@ int CheckSetup(const std::string& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
+  const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && arguments[0] == "--help") {
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<tallypay::Console> console = std::move(choice.console);
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
-  tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
+  tallypay::PosixShell shell(consoleFd, waiter.OriginalMask(), defaulted);
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
   tallypay::Platform platform{

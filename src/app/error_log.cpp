@@ -3,13 +3,16 @@
 
 #include "orders/clock_stamp.h"
 #include "platform/io_failure.h"
+#include "text/text.h"
 
 namespace tallypay {
 
 std::string ErrorLogLine(std::string_view message, const LocalTime& now) {
   std::string line = MakeClockStamp(now).timeText;
   line += ": ";
-  line += message;
+  // A message may quote outside bytes (a path from the configuration); the log keeps one line
+  // per message, each a line of plain text.
+  line += EscapeControlBytes(message);
   line += "\r\n";
   return line;
 }

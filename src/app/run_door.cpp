@@ -59,6 +59,16 @@ int RunDoor(Platform& platform, std::vector<std::string> arguments) {
     code = failure.error != 0 ? failure.error : 1;
   }
   door.DoorExitHandler();
+  // The order file holds card and account numbers; the door creates it owner-only, but an
+  // existing one keeps the permissions its maker gave it.
+  if (session.orderFileReadableByOthers) {
+    try {
+      LogError(door, session.chargeConfig.orderFileName.Str() +
+                         " CAN BE READ BY OTHERS THAN ITS OWNER AND HOLDS PAYMENT NUMBERS !!");
+    } catch (const IoFailure& failure) {
+      if (code == 0) code = failure.error != 0 ? failure.error : 1;
+    }
+  }
   // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
   // still learns why the door ended.
   if (!door.UnshownStartupFailure().empty()) {

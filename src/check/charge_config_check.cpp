@@ -141,7 +141,7 @@ ChargeFileContent CheckChargeConfig(std::string_view bytes, Findings& findings) 
                      Quoted(intro) + " is not exactly BYPASS: the intro screen is shown");
   }
   const std::string_view orderFile = line(kOrderFileNameLine);
-  if (orderFile.empty()) {
+  if (TrimBlanks(orderFile).empty()) {
     findings.Error(file, kOrderFileNameLine, "names no order file: the door ends at start-up");
   } else if (orderFile.size() > content.chargeConfig.orderFileName.kCapacity) {
     findings.Warning(file, kOrderFileNameLine,

@@ -17,6 +17,7 @@
 #include "orders/account_update.h"
 #include "platform/files.h"
 #include "session/session.h"
+#include "text/text.h"
 
 namespace tallypay {
 namespace {
@@ -162,7 +163,7 @@ class SetupCheck {
 
   void OrderFile(const ChargeConfig& config) {
     const std::string_view name = config.orderFileName.View();
-    if (name.empty()) return;  // reported with TALLYPAY.DAT
+    if (TrimBlanks(name).empty()) return;  // reported with TALLYPAY.DAT
     Writable(std::string(name), Configured(name), false, "the door ends at start-up");
   }
 

@@ -8,6 +8,7 @@
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "text/cp437.h"
+#include "text/text.h"
 
 namespace tallypay {
 
@@ -39,9 +40,10 @@ void Door::StartupFailure(std::string_view message) {
   StartupNotice(message);
   LocalWrite("\r\n");
   // Under a host with no console the message may have nowhere to go but the door's own log.
-  if (!platform_.console.ReportAfterClose(
-          Cp437ToUtf8(std::string(kSquare) + std::string(message)))) {
-    unshownStartupFailure_ = std::string(message);
+  // Both outlive the door, and the message may quote a configuration's bytes.
+  const std::string visible = EscapeControlBytes(message);
+  if (!platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible))) {
+    unshownStartupFailure_ = visible;
   }
   EndDoor(0);
 }
@@ -192,7 +194,7 @@ void Door::ReportIoFailure(std::string_view detail) {
   LocalWrite("\r\n");
   LocalWrite(report);
   LocalWrite("\r\n");
-  (void)platform_.console.ReportAfterClose(report);
+  (void)platform_.console.ReportAfterClose(EscapeControlBytes(report));
 }
 
 }  // namespace tallypay

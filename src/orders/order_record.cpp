@@ -116,7 +116,6 @@ std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
 
 std::optional<std::string> CheckOrderFile(Door& door, const Session& session) {
   const std::string_view name = session.chargeConfig.orderFileName.View();
-  if (name.empty()) return std::string("TALLYPAY.DAT NAMES NO ORDER FILE (LINE 12)!");
   if (const Result<void, FileFault> writable =
           door.FileSystem().CanAppend(door.ConfiguredPath(name));
       !writable) {
@@ -126,12 +125,15 @@ std::optional<std::string> CheckOrderFile(Door& door, const Session& session) {
   return std::nullopt;
 }
 
-ClockStamp WriteOrderRecord(Door& door, const Session& session) {
+ClockStamp WriteOrderRecord(Door& door, Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
+  const std::filesystem::path orderFile = door.ConfiguredPath(session.chargeConfig.orderFileName);
   const std::string line = BuildOrderLine(session, stamp);
-  door.FileSystem().AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
+  door.FileSystem().AppendRecord(orderFile,
                                  session.orderKey ? SealOrderLine(line, *session.orderKey) : line,
                                  Privacy::ownerOnly);
+  // A file the sysop made is left as it is; the sysop hears of it once the run is over.
+  session.orderFileReadableByOthers = door.FileSystem().ReadableByOthers(orderFile);
   return MakeClockStamp(door.Now());
 }
 

@@ -40,7 +40,8 @@ void CleanCardNumber(PaymentRecord& record);
 // Appends the order line, sealed when the session holds a key, to the order file named in
 // TALLYPAY.DAT (created owner-only when missing, never truncated, one write under a record lock,
 // flushed to disk before the account is touched) and returns the second clock reading, whose date
-// the purchase log carries.
-[[nodiscard]] ClockStamp WriteOrderRecord(Door& door, const Session& session);
+// the purchase log carries. Notes in the session whether others than the file's owner may read
+// it.
+[[nodiscard]] ClockStamp WriteOrderRecord(Door& door, Session& session);
 
 }  // namespace tallypay

@@ -52,6 +52,8 @@ class Files {
 
   // True when the name is not empty and the file can be opened and closed again.
   [[nodiscard]] virtual bool Exists(const std::filesystem::path& path) = 0;
+  // True when the file exists and its permissions let users other than its owner read it.
+  [[nodiscard]] virtual bool ReadableByOthers(const std::filesystem::path& path) = 0;
   // The names in a directory ("" is the current one); none when it cannot be listed.
   [[nodiscard]] virtual std::vector<std::string> List(const std::filesystem::path& dir) = 0;
 

@@ -78,6 +78,8 @@ struct Session {
   std::int16_t selectedItem = 0;  // 1-based
   Text<1> selectedLetter;
   char purchaseDecision = ' ';  // "Y", "N" or "Q"; neither Y nor N before the first answer
+  // The order file an order went into lets others than its owner read it (made so by the sysop).
+  bool orderFileReadableByOthers = false;
 
   PaymentRecord paymentRecord;
   LongText formError;

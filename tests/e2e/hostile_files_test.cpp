@@ -5,11 +5,11 @@
 // gives the sysop's console back, and a termination signal ends it wherever it waits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-
-#include <fstream>
+#include <unistd.h>
 
 #include "support/child_process.h"
 #include "support/door_fixture.h"
@@ -165,42 +165,53 @@ TEST(Fifo, AsTheOrderFileEndsTheDoorAtStartUpAndWritesNothing) {
   ExpectConsoleGivenBack(door);
 }
 
-std::string SystemCallFile(pid_t pid) {
-  return "/proc/" + std::to_string(pid) + "/syscall";
-}
+// Watches a file for being opened (inotify), so a test learns when the door has come to it
+// without reading the door's own /proc files, which a process that is not dumpable keeps from
+// other users.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::filesystem::path& path)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  [[nodiscard]] bool Watching() const { return fd_ >= 0; }
+  // True once the file has been opened since the watch began, false after the time-out.
+  bool WaitForOpen(std::chrono::milliseconds timeout = kGenerousWait) {
+    struct pollfd ready {
+      fd_, POLLIN, 0
+    };
+    if (::poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
 
-// The system call a process is blocked in (the first field of /proc/PID/syscall), or -1 while it
-// runs.
-long CurrentSystemCall(pid_t pid) {
-  std::ifstream in(SystemCallFile(pid));
-  long number = -1;
-  in >> number;
-  return in ? number : -1;
-}
+ private:
+  int fd_;
+};
 
 TEST(RecordLock, SigtermEndsTheWaitForALockAnotherProcessKeeps) {
   DoorProcess door(TALLYPAY_BINARY);
   WriteDoorFiles(door, "SF");
   const LockHolder other(door.Dir().Path() / "ORDERS.TXT");
   ASSERT_TRUE(other.Held());
+  OpenWatch orders(door.Dir().Path() / "ORDERS.TXT");
+  ASSERT_TRUE(orders.Watching());
   const Started started = Start(door);
   ASSERT_TRUE(started.caller->WaitFor(kAnsiProbe)) << door.Stderr();
   ASSERT_TRUE(started.caller->Send("\x1b[1;1R"));
   ASSERT_TRUE(started.caller->WaitFor("Commands [")) << started.caller->Received();
   ASSERT_TRUE(started.caller->Send(kCardPurchaseToTheSave));
-  // Between its tries for the lock the door sleeps; nowhere else in a purchase does it.
-  if (!std::ifstream(SystemCallFile(door.Pid()))) GTEST_SKIP() << "no /proc/PID/syscall here";
-  const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
-  bool sleeping = false;
-  while (!sleeping && std::chrono::steady_clock::now() < deadline) {
-    const long call = CurrentSystemCall(door.Pid());
-    sleeping = call == SYS_clock_nanosleep;
-#ifdef SYS_nanosleep
-    sleeping = sleeping || call == SYS_nanosleep;
-#endif
-    if (!sleeping) ::usleep(1000);
-  }
-  ASSERT_TRUE(sleeping) << "the door never waited for the lock";
+  // The door opens the order file to append the line, and then waits for its lock; a
+  // termination request that comes by then ends the wait at its first look.
+  ASSERT_TRUE(orders.WaitForOpen()) << "the door never came to the order file";
   door.Signal(SIGTERM);
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << "still running after SIGTERM";

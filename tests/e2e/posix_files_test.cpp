@@ -1,7 +1,8 @@
 // The door's files on the real file system: a FIFO or a device under a file's name is refused at
 // once and never read (opening a FIFO would wait for a writer for ever, /dev/zero never ends), a
 // file past its limit is refused, a record lock another process keeps is waited for only so long
-// and not at all once the door is told to end, and a replaced file keeps its permissions.
+// and not at all once the door is told to end, and a replaced file keeps its permissions (a new
+// one gets the umask's) and clears what killed runs left beside it.
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
@@ -9,8 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -75,6 +79,65 @@ TEST(ReplaceWhole, KeepsTheOldFilesPermissionsAndLeavesNothingBeside) {
     EXPECT_EQ(after.st_mode & 07777, mode);
     EXPECT_EQ(dir.Names().size(), 1u);
   }
+}
+
+// A file the door creates by replacement (MODUSER.DAT) gets what the umask leaves, as any
+// program's would.
+TEST(ReplaceWhole, ANewFileHonoursTheUmask) {
+  for (const mode_t mask : {0022, 0027, 0077, 0002}) {
+    SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << mask);
+    const TempDir dir;
+    const auto path = dir.Path() / "MODUSER.DAT";
+    const testing::ChildEnd end = testing::RunInChild([&] {
+      ::umask(mask);
+      PosixFiles files;
+      files.ReplaceWhole(path, "new\r\n");
+      return 0;
+    });
+    ASSERT_TRUE(end.exited && end.code == 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(dir.Names().size(), 1u);
+  }
+}
+
+// A run killed while it wrote a replacement leaves it beside the file; the next replacement
+// removes it, but not one that another live run is writing, nor any file that only looks alike.
+TEST(ReplaceWhole, RemovesWhatKilledRunsLeftBesideAndNothingElse) {
+  const TempDir dir;
+  const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
+  dir.Write("SFDOORS.DAT.tallypay-k1lled", "half a fi");
+  dir.Write("MODUSER.DAT.tallypay-k1lled", "another file's");
+  dir.Write("SFDOORS.DAT.BACKUP", "the sysop's");
+  dir.Write("SFDOORS.DAT.tallypay-notes.txt", "the sysop's");
+  dir.Write("SFDOORS.DAT.tallypay-ab-cde", "not six letters and digits");
+  ASSERT_EQ(::symlink((dir.Path() / "SFDOORS.DAT.BACKUP").c_str(),
+                      (dir.Path() / "SFDOORS.DAT.tallypay-L1nked").c_str()),
+            0);
+  const LockHolder live(dir.Path() / "SFDOORS.DAT.tallypay-wr1tes");
+  ASSERT_TRUE(live.Held());
+  PosixFiles files;
+  files.ReplaceWhole(path, "new\r\n");
+  EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
+  std::vector<std::string> names = dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "MODUSER.DAT.tallypay-k1lled", "SFDOORS.DAT", "SFDOORS.DAT.BACKUP",
+                       "SFDOORS.DAT.tallypay-L1nked", "SFDOORS.DAT.tallypay-ab-cde",
+                       "SFDOORS.DAT.tallypay-notes.txt", "SFDOORS.DAT.tallypay-wr1tes"}));
+}
+
+TEST(PosixFiles, ReadableByOthersGoesByTheGroupAndOtherReadBits) {
+  const TempDir dir;
+  const auto path = dir.Write("ORDERS.TXT", "");
+  PosixFiles files;
+  for (const mode_t mode : {0600, 0640, 0604, 0644, 0200}) {
+    SCOPED_TRACE(::testing::Message() << "mode 0" << std::oct << mode);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(files.ReadableByOthers(path), (mode & 0044) != 0);
+  }
+  EXPECT_FALSE(files.ReadableByOthers(dir.Path() / "MISSING.TXT"));
 }
 
 TEST(PosixFiles, ExistsNeedsANameAndAFileThatOpens) {

@@ -56,11 +56,6 @@ TEST(StartUpChecks, AFileTheDoorCouldNotWriteEndsItBeforeTheCallerTypes) {
       {"a directory stands where the order file should be",
        [](DoorFixture& f) { f.files.MakeDirectory(f.dir.Path() / "ORDERS.TXT"); },
        "ORDER FILE ORDERS.TXT CANNOT BE WRITTEN: Is a directory!"},
-      {"TALLYPAY.DAT names no order file",
-       [](DoorFixture& f) {
-         f.dir.Write("TALLYPAY.DAT", ChargeConfigText(SampleItems(), "SHOW", ""));
-       },
-       "TALLYPAY.DAT NAMES NO ORDER FILE (LINE 12)!"},
       {"SFDOORS.DAT's directory takes no new file",
        [](DoorFixture& f) {
          f.dir.Write("drop/SFDOORS.DAT", f.dir.Read("SFDOORS.DAT"));

@@ -10,6 +10,8 @@
 namespace tallypay::testing {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kSquare = "\xfe ";
 
 // The local screen's text after a run, rows joined.
@@ -79,6 +81,77 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
       }
     }
   }
+}
+
+// The bytes of the text that are control bytes, other than the line end the log adds.
+std::string ControlBytesIn(std::string_view text) {
+  if (text.ends_with("\r\n")) text.remove_suffix(2);
+  std::string found;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) found.push_back(c);
+  }
+  return found;
+}
+
+// Messages that quote outside bytes outlive the door on stderr or in ERROR.LOG: a control byte
+// there is shown in its escaped form, never sent as it is.
+TEST(StartUp, ControlBytesOfOutsideInputAreEscapedOnStderrAndInTheLog) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorFixture&)> setUp;
+    std::vector<std::string> arguments;
+    std::string escaped;  // what the report must hold
+  };
+  const std::vector<Case> cases = {
+      {"a binary configuration",
+       [](DoorFixture& f) {
+         f.dir.Write("door.cfg",
+                     "S\x1b[2J\x07\x00"
+                     "F\x7f\r\n/x/\r\nBBS\r\nSysop\r\n0\r\n"s);
+       },
+       {"door.cfg"},
+       "invalid BBS type 'S\\x1b[2J\\x07\\x00F\\x7f'!"},
+      {"a configuration name from the command line",
+       [](DoorFixture&) {},
+       {"door\x1b]0;owned\x07.cfg"},
+       "'door\\x1b]0;owned\\x07.cfg'"},
+  };
+  for (const Case& c : cases) {
+    for (const bool reachesSysop : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (reachesSysop ? "" : ", nowhere to show it"));
+      DoorFixture fixture;
+      c.setUp(fixture);
+      fixture.console.reportsReachSysop = reachesSysop;
+      const DoorRun run = fixture.Run(c.arguments);
+      EXPECT_EQ(run.exitCode, 0);
+      ASSERT_EQ(fixture.console.reports.size(), 1u);
+      const std::string& report = fixture.console.reports[0];
+      EXPECT_NE(report.find(c.escaped), std::string::npos) << report;
+      EXPECT_EQ(ControlBytesIn(report), "");
+      if (!reachesSysop) {
+        const std::string log = fixture.dir.Read("ERROR.LOG");
+        EXPECT_NE(log.find(c.escaped), std::string::npos) << log;
+        EXPECT_EQ(ControlBytesIn(log), "");
+      }
+    }
+  }
+}
+
+// The report of a file the order logic cannot read names the file by the configured path.
+TEST(OrderFiles, AnUnreadableFileUnderAPathWithControlBytesIsReportedEscaped) {
+  DoorFixture fixture;
+  const std::filesystem::path drop = fixture.dir.Path() / "drop\x1b[5m";
+  fixture.dir.Write("door.cfg",
+                    "GAP\r\n" + drop.string() + "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  fixture.dir.Write("drop\x1b[5m/DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.files.MakeDirectory(drop / "SFDOORS.DAT");
+  fixture.WriteChargeConfig();
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, EISDIR);
+  ASSERT_EQ(fixture.console.reports.size(), 1u);
+  const std::string& report = fixture.console.reports[0];
+  EXPECT_NE(report.find("drop\\x1b[5m/SFDOORS.DAT"), std::string::npos) << report;
+  EXPECT_EQ(ControlBytesIn(report), "");
 }
 
 TEST(StartUp, DropFileMessagesComeFromTheReader) {
@@ -177,6 +250,26 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
             "10:00:03: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
+}
+
+// Found at start-up, not after the caller has typed a whole card.
+TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(::testing::Message() << "line 12 '" << name << "'");
+    DoorFixture fixture;
+    fixture.WriteDoorConfig();
+    fixture.WriteSfDoors(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.dir.Write("TALLYPAY.DAT", ChargeConfigText(SampleItems(), "BYPASS", name));
+    fixture.link.answerAnsi = true;
+    const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
+    fixture.Caller("ay1xv4111111111111111\r", 10);
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+              "10:00:03: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
+    EXPECT_EQ(run.callerBytes.find("Commands ["), std::string::npos) << run.callerBytes;
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
+  }
 }
 
 TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {

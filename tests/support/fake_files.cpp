@@ -152,6 +152,11 @@ bool FakeFiles::Exists(const std::filesystem::path& path) {
   return FaultOf(Operation::open, key) == 0;
 }
 
+bool FakeFiles::ReadableByOthers(const std::filesystem::path& path) {
+  const Entry* entry = Find(Key(path));
+  return entry != nullptr && (entry->mode & 0044) != 0;
+}
+
 std::vector<std::string> FakeFiles::List(const std::filesystem::path& dir) {
   if (FaultOf(Operation::list, Key(dir)) != 0) return {};
   return Names(dir);

@@ -218,6 +218,75 @@ std::optional<FileFault> NewFileRefusal(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+// A replacement is written beside the file under the file's name, this, and six random
+// characters, and holds a lock on itself until it has been renamed over the file. One that nobody
+// holds a lock on is left over from a run that was killed while writing it.
+constexpr std::string_view kBesideMark = ".tallypay-";
+constexpr std::size_t kBesideRandom = 6;
+
+bool LeftoverName(std::string_view entry, std::string_view prefix) {
+  if (!entry.starts_with(prefix) || entry.size() != prefix.size() + kBesideRandom) return false;
+  return std::all_of(
+      entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      });
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the replacements of path that killed runs left beside it. One that a live run is still
+// writing (on this machine or another that shares the directory) is locked and stays.
+void RemoveLeftovers(const std::filesystem::path& path) {
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string prefix = path.filename().string() + std::string(kBesideMark);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::filesystem::path entry = it->path();
+    if (!LeftoverName(entry.filename().string(), prefix)) continue;
+    const int fd = ::open(entry.c_str(), kReadFlags | O_NOFOLLOW);
+    if (fd < 0) continue;
+    Descriptor leftover(fd);
+    struct stat opened {
+    }, named{};
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ::fcntl(fd, F_SETLK, &lock) != 0) {
+      continue;
+    }
+    // Still the file that was found unlocked under that name.
+    if (::lstat(entry.c_str(), &named) == 0 && SameFile(opened, named)) ::unlink(entry.c_str());
+  }
+}
+
+// Creates the replacement of path beside it, locked, and names it in beside.
+Descriptor CreateBeside(const std::filesystem::path& path, std::string& beside) {
+  const std::string name = path.string();
+  int lastError = 0;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    beside = name + std::string(kBesideMark) + std::string(kBesideRandom, 'X');
+    const int fd = ::mkostemp(beside.data(), O_CLOEXEC);
+    if (fd < 0) Fail(errno, "cannot create a new " + name);
+    Descriptor file(fd);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    struct stat opened {
+    }, named{};
+    // Another run clearing leftovers may have come upon it in the instant before the lock, and
+    // may remove it: then it is given up for a new one.
+    if (::fcntl(fd, F_SETLK, &lock) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::lstat(beside.c_str(), &named) == 0 && SameFile(opened, named)) {
+      return file;
+    }
+    lastError = errno != 0 ? errno : EAGAIN;
+  }
+  Fail(lastError, "cannot create a new " + name);
+}
+
 }  // namespace
 
 PosixFiles::PosixFiles(std::function<bool()> stopWaiting) : stopWaiting_(std::move(stopWaiting)) {}
@@ -230,6 +299,11 @@ bool PosixFiles::Exists(const std::filesystem::path& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+bool PosixFiles::ReadableByOthers(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 std::vector<std::string> PosixFiles::List(const std::filesystem::path& dir) {
@@ -322,26 +396,32 @@ void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_vie
 
 void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
-  mode_t mode = 0644;
   struct stat old {};
+  mode_t mode = 0;
   if (::stat(path.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode)) FailRefused("cannot replace", name, old.st_mode & S_IFMT);
     mode = old.st_mode & 07777;
+  } else {
+    // A new file gets what the umask leaves, as any program's would. The door runs one thread,
+    // so reading the mask by setting it back at once races with nobody.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
 
-  std::string pattern = name + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) Fail(errno, "cannot create a new " + name);
-  Descriptor file(fd);
+  RemoveLeftovers(path);
+  std::string beside;
+  Descriptor file = CreateBeside(path, beside);
   auto failWith = [&](int error, const std::string& what) {
-    ::unlink(pattern.c_str());
+    ::unlink(beside.c_str());
     Fail(error, what);
   };
-  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
+  // Owner-only (as created) until it is whole.
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
+  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
   if (::fsync(file.Get()) != 0) failWith(errno, "cannot flush " + name);
-  if (const int error = file.Close(); error != 0) failWith(error, "cannot close " + name);
-  if (::rename(pattern.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
+  // Renamed while still open, so that its lock keeps other runs from taking it for a leftover.
+  if (::rename(beside.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
   // Make the rename itself durable.
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -349,6 +429,7 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
 Result<void, FileFault> PosixFiles::CreateNew(const std::filesystem::path& path,
