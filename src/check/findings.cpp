@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "text/cp437.h"
+#include "text/text.h"
 
 namespace tallypay {
 
@@ -13,11 +14,12 @@ std::size_t Findings::Count(Severity severity) const {
 }
 
 std::string FindingLine(const Finding& finding) {
-  std::string line = finding.file;
+  // Names and texts may quote the sysop's files: their control bytes are shown escaped, never
+  // sent to the terminal, and the texts' code page 437 as UTF-8.
+  std::string line = EscapeControlBytes(finding.file);
   if (finding.line != 0) line += ":" + std::to_string(finding.line);
   line += finding.severity == Severity::error ? ": error: " : ": warning: ";
-  // Texts quoted from the sysop's files are code page 437; control bytes are shown, never sent.
-  line += Cp437ToUtf8(finding.text, true);
+  line += Cp437ToUtf8(EscapeControlBytes(finding.text));
   return line;
 }
 

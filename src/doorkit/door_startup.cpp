@@ -183,10 +183,12 @@ void Door::DoorExitHandler() {
 }
 
 void Door::ReportUnlogged(std::string_view message) {
+  // A file name from the sysop's files may hold control bytes: shown escaped, never acted on.
+  const std::string visible = EscapeControlBytes(message);
   LocalWrite("\r\n");
-  LocalWrite(message);
+  LocalWrite(visible);
   LocalWrite("\r\n");
-  (void)platform_.console.ReportAfterClose(Cp437ToUtf8(message));
+  (void)platform_.console.ReportAfterClose(Cp437ToUtf8(visible));
 }
 
 void Door::ReportIoFailure(std::string_view detail) {

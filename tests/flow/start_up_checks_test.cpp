@@ -122,5 +122,19 @@ TEST(StartUpChecks, WhenErrorLogCannotTakeTheLineTheSysopIsToldAnyway) {
   EXPECT_EQ(run.callerBytes.find("ORDERS.TXT"), std::string::npos) << "never the caller's";
 }
 
+TEST(StartUpChecks, AFileNameWithControlBytesIsReportedEscaped) {
+  DoorFixture fixture;
+  QueueWithIntro(fixture);
+  fixture.dir.Write("TALLYPAY.DAT",
+                    ChargeConfigText(SampleItems(), "SHOW", "gone/\x1b[2JORDERS.TXT"));
+  fixture.files.SetMode("/door", 0555);
+  EXPECT_EQ(fixture.Run().exitCode, 0);
+  ASSERT_EQ(fixture.console.reports.size(), 1u);
+  EXPECT_NE(fixture.console.reports[0].find("ORDER FILE gone/\\x1b[2JORDERS.TXT CANNOT BE"),
+            std::string::npos)
+      << fixture.console.reports[0];
+  EXPECT_EQ(fixture.console.reports[0].find('\x1b'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tallypay::testing

@@ -316,14 +316,16 @@ TEST(SetupCheckReport, PrintsOneLineAFindingThenTheSummaryAndSaysSoInItsExitCode
   EXPECT_EQ(warningsOnly.str(), "MAIN.ANS:23: warning: reaches row 23\n0 errors, 1 warning\n");
 
   findings.Error("ORDERS.TXT", 0, "cannot be written");
-  findings.Error("TALLYPAY.DAT", 17, "a \x1b line");
+  findings.Error("TALLYPAY.DAT", 17, "a \x1b line of \xe1");
+  findings.Error("OR\x1b[2JDERS.TXT", 0, "cannot be written");
   std::ostringstream withErrors;
   EXPECT_EQ(ReportSetupCheck(findings, withErrors), 1);
   EXPECT_EQ(withErrors.str(),
             "MAIN.ANS:23: warning: reaches row 23\n"
             "ORDERS.TXT: error: cannot be written\n"
-            "TALLYPAY.DAT:17: error: a \u2190 line\n"
-            "2 errors, 1 warning\n");
+            "TALLYPAY.DAT:17: error: a \\x1b line of \u00df\n"
+            "OR\\x1b[2JDERS.TXT: error: cannot be written\n"
+            "3 errors, 1 warning\n");
 }
 
 }  // namespace
