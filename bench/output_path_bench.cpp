@@ -178,7 +178,8 @@ void BM_ShowFileSocket(benchmark::State& state) {
   PosixWaiter waiter;
   HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
-  Platform platform{clock, console, waiter, fixture.shell, opener, files, fixture.dir.Path()};
+  Platform platform{clock,  console, waiter,           fixture.shell,
+                    opener, files,   fixture.commands, fixture.dir.Path()};
   Door door(platform, {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();

@@ -19,6 +19,7 @@
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
@@ -43,11 +44,15 @@ constexpr const char* kUsage =
     "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
     "           line, exit status 0 without errors, 1 with errors\n"
     "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N or tcp:HOST:PORT,\n"
-    "                    with ,telnet for a raw telnet connection\n"
+    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
+    "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
+    "                    connection; unset, what the drop file says\n"
     "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
     "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n"
+    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
+    "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
+    "                    SFDOORS.DAT is there, else none\n"
+    "  TALLYPAY_MODUSER  1: moduser as well\n"
     "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n";
 
 struct ConsoleChoice {
@@ -154,12 +159,15 @@ int main(int argc, char** argv) {
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask(), defaulted);
+  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{
-      clock, *console, waiter, shell, *links, files, std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{clock,  *console, waiter,   shell,
+                              *links, files,    commands, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
+  platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
   platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
+  platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

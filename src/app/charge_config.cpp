@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/error_log.h"
 #include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
+#include "orders/error_log.h"
 #include "text/text.h"
 
 namespace tallypay {

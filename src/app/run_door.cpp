@@ -2,12 +2,11 @@
 #include "app/run_door.h"
 
 #include "app/charge_config.h"
-#include "app/error_log.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
-#include "doorkit/door_files.h"
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
+#include "orders/error_log.h"
 #include "orders/order_record.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
@@ -27,16 +26,12 @@ void Visit(Door& door, Session& session) {
   } else {
     session.emulation = "ASC";
   }
-  if (const FileResult<void> read = ReadSfDoors(door, session); !read) {
-    if (read.Error().kind != FileFaultKind::notOpened) EndOnUnreadableFile(door, read.Error());
-    LogError(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
-    EndDoor(0);
-  }
+  PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
   // Checked before the caller types anything, so that no one fills in a form the door could not
   // keep.
   for (const std::optional<std::string>& problem :
-       {LoadOrderKey(door, session), CheckOrderFile(door, session), CheckAccountFiles(door)}) {
+       {LoadOrderKey(door, session), CheckOrderFile(door, session), CheckAccountFiles(door, session)}) {
     if (problem) EndOnStartupProblem(door, *problem);
   }
   ShowIntro(door, session);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "doorkit/door_files.h"
+#include "orders/account_channels.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
 
@@ -15,7 +16,7 @@ constexpr std::string_view kFamily = "TALLYPAY_";
 void CheckLink(const SettingContext& context, std::string_view value, Findings& findings) {
   const std::string name = "TALLYPAY_LINK";
   const std::string_view base = WithoutTelnet(value);
-  if (base == "stdio" || DescriptorNumber(base)) return;
+  if (base == "stdio" || base == kDoor32 || DescriptorNumber(base)) return;
   if (base.starts_with("tcp:")) {
     if (!TcpHostPort(base.substr(4))) {
       findings.Error(name, 0, std::string(base) + " needs the form tcp:HOST:PORT");
@@ -23,8 +24,9 @@ void CheckLink(const SettingContext& context, std::string_view value, Findings& 
     return;
   }
   if (base.empty() || base.starts_with("fd:")) {
-    findings.Error(name, 0,
-                   "'" + std::string(base) + "' is no terminal, stdio, fd:N or tcp:HOST:PORT");
+    findings.Error(
+        name, 0,
+        "'" + std::string(base) + "' is no terminal, stdio, fd:N, door32 or tcp:HOST:PORT");
     return;
   }
   // A terminal device, opened by the door as given; looking for it opens nothing.
@@ -49,6 +51,25 @@ void CheckModUser(const SettingContext&, std::string_view value, Findings& findi
   }
 }
 
+void CheckAccount(const SettingContext& context, std::string_view value, Findings& findings) {
+  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(value);
+  if (!channels) {
+    // The door's message names the setting itself.
+    std::string_view message = channels.Error();
+    if (message.starts_with("TALLYPAY_ACCOUNT: ")) message.remove_prefix(18);
+    findings.Error("TALLYPAY_ACCOUNT", 0, std::string(message));
+    return;
+  }
+  for (const AccountChannel& channel : *channels) {
+    if (channel.kind == AccountChannel::Kind::command &&
+        !context.files.Exists(ConfiguredPath(context.workDir, channel.program))) {
+      findings.Error("TALLYPAY_ACCOUNT", 0,
+                     "no program " + channel.program +
+                         ": every purchase's upgrade would fail after its order");
+    }
+  }
+}
+
 void CheckOrderKey(const SettingContext& context, std::string_view value, Findings& findings) {
   const Result<OrderKeyBytes> key =
       ReadOrderKey(context.files, ConfiguredPath(context.workDir, value));
@@ -62,9 +83,8 @@ void CheckOrderKey(const SettingContext& context, std::string_view value, Findin
 
 const std::vector<SettingCheck>& SettingChecks() {
   static const std::vector<SettingCheck> checks = {
-      {"TALLYPAY_LINK", CheckLink},
-      {"TALLYPAY_CONSOLE", CheckConsole},
-      {"TALLYPAY_MODUSER", CheckModUser},
+      {"TALLYPAY_LINK", CheckLink},          {"TALLYPAY_CONSOLE", CheckConsole},
+      {"TALLYPAY_MODUSER", CheckModUser},    {"TALLYPAY_ACCOUNT", CheckAccount},
       {"TALLYPAY_ORDER_KEY", CheckOrderKey},
   };
   return checks;

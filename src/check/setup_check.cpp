@@ -14,6 +14,7 @@
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/host_text.h"
+#include "orders/account_channels.h"
 #include "orders/account_update.h"
 #include "platform/files.h"
 #include "session/session.h"
@@ -37,18 +38,16 @@ class SetupCheck {
       dropPath = WithSeparator(config->dropPath);
       type = BbsTypeFromCode(config->bbsTypeCode);
       if (type) DropFile(*type, dropPath);
-      SfDoors(type, dropPath);
     }
     const std::optional<ChargeFileContent> charge = ChargeConfiguration();
     if (charge) OrderFile(charge->chargeConfig);
     Logs();
-    if (config) AccountFiles(dropPath);
+    if (config) AccountFiles(type, dropPath);
     Screens(charge ? charge->itemTable.count : 0);
     CheckSettings(SettingContext{files_, input_.workDir}, input_.environment, findings_);
     return std::move(findings_);
   }
 
- private:
   [[nodiscard]] std::string Setting(const std::string& name) const {
     const auto found = input_.environment.find(name);
     return found == input_.environment.end() ? std::string() : found->second;
@@ -109,29 +108,46 @@ class SetupCheck {
     findings_.Error(shown, line, read.Error() + " (the door ends at start-up)");
   }
 
-  void SfDoors(std::optional<BbsType> type, const std::string& dropPath) {
-    const std::string shown = dropPath + "SFDOORS.DAT";
-    const std::filesystem::path path = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
-    if (!files_.Exists(path)) {
-      // For an SF host it is the drop file, reported above.
-      if (type != BbsType::sf) {
-        findings_.Warning(shown, 0,
-                          "not there now: the door needs it at every call (line 26, the "
-                          "caller's user number, and the account upgrade) and ends without it");
+  // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
+  // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
+  std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
+    PlatformOptions options;
+    options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
+    std::vector<AccountChannel> named;
+    if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {
+      options.accountChannels = value;
+      if (Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(value)) {
+        named = std::move(*parsed);
       }
-      return;
     }
-    const FileResult<std::string> bytes = files_.ReadWhole(path, kTextFileLimit);
-    if (!bytes) {
-      findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
-      return;
-    }
-    Session session;
-    ParseSfDoors(*bytes, session);
-    if (session.sfDoorsLines.size() < 26) {
+    return DefaultedChannels(options, named, sfDoorsThere);
+  }
+
+  // SFDOORS.DAT where the door reads it (an SF host's drop file, or the sfdoors channel), and the
+  // files the account channels write back.
+  void AccountFiles(std::optional<BbsType> type, const std::string& dropPath) {
+    const std::string shown = dropPath + "SFDOORS.DAT";
+    const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
+    const bool sfDoorsThere = files_.Exists(sfDoors);
+    const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
+    if (sfDoorsThere) {
+      if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
+        findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
+      }
+    } else if (type != BbsType::sf && UsesChannel(channels, AccountChannel::Kind::sfdoors)) {
+      // For an SF host it is the drop file, reported with it.
       findings_.Warning(shown, 0,
-                        std::to_string(session.sfDoorsLines.size()) +
-                            " lines: line 26, the caller's user number, reads empty");
+                        "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
+                        "without it");
+    } else if (channels.empty()) {
+      findings_.Warning("TALLYPAY_ACCOUNT", 0,
+                        "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
+                        "host");
+    }
+    for (const AccountFile& file :
+         tallypay::AccountFiles(files_, Configured(dropPath), dropPath, channels)) {
+      // A file the host writes at each call may be missing now; its directory still counts.
+      Writable(file.shownName, file.path, true, "the door ends at start-up");
     }
   }
 
@@ -172,13 +188,6 @@ class SetupCheck {
              "a purchase would end with an error after the order and the upgrade");
     Writable("ERROR.LOG", files_.Locate(input_.workDir, "ERROR.LOG"), false,
              "the door's failures would reach only its console and stderr");
-  }
-
-  void AccountFiles(const std::string& dropPath) {
-    for (const AccountFile& file : tallypay::AccountFiles(files_, Configured(dropPath), dropPath,
-                                                          Setting("TALLYPAY_MODUSER") == "1")) {
-      Writable(file.shownName, file.path, true, "the door ends at start-up");
-    }
   }
 
   void Screens(int itemCount) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "doorkit/ansi_interpreter.h"
 #include "doorkit/caller_info.h"
 #include "doorkit/chat_and_shell.h"
+#include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
@@ -129,6 +131,9 @@ class Door {
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
   [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
+  [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
+  // The kind of drop file read at start-up; nothing after a local logon, which reads none.
+  [[nodiscard]] std::optional<BbsType> DropFileType() const { return dropFileType_; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }
@@ -169,6 +174,7 @@ class Door {
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
   std::string unshownStartupFailure_;
+  std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };

@@ -72,7 +72,9 @@ void Door::DoorInit() {
   // stdio doors so), never the sysop at the console.
   if (!LocalLogonAsked()) {
     const LinkRequest request{.comPort = callerInfo.comPort,
-                              .standardStreams = !callerInfo.Remote()};
+                              .standardStreams = !callerInfo.Remote(),
+                              .handle = callerInfo.linkHandle,
+                              .onHandle = callerInfo.callerOnHandle};
     Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
     if (!opened) StartupFailure(opened.Error());
     serial_.SerialOpen(std::move(*opened));
@@ -102,6 +104,18 @@ void Door::ReadDoorConfig() {
   if (!parsed) StartupFailure(parsed.Error());
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
+  if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
+    const std::optional<std::string> value =
+        platform_.environment ? platform_.environment(*variable) : std::nullopt;
+    if (!value || value->empty()) {
+      StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
+    }
+    if (value->size() > LongText::kCapacity) {
+      StartupFailure("ERROR: The drop-file directory $" + *variable +
+                     " is longer than 255 characters!");
+    }
+    callerInfo.dropPath = *value;
+  }
   callerInfo.bbsName = config.bbsName;
   callerInfo.sysopName = config.sysopName;
   callerInfo.lockedRate = config.lockedRate;
@@ -125,6 +139,7 @@ void Door::ReadDoorConfig() {
                    DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
   if (!read) StartupFailure(read.Error());
   callerInfo = *read;
+  dropFileType_ = *type;
 
   if (callerInfo.lockedRate != 0) {
     StartupNotice("Serial port locked at: " + std::to_string(callerInfo.lockedRate));

@@ -73,7 +73,10 @@ class Files {
                             Privacy privacy,
                             std::chrono::milliseconds patience = kLockPatience) = 0;
   // Writes the whole file anew beside the old one and renames it over, flushed, keeping the old
-  // file's permissions: a crash leaves the old file or the new one, never a mix.
+  // file's permissions and owner: a crash leaves the old file or the new one, never a mix. A
+  // symbolic link is followed, and the file it names replaced in its own directory; where that
+  // directory cannot be written (or the owner cannot be kept), the old file is rewritten in place
+  // and flushed.
   virtual void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) = 0;
 
   // Creates a file that does not exist yet holding bytes, flushed to disk, readable by its owner

@@ -1,5 +1,6 @@
 // The forms TALLYPAY_LINK takes, told apart without opening anything: a terminal device path,
-// "stdio", "fd:N", "tcp:HOST:PORT", each optionally followed by ",telnet".
+// "stdio", "fd:N", "door32" (the handle DOOR32.SYS names), "tcp:HOST:PORT", each optionally
+// followed by ",telnet".
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@
 namespace tallypay {
 
 inline constexpr std::string_view kTelnetSuffix = ",telnet";
+inline constexpr std::string_view kDoor32 = "door32";
 
 // The form without a trailing ",telnet".
 [[nodiscard]] std::string_view WithoutTelnet(std::string_view form);

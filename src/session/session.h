@@ -69,6 +69,15 @@ struct PurchaseNote {
   std::array<Text<75>, 5> lines{};
 };
 
+// One way a purchase reaches the host's user record.
+struct AccountChannel {
+  enum class Kind { sfdoors, moduser, doorsys, command };
+  Kind kind = Kind::sfdoors;
+  std::string program;  // command: the program to run
+
+  bool operator==(const AccountChannel&) const = default;
+};
+
 struct Session {
   Text<3> emulation;  // "RIP", "ANS" or "ASC"; also the extension of every screen file
   ChargeConfig chargeConfig;
@@ -91,7 +100,13 @@ struct Session {
 
   // SFDOORS.DAT as read at start-up: every line whole, without its line end.
   std::vector<std::string> sfDoorsLines;
-  LongText userNumber;  // line 26
+  bool sfDoorsRead = false;
+  // DOOR.SYS as read at start-up, byte for byte, when the purchase is written back into it.
+  std::string doorSysBytes;
+  // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
+  LongText userNumber;
+  // How a purchase reaches the host, in order; none at all is a choice too.
+  std::vector<AccountChannel> accountChannels;
 };
 
 }  // namespace tallypay

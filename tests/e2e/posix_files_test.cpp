@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +80,64 @@ TEST(ReplaceWhole, KeepsTheOldFilesPermissionsAndLeavesNothingBeside) {
     EXPECT_EQ(after.st_mode & 07777, mode);
     EXPECT_EQ(dir.Names().size(), 1u);
   }
+}
+
+// A host's drop file reached through a symbolic link: the file it names is the one the host
+// reads back, so that file is replaced, in its own directory, and the link stays.
+TEST(ReplaceWhole, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  PosixFiles files;
+  const TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "real");
+  std::filesystem::create_directories(dir.Path() / "node");
+  const auto target = dir.Write("real/SFDOORS.DAT", "old\r\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const auto link = dir.Path() / "node" / "SFDOORS.DAT";
+  std::filesystem::create_symlink("../real/SFDOORS.DAT", link);
+  files.ReplaceWhole(link, "new\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(dir.Read("real/SFDOORS.DAT"), "new\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "real"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Where the file's directory cannot be written, the file itself is written over: shorter and
+// longer contents alike, nothing left of the old one past the new end.
+TEST(ReplaceWhole, InADirectoryThatCannotBeWrittenTheFileIsRewrittenInPlace) {
+  const TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  std::filesystem::create_directories(dir.Path() / "locked");
+  const auto path = dir.Write("locked/SFDOORS.DAT", std::string(100, 'o') + "\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((dir.Path() / "locked").c_str(), 0555), 0);
+  for (const std::string& replacement : {std::string("short\r\n"), std::string(300, 'n')}) {
+    SCOPED_TRACE(replacement.size());
+    // Root writes any directory: the replacement runs as another user for it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+      try {
+        PosixFiles files;
+        files.ReplaceWhole(path, replacement);
+      } catch (const IoFailure&) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("locked/SFDOORS.DAT"), replacement);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "locked"),
+                          std::filesystem::directory_iterator()),
+            1);
+  ::chmod((dir.Path() / "locked").c_str(), 0755);
 }
 
 // A file the door creates by replacement (MODUSER.DAT) gets what the umask leaves, as any

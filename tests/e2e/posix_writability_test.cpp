@@ -56,7 +56,8 @@ constexpr Layout kLayouts[] = {
     {"a writable file", "open/file", true, true},
     {"a file without write bits", "open/read-only", false, true},
     {"a missing file in a writable directory", "open/new", true, true},
-    {"a writable file in a directory without write bits", "shut/file", true, false},
+    // Replaced in place, where no new file can be put beside it.
+    {"a writable file in a directory without write bits", "shut/file", true, true},
     {"a file and its directory without write bits", "shut/read-only", false, false},
     {"a missing file in a directory without write bits", "shut/new", false, false},
     {"a missing file in a missing directory", "gone/new", false, false},

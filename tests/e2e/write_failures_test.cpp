@@ -99,10 +99,12 @@ TEST(WriteFailuresOnDisk, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
          return ReadOnlyDirectory(f.dir.Path() / "orders") ? "SFDOORS.DAT" : "";
        },
        [](DoorFixture& f) { return Refuses(f.dir.Path() / "orders"); }, 0, false, false},
-      {"SFDOORS.DAT's directory is read-only",
+      // Where only the directory is read-only, the file is rewritten in place instead.
+      {"SFDOORS.DAT and its directory are read-only",
        [](DoorFixture& f) {
          const std::string where = OwnDropDirectory(f);
-         return ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
+         const bool readOnlyFile = ::chmod((f.dir.Path() / where).c_str(), 0444) == 0;
+         return readOnlyFile && ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
        },
        [](DoorFixture& f) { return Refuses(f.dir.Path() / "drop"); }, 0, false, false},
       {"CHARGE.LOG would pass the file-size limit: order and upgrade stand",

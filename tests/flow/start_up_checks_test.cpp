@@ -56,14 +56,15 @@ TEST(StartUpChecks, AFileTheDoorCouldNotWriteEndsItBeforeTheCallerTypes) {
       {"a directory stands where the order file should be",
        [](DoorFixture& f) { f.files.MakeDirectory(f.dir.Path() / "ORDERS.TXT"); },
        "ORDER FILE ORDERS.TXT CANNOT BE WRITTEN: Is a directory!"},
-      {"SFDOORS.DAT's directory takes no new file",
+      {"SFDOORS.DAT and its directory are read-only",
        [](DoorFixture& f) {
          f.dir.Write("drop/SFDOORS.DAT", f.dir.Read("SFDOORS.DAT"));
          f.dir.Write("door.cfg", "SF\r\n/door/drop\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+         f.files.SetMode("/door/drop/SFDOORS.DAT", 0444);
          f.files.SetMode("/door/drop", 0555);
        },
        "/door/drop/SFDOORS.DAT CANNOT BE WRITTEN: its directory /door/drop takes no new file: "
-       "Permission denied!"},
+       "Permission denied; and the file itself: Permission denied!"},
       {"MODUSER.DAT, when asked for, is a directory",
        [](DoorFixture& f) {
          f.options.writeModUser = true;
@@ -94,7 +95,8 @@ TEST(StartUpChecks, AFileTheDoorCouldNotWriteEndsItBeforeTheCallerTypes) {
 
 TEST(StartUpChecks, WhatTheDoorCanWritePassesUnchanged) {
   // A read-only SFDOORS.DAT is replaced by rename in its writable directory, as the host expects;
-  // MODUSER.DAT not asked for is not looked at.
+  // MODUSER.DAT not asked for is not looked at. (A writable SFDOORS.DAT in a read-only directory
+  // is written in place: the account channels' own tests show it.)
   DoorFixture fixture;
   QueuePurchase(fixture, PurchaseScripts()[0]);
   fixture.files.SetMode("/door/SFDOORS.DAT", 0444);

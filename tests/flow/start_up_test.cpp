@@ -6,6 +6,7 @@
 
 #include "doorkit/door_files.h"
 #include "support/door_fixture.h"
+#include "support/host_files.h"
 
 namespace tallypay::testing {
 namespace {
@@ -160,7 +161,7 @@ TEST(StartUp, DropFileMessagesComeFromTheReader) {
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen.RowText(1),
-            kSquare + "ERROR: " + UpperCase(fixture.dir.Path().string()) + "/DOOR.SYS not found!");
+            kSquare + "ERROR: " + fixture.dir.Path().string() + "/DOOR.SYS not found!");
 }
 
 TEST(StartUp, IrqParameterIsKept) {
@@ -196,6 +197,67 @@ TEST(StartUp, LockedRateIsNoticedAndSetOnThePort) {
   EXPECT_EQ(fixture.link.dataBits, 8);
   EXPECT_EQ(fixture.link.parity, 0);
   EXPECT_EQ(fixture.link.stopBits, 1);
+}
+
+// DOOR32.SYS says where the caller is: on the handle of a comm type 1 or 2, else (comm type 0 or
+// no handle) on the standard streams, as a remote call.
+TEST(StartUp, Door32TellsTheLinkWhereTheCallerIs) {
+  const struct {
+    const char* name;
+    Door32Fields fields;
+    bool onHandle;
+    bool standardStreams;
+  } cases[] = {
+      {"Synchronet socket mode", {.commType = 2, .handle = 7}, true, false},
+      {"Synchronet Standard I/O", {.commType = 0, .handle = -1}, false, true},
+      {"ENiGMA socket: no handle", {.commType = 2, .handle = -1}, false, true},
+      {"WWIV: comm type 0 with its socket", {.commType = 0, .handle = 5}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig("door32");
+    fixture.dir.Write("DOOR32.SYS", Door32Sys(c.fields));
+    bool remote = false;
+    fixture.RunKit([&](Door& door) { remote = door.Caller().Remote(); });
+    EXPECT_EQ(fixture.links.opens, 1);
+    EXPECT_EQ(fixture.links.lastRequest.onHandle, c.onHandle);
+    EXPECT_EQ(fixture.links.lastRequest.standardStreams, c.standardStreams);
+    EXPECT_EQ(fixture.links.lastRequest.handle, c.fields.handle);
+    EXPECT_TRUE(remote);
+  }
+}
+
+// "$NAME" as the drop-file directory: one configuration for every node, each node's directory in
+// the host's environment, used as it stands.
+TEST(StartUp, TheDropFileDirectoryMayComeFromTheEnvironment) {
+  const std::string node = "/door/node 2/";
+  const struct {
+    const char* name;
+    std::optional<std::string> value;
+    std::string message;  // empty: the door starts
+  } cases[] = {
+      {"set, with a blank", node, ""},
+      {"unset", std::nullopt, "ERROR: The drop-file directory $SBBSNODE is not set!"},
+      {"empty", "", "ERROR: The drop-file directory $SBBSNODE is not set!"},
+      {"naming a directory without the drop file", "/door/node 3/",
+       "ERROR: /door/node 3/DOOR32.SYS not found!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.dir.Write("door.cfg", "DOOR32\r\n$SBBSNODE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+    fixture.files.Write(node + "DOOR32.SYS", Door32Sys({.commType = 0}));
+    if (c.value) fixture.environment["SBBSNODE"] = *c.value;
+    std::string dropPath;
+    const DoorRun run =
+        fixture.RunKit([&](Door& door) { dropPath = door.Caller().dropPath.Str(); });
+    if (c.message.empty()) {
+      EXPECT_EQ(dropPath, node);
+    } else {
+      EXPECT_EQ(run.screen.RowText(1), kSquare + c.message);
+    }
+  }
 }
 
 TEST(LocalLogon, AsksUntilANameIsTypedAndAppendsTheSeparator) {
@@ -272,10 +334,12 @@ TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
   }
 }
 
+// Where the sysop names the sfdoors channel, SFDOORS.DAT cannot be done without.
 TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.options.accountChannels = "sfdoors";
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
   fixture.link.answerAnsi = true;
@@ -348,9 +412,10 @@ TEST(OrderFiles, ATallypayDatOrSfDoorsThatCannotBeReadEndsWithTheErrorNumber) {
     for (const Unreadable& c : UnreadableFiles(file.limit)) {
       SCOPED_TRACE(::testing::Message() << file.name << " is " << c.name);
       DoorFixture fixture;
-      // DOOR.SYS for the kit, so that SFDOORS.DAT is read by the order logic alone.
+      // DOOR.SYS (of the same caller) for the kit, so that SFDOORS.DAT is read by the order
+      // logic alone.
       fixture.WriteDoorConfig("GAP");
-      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJOHN Q DOE\r\n");
       fixture.WriteSfDoors();
       fixture.WriteChargeConfig();
       fixture.files.Remove(fixture.dir.Path() / file.name);

@@ -269,7 +269,19 @@ void FakeFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view
   if (parent == nullptr || parent->kind != Kind::directory) {
     Fail(ENOENT, "cannot create a new " + key);
   }
-  if ((parent->mode & 0200) == 0) Fail(EACCES, "cannot create a new " + key);
+  if ((parent->mode & 0200) == 0) {
+    // Where no new file can be put beside the old one, the old one is written over.
+    const auto old = entries_.find(key);
+    if (old == entries_.end() || (old->second.mode & 0200) == 0) {
+      Fail(EACCES, "cannot create a new " + key);
+    }
+    if (const int error = FaultOf(Operation::write, key); error != 0) {
+      Fail(error, "cannot write " + key);
+    }
+    old->second.bytes = std::string(bytes);
+    journal.push_back("rewrite " + key);
+    return;
+  }
   if (const int error = FaultOf(Operation::create, key); error != 0) {
     Fail(error, "cannot create a new " + key);
   }
@@ -334,13 +346,18 @@ Result<void, FileFault> FakeFiles::CanAppend(const std::filesystem::path& path) 
 
 Result<void, FileFault> FakeFiles::CanReplace(const std::filesystem::path& path) {
   const std::string key = Key(path);
-  if (const Entry* entry = Find(key); entry != nullptr && entry->kind != Kind::regular) {
+  const Entry* entry = Find(key);
+  if (entry != nullptr && entry->kind != Kind::regular) {
     return Failure{
         FileFault{FileFaultKind::notRegular, entry->kind == Kind::directory ? EISDIR : EINVAL,
                   entry->kind == Kind::directory ? std::strerror(EISDIR) : "not a regular file"}};
   }
   if (const auto [error, why] = NewFileRefusal(key); error != 0) {
-    return Failure{FileFault{FileFaultKind::notWritable, error, why}};
+    // The old file is written in place where it takes the write.
+    if (entry != nullptr && (entry->mode & 0200) != 0) return {};
+    return Failure{FileFault{
+        FileFaultKind::notWritable, error,
+        entry != nullptr ? why + "; and the file itself: " + std::strerror(EACCES) : why}};
   }
   return {};
 }

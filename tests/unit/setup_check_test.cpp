@@ -103,13 +103,6 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"a drop file not there now",
        [](auto& t) { t.files.Write("/door/door.cfg", "WWIV\r\n/door\r\nBBS\r\nSysop\r\n0\r\n"); },
        "/door/CHAIN.TXT", 0, warning, "not there now"},
-      {"SFDOORS.DAT too short for the user number",
-       [](auto& t) {
-         std::vector<std::string> lines = testing::SfDoorsLines({});
-         lines.resize(20);
-         t.files.Write("/door/SFDOORS.DAT", testing::JoinCrLf(lines));
-       },
-       "/door/SFDOORS.DAT", 0, warning, "line 26, the caller's user number"},
       // TALLYPAY.DAT.
       {"no TALLYPAY.DAT", [](auto& t) { t.files.Remove("/door/TALLYPAY.DAT"); }, "TALLYPAY.DAT", 0,
        error, "YOU NEED TO MAKE THE TALLYPAY.DAT FILE"},
@@ -227,9 +220,10 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        [](auto& t) {
          t.files.Write("/door/door.cfg", "SF\r\n/drop\r\nBBS\r\nSysop\r\n0\r\n");
          t.files.Write("/drop/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
+         t.files.SetMode("/drop/SFDOORS.DAT", 0444);
          t.files.SetMode("/drop", 0555);
        },
-       "/drop/SFDOORS.DAT", 0, error, "takes no new file"},
+       "/drop/SFDOORS.DAT", 0, error, "takes no new file: Permission denied; and the file"},
       // Screens.
       {"a MAIN screen reaching the command bar's row",
        [](auto& t) {
@@ -256,7 +250,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        0, warning, "the door skips it"},
       // Settings.
       {"a link of no known form", [](auto& t) { t.environment["TALLYPAY_LINK"] = "fd:five"; },
-       "TALLYPAY_LINK", 0, error, "no terminal, stdio, fd:N or tcp:HOST:PORT"},
+       "TALLYPAY_LINK", 0, error, "no terminal, stdio, fd:N, door32 or tcp:HOST:PORT"},
       {"a tcp link without its port",
        [](auto& t) { t.environment["TALLYPAY_LINK"] = "tcp:localhost,telnet"; }, "TALLYPAY_LINK", 0,
        error, "tcp:HOST:PORT"},
@@ -266,6 +260,19 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"a console that is not there",
        [](auto& t) { t.environment["TALLYPAY_CONSOLE"] = "/dev/tty99"; }, "TALLYPAY_CONSOLE", 0,
        error, "no terminal /dev/tty99"},
+      {"an account channel of no known name",
+       [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,modusr"; }, "TALLYPAY_ACCOUNT", 0,
+       error, "modusr"},
+      {"an account command that is not there",
+       [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade"; },
+       "TALLYPAY_ACCOUNT", 0, error, "no program /bbs/bin/upgrade"},
+      {"no account channel at all",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.files.Remove("/door/SFDOORS.DAT");
+       },
+       "TALLYPAY_ACCOUNT", 0, warning, "would upgrade nothing"},
       {"MODUSER asked for with a word", [](auto& t) { t.environment["TALLYPAY_MODUSER"] = "yes"; },
        "TALLYPAY_MODUSER", 0, warning, "only 1 turns it on"},
       {"an order key that is not there",

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tallypay {
 
@@ -394,11 +396,41 @@ void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_vie
   if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
-void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Writes bytes over an existing file from its start and cuts it there, flushed: for a file whose
+// directory the door may not write, so that no new file can be put beside it.
+void RewriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Fail(errno, "cannot open " + name);
+  Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) Fail(errno, "cannot examine " + name);
+  if (!S_ISREG(status.st_mode)) FailRefused("cannot replace", name, status.st_mode & S_IFMT);
+  if (!WriteAll(file.Get(), bytes)) Fail(errno, "cannot write " + name);
+  if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    Fail(errno, "cannot write " + name);
+  }
+  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+}  // namespace
+
+void PosixFiles::ReplaceWhole(const std::filesystem::path& link, std::string_view bytes) {
+  // A symbolic link is followed: the file it names is the host's, and the one to replace, in its
+  // own directory.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
   const std::string name = path.string();
   struct stat old {};
   mode_t mode = 0;
-  if (::stat(path.c_str(), &old) == 0) {
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed) {
     if (!S_ISREG(old.st_mode)) FailRefused("cannot replace", name, old.st_mode & S_IFMT);
     mode = old.st_mode & 07777;
   } else {
@@ -409,6 +441,12 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
     mode = 0666 & ~mask;
   }
 
+  // Where no new file can be put beside the old one, the old one is written over.
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  if (existed && ::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM)) {
+    return RewriteInPlace(path, bytes);
+  }
   RemoveLeftovers(path);
   std::string beside;
   Descriptor file = CreateBeside(path, beside);
@@ -416,6 +454,12 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
     ::unlink(beside.c_str());
     Fail(error, what);
   };
+  // The host must still own its file; where the new one cannot be given to it, the old one is
+  // written in place instead.
+  if (existed && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
+    ::unlink(beside.c_str());
+    return RewriteInPlace(path, bytes);
+  }
   // Owner-only (as created) until it is whole.
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
   if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
@@ -423,8 +467,7 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_vie
   // Renamed while still open, so that its lock keeps other runs from taking it for a leftover.
   if (::rename(beside.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
   // Make the rename itself durable.
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
@@ -472,20 +515,40 @@ Result<void, FileFault> PosixFiles::CanAppend(const std::filesystem::path& path)
   return {};
 }
 
-Result<void, FileFault> PosixFiles::CanReplace(const std::filesystem::path& path) {
+Result<void, FileFault> PosixFiles::CanReplace(const std::filesystem::path& link) {
+  // As ReplaceWhole does: a symbolic link is followed to the file it names.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   if (exists && !S_ISREG(status.st_mode)) {
     const auto [error, why] = Refusal(status.st_mode & S_IFMT);
     return Failure{FileFault{FileFaultKind::notRegular, error, why}};
   }
-  if (std::optional<FileFault> refusal = NewFileRefusal(path)) return Failure{*refusal};
-  // In a sticky directory (/tmp) only the file's or the directory's owner may rename over it.
-  struct stat dir {};
+  std::optional<FileFault> besideRefusal = NewFileRefusal(path);
+  if (!exists) {
+    if (besideRefusal) return Failure{*besideRefusal};
+    return {};
+  }
+  // The new file must be given the old one's owner and group, which only root can do for another
+  // user's file; otherwise the old file is written in place, and must take the write itself.
   const uid_t self = ::geteuid();
-  if (exists && ::stat(DirectoryOf(path).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 &&
-      self != 0 && status.st_uid != self && dir.st_uid != self) {
-    return Failure{NotWritable(EPERM, "another user's file in a sticky directory")};
+  bool ownable = self == 0 || status.st_uid == self;
+  if (ownable && self != 0 && status.st_gid != ::getegid()) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    ownable = std::find(groups.begin(), groups.begin() + std::max(count, 0), status.st_gid) !=
+              groups.begin() + std::max(count, 0);
+  }
+  if (!besideRefusal && ownable) return {};
+  if (std::optional<FileFault> refusal = WriteRefusal(path, false)) {
+    refusal->detail = (besideRefusal ? besideRefusal->detail + "; and the file itself: "
+                                     : std::string("another user's file: ")) +
+                      refusal->detail;
+    return Failure{*refusal};
   }
   return {};
 }

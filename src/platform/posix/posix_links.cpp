@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -257,6 +258,25 @@ Opened OpenInherited(int in, int out, const std::string& name) {
   return link;
 }
 
+// The descriptor DOOR32.SYS names (line 2): inherited from the host like fd:N, once it is known
+// to be one that is open.
+Opened OpenHandle(const LinkRequest& request, const std::string& name) {
+  if (!request.handle) {
+    return Failure{"ERROR: The caller's link " + name +
+                   " needs the drop file DOOR32.SYS (type code DOOR32)!"};
+  }
+  const std::int64_t handle = *request.handle;
+  const std::string shown = "handle " + std::to_string(handle) + " of DOOR32.SYS";
+  if (handle < 0 || handle > INT_MAX) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is no descriptor!"};
+  }
+  const int fd = static_cast<int>(handle);
+  if (::fcntl(fd, F_GETFD) < 0) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is not open!"};
+  }
+  return OpenInherited(fd, fd, name + " (" + shown + ")");
+}
+
 Opened OpenTcp(const std::string& target, const std::string& name) {
   const auto hostPort = TcpHostPort(target);
   if (!hostPort) {
@@ -320,6 +340,8 @@ class Opener final : public LinkOpener {
       const std::string_view base = WithoutTelnet(*spec_);
       telnet = base.size() != spec_->size();
       name = std::string(base);
+    } else if (request.onHandle) {
+      name = std::string(kDoor32);
     } else if (request.standardStreams) {
       name = "stdio";
     } else if (request.comPort >= 1 && request.comPort <= 4) {
@@ -332,13 +354,15 @@ class Opener final : public LinkOpener {
     Opened opened = Failure{std::string()};
     if (name == "stdio") {
       opened = OpenInherited(STDIN_FILENO, STDOUT_FILENO, name);
+    } else if (name == kDoor32) {
+      opened = OpenHandle(request, name);
     } else if (const std::optional<int> fd = DescriptorNumber(name)) {
       opened = OpenInherited(*fd, *fd, name);
     } else if (name.rfind("tcp:", 0) == 0) {
       opened = OpenTcp(name.substr(4), name);
     } else if (name.rfind("fd:", 0) == 0 || name.empty()) {
       return Failure{"ERROR: The caller's link '" + name +
-                     "' is no terminal, stdio, fd:N or tcp:HOST:PORT!"};
+                     "' is no terminal, stdio, fd:N, door32 or tcp:HOST:PORT!"};
     } else {
       opened = OpenDevice(name);
     }
@@ -375,6 +399,12 @@ bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,
   if (!linkSpec) return false;
   const std::string_view base = WithoutTelnet(*linkSpec);
   if (const std::optional<int> number = DescriptorNumber(base)) return SameObject(fd, *number);
+  // The handle DOOR32.SYS names is not known yet; the hosts that hand one over keep their log
+  // on stderr, never a socket, so a socket there may be the caller's connection.
+  if (base == kDoor32) {
+    struct stat target {};
+    return ::fstat(fd, &target) == 0 && S_ISSOCK(target.st_mode);
+  }
   if (base.empty() || base == "stdio" || base.rfind("tcp:", 0) == 0) return false;
   // A terminal device: the same device node.
   struct stat device {};

@@ -1,5 +1,5 @@
 // ERROR.LOG's line layout.
-#include "app/error_log.h"
+#include "orders/error_log.h"
 
 #include "orders/clock_stamp.h"
 #include "platform/io_failure.h"
