@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_door.h"
+#include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
@@ -34,11 +37,14 @@ std::optional<std::string> Environment(const char* name) {
 
 constexpr const char* kUsage =
     "usage: tallypay CONFIG [/L | IRQ]\n"
-    "  CONFIG  the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
-    "          TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
-    "          variable that holds it, such as $SBBSNODE)\n"
-    "  /L      a local logon at the sysop's console\n"
-    "  IRQ     a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "       tallypay --check CONFIG\n"
+    "  CONFIG   the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
+    "           TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
+    "           variable that holds it, such as $SBBSNODE)\n"
+    "  /L       a local logon at the sysop's console\n"
+    "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
+    "           line, exit status 0 without errors, 1 with errors\n"
     "environment:\n"
     "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
     "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
@@ -48,7 +54,8 @@ constexpr const char* kUsage =
     "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
     "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
     "                    SFDOORS.DAT is there, else none\n"
-    "  TALLYPAY_MODUSER  1: moduser as well\n";
+    "  TALLYPAY_MODUSER  1: moduser as well\n"
+    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -93,6 +100,28 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   return choice;
 }
 
+// The door's TALLYPAY_* settings as its environment holds them.
+std::map<std::string, std::string> DoorSettings() {
+  std::map<std::string, std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (!text.starts_with("TALLYPAY_") || equals == std::string_view::npos) continue;
+    settings.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return settings;
+}
+
+int CheckSetup(const std::string& config) {
+  tallypay::PosixFiles files;
+  std::error_code ignored;
+  const tallypay::Findings findings = tallypay::RunSetupCheck(
+      {files, std::filesystem::current_path(ignored), config, DoorSettings()});
+  const int code = tallypay::ReportSetupCheck(findings, std::cout);
+  std::cout.flush();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +136,14 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "--version") {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
+  }
+
+  if (!arguments.empty() && arguments[0] == "--check") {
+    if (arguments.size() != 2) {
+      std::fputs("usage: tallypay --check CONFIG\n", stderr);
+      return 2;
+    }
+    return CheckSetup(arguments[1]);
   }
 
   tallypay::PosixWaiter waiter;
@@ -131,6 +168,7 @@ int main(int argc, char** argv) {
                               *links, files,    commands, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
   platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
+  platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
   platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));

@@ -7,6 +7,7 @@
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
 #include "orders/error_log.h"
+#include "orders/order_record.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
 
@@ -27,6 +28,12 @@ void Visit(Door& door, Session& session) {
   }
   PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
+  // Checked before the caller types anything, so that no one fills in a form the door could not
+  // keep.
+  for (const std::optional<std::string>& problem :
+       {LoadOrderKey(door, session), CheckOrderFile(door, session), CheckAccountFiles(door, session)}) {
+    if (problem) EndOnStartupProblem(door, *problem);
+  }
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
   MainMenu(door, session);

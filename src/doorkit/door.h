@@ -69,6 +69,9 @@ class Door {
   void DoorExitHandler();
   // An unexpected input/output failure: a one-line report locally and on stderr.
   void ReportIoFailure(std::string_view detail);
+  // A message the door ends on that its log could not keep: shown locally and on stderr, never
+  // to the caller.
+  void ReportUnlogged(std::string_view message);
   // The start-up failure the door ended on when neither a console nor stderr could show it to
   // the sysop (the caller's own terminal is never used for it); empty otherwise.
   [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }

@@ -27,8 +27,7 @@ std::filesystem::path Door::DoorFile(std::string_view name) const {
 }
 
 std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
-  const std::filesystem::path configured{std::string(path)};
-  return configured.is_absolute() ? configured : platform_.workDir / configured;
+  return tallypay::ConfiguredPath(platform_.workDir, path);
 }
 
 void Door::StartupNotice(std::string_view text) {
@@ -196,6 +195,15 @@ void Door::DoorExitHandler() {
   screen_.currentAttr = 7;
   screen_.FillRows(kFirstStatusRow, kScreenRows, 7);
   Present();
+}
+
+void Door::ReportUnlogged(std::string_view message) {
+  // A file name from the sysop's files may hold control bytes: shown escaped, never acted on.
+  const std::string visible = EscapeControlBytes(message);
+  LocalWrite("\r\n");
+  LocalWrite(visible);
+  LocalWrite("\r\n");
+  (void)platform_.console.ReportAfterClose(Cp437ToUtf8(visible));
 }
 
 void Door::ReportIoFailure(std::string_view detail) {

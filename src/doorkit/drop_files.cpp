@@ -344,6 +344,14 @@ Result<std::string> ReadRecord(Files& files, const DropDirectory& where, std::st
 
 }  // namespace
 
+std::string_view DropFileName(BbsType type) {
+  return type == BbsType::pcb ? kPcboardFile : TextFileOf(type).name;
+}
+
+std::filesystem::path DropFileDirectory(const DropDirectory& where) {
+  return Directory(where);
+}
+
 Result<CallerInfo, std::size_t> ParseTextDropFile(BbsType type, std::string_view bytes,
                                                   CallerInfo info) {
   const TextDropFile& file = TextFileOf(type);

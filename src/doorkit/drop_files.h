@@ -54,6 +54,11 @@ inline constexpr std::size_t kUsersSize = 400;
 [[nodiscard]] Result<CallerInfo> ReadDropDoor32(Files& files, const DropDirectory& where,
                                                 const CallerInfo& info);
 
+// The name of the host kind's drop file: DOOR.SYS, PCBOARD.SYS (read with USERS), SFDOORS.DAT...
+[[nodiscard]] std::string_view DropFileName(BbsType type);
+// Where the readers look for their files: the configured directory, from the door's directory.
+[[nodiscard]] std::filesystem::path DropFileDirectory(const DropDirectory& where);
+
 // The reader of the host kind.
 [[nodiscard]] Result<CallerInfo> ReadDropFile(Files& files, BbsType type,
                                               const DropDirectory& where, const CallerInfo& info);

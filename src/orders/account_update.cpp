@@ -189,6 +189,34 @@ std::string ModUserText(const AccountUpgrade& upgrade) {
   return text;
 }
 
+std::vector<AccountFile> AccountFiles(Files& files, const std::filesystem::path& dropDirectory,
+                                      std::string_view dropPath,
+                                      const std::vector<AccountChannel>& channels) {
+  std::vector<AccountFile> written;
+  for (const AccountChannel& channel : channels) {
+    const std::string_view file = DescribeChannel(channel.kind).file;
+    if (file.empty()) continue;  // a command writes what it likes
+    // MODUSER.DAT is written under its own name; the host's files are found as the door reads them.
+    written.push_back({channel.kind == AccountChannel::Kind::moduser
+                           ? dropDirectory / std::string(file)
+                           : files.Locate(dropDirectory, file),
+                       std::string(dropPath) + std::string(file)});
+  }
+  return written;
+}
+
+std::optional<std::string> CheckAccountFiles(Door& door, const Session& session) {
+  const std::string_view dropPath = door.Caller().dropPath.View();
+  for (const AccountFile& file : AccountFiles(door.FileSystem(), door.ConfiguredPath(dropPath),
+                                              dropPath, session.accountChannels)) {
+    if (const Result<void, FileFault> writable = door.FileSystem().CanReplace(file.path);
+        !writable) {
+      return file.shownName + " CANNOT BE WRITTEN: " + writable.Error().detail + "!";
+    }
+  }
+  return std::nullopt;
+}
+
 DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& upgrade) {
   const std::vector<LineSpan> spans = LineSpans(bytes);
   // Replacements in line order, so the spans found above stay valid from the end backwards.

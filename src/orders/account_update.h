@@ -66,6 +66,24 @@ struct DoorSysRewrite {
 // the door with its ERROR.LOG line, before the caller has typed anything.
 void PrepareAccountUpdate(Door& door, Session& session);
 
+// The files the account channels write anew, each with the name ERROR.LOG gives it (a command
+// writes what it likes and has none).
+struct AccountFile {
+  std::filesystem::path path;
+  std::string shownName;  // the drop-file directory as configured, then the file's name
+};
+// dropDirectory: the drop-file directory as found from the door's directory; dropPath: as
+// configured, with its separator.
+[[nodiscard]] std::vector<AccountFile> AccountFiles(Files& files,
+                                                    const std::filesystem::path& dropDirectory,
+                                                    std::string_view dropPath,
+                                                    const std::vector<AccountChannel>& channels);
+
+// The line for ERROR.LOG when a file of the run's account channels could not be written now
+// (found without changing anything), so that the door ends before the caller fills in a form;
+// nothing when all can be.
+[[nodiscard]] std::optional<std::string> CheckAccountFiles(Door& door, const Session& session);
+
 // After the order is on disk: each channel in turn. A channel's file that cannot be written ends
 // the door with its error number; a command that fails is an ERROR.LOG line, and the order and
 // the other channels stand.

@@ -16,4 +16,9 @@ namespace tallypay {
 // cannot be written ends the door with the error number.
 void LogError(Door& door, std::string_view message);
 
+// Ends the door on a set-up problem of the order logic found at start-up, before the caller types
+// anything: one line in ERROR.LOG, or, when ERROR.LOG cannot take it either, the message on the
+// sysop's screen and stderr. Exit code 0 either way: nothing was lost.
+[[noreturn]] void EndOnStartupProblem(Door& door, std::string_view message);
+
 }  // namespace tallypay

@@ -23,6 +23,8 @@ struct PlatformOptions {
   bool writeModUser = false;
   // TALLYPAY_ACCOUNT as set: how a purchase reaches the host's user record; unset, the default.
   std::optional<std::string> accountChannels = std::nullopt;
+  // The merchant's public key file (TALLYPAY_ORDER_KEY): when set, every order is sealed to it.
+  std::string orderKeyPath = {};
 };
 
 struct Platform {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ struct Session {
   LongText formError;
   char routingCheck = 'N';
   PurchaseNote purchaseNote;
+
+  // The merchant's public key when orders are sealed, loaded at start-up; nothing for plain lines.
+  std::optional<std::array<std::uint8_t, 32>> orderKey;
 
   // SFDOORS.DAT as read at start-up: every line whole, without its line end.
   std::vector<std::string> sfDoorsLines;

@@ -139,7 +139,7 @@ TEST(Fifo, AsTheMainMenuScreenIsSkippedAndSigtermEndsTheDoor) {
   ExpectConsoleGivenBack(door);
 }
 
-TEST(Fifo, AsTheOrderFileEndsTheDoorWithItsReportAndWritesNothing) {
+TEST(Fifo, AsTheOrderFileEndsTheDoorAtStartUpAndWritesNothing) {
   DoorProcess door(TALLYPAY_BINARY);
   WriteDoorFiles(door, "SF");
   ASSERT_EQ(::mkfifo((door.Dir().Path() / "ORDERS.TXT").c_str(), 0600), 0);
@@ -147,15 +147,19 @@ TEST(Fifo, AsTheOrderFileEndsTheDoorWithItsReportAndWritesNothing) {
   const Started started = Start(door);
   ASSERT_TRUE(started.caller->WaitFor(kAnsiProbe)) << door.Stderr();
   ASSERT_TRUE(started.caller->Send("\x1b[1;1R"));
-  ASSERT_TRUE(started.caller->WaitFor("Commands [")) << started.caller->Received();
-  ASSERT_TRUE(started.caller->Send(kCardPurchaseToTheSave));
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(status->Exited(EINVAL))
-      << "exit " << status->code << ", signal " << status->signal << "\n"
-      << door.Stderr();
-  EXPECT_NE(door.Stderr().find("ORDERS.TXT: not a regular file (a FIFO)"), std::string::npos)
-      << door.Stderr();
+  EXPECT_TRUE(status->Exited(0)) << "exit " << status->code << ", signal " << status->signal << "\n"
+                                 << door.Stderr();
+  // Before the caller was offered anything to type.
+  started.caller->Drain();
+  EXPECT_EQ(started.caller->Received().find("Commands ["), std::string::npos);
+  EXPECT_NE(
+      door.Dir()
+          .Read("ERROR.LOG")
+          .find(": ORDER FILE ORDERS.TXT CANNOT BE WRITTEN: not a regular file (a FIFO)!\r\n"),
+      std::string::npos)
+      << door.Dir().Read("ERROR.LOG");
   EXPECT_EQ(door.Dir().Read("SFDOORS.DAT"), sfDoors);
   EXPECT_FALSE(door.Dir().Has("CHARGE.LOG"));
   ExpectConsoleGivenBack(door);

@@ -8,22 +8,13 @@
 #include "doorkit/host_text.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
 
-// A Visa purchase of item A from the main menu to the end: confirmation, payment menu, card
-// notice, card type, the ten card fields each confirmed, save, the thank-you prompt, no note.
-const std::string kCardPurchase =
-    "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
-    "9195550100ys\rn";
-
-// A personal check for item B: readiness, names (no joint account), account, check number,
-// routing, the address, the identity by social security number, save, the completion text, the
-// thank-you prompt, no note.
-const std::string kCheckPurchase =
-    "by2\ryJOHN\ryDOE\ry\ry12345678\ry1001\ry123456780y1 Main Street\ryRALEIGH\ryncy27601\ry"
-    "USA\ry9195550100ys123456789ys\r\rn";
+const std::string& kCardPurchase = LinkCardPurchase().keys;
+const std::string& kCheckPurchase = LinkCheckPurchase().keys;
 
 enum class Form { tcp, fdTelnet, stdioPty };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "support/door_fixture.h"
@@ -116,7 +117,11 @@ TEST(Secrets, OnlyTheOrderFileHoldsThePaymentNumbers) {
                    << purchase.name << (orderFileWritable ? "" : ", order file unwritable"));
       DoorFixture fixture;
       QueuePurchase(fixture, purchase);
-      if (!orderFileWritable) fixture.files.MakeDirectory(fixture.dir.Path() / "ORDERS.TXT");
+      // The disk fills up while the caller types: the failed write is reported.
+      if (!orderFileWritable) {
+        fixture.files.FailOn(FakeFiles::Operation::write, fixture.dir.Path() / "ORDERS.TXT",
+                             ENOSPC);
+      }
       std::string statusRows;
       fixture.waiter.onWait = [&](int) { statusRows += StatusRows(fixture.console.presented); };
       const DoorRun run = fixture.Run();

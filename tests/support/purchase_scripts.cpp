@@ -33,6 +33,24 @@ const std::vector<PurchaseScript>& PurchaseScripts() {
   return scripts;
 }
 
+const PurchaseScript& LinkCardPurchase() {
+  static const PurchaseScript script = {
+      "card over a link",
+      "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
+      "9195550100ys\rn",
+      {"4111111111111111"}};
+  return script;
+}
+
+const PurchaseScript& LinkCheckPurchase() {
+  static const PurchaseScript script = {
+      "personal check over a link",
+      "by2\ryJOHN\ryDOE\ry\ry12345678\ry1001\ry123456780y1 Main Street\ryRALEIGH\ryncy27601\ry"
+      "USA\ry9195550100ys123456789ys\r\rn",
+      {"12345678", "123456780", "123456789", "123-45-6789"}};
+  return script;
+}
+
 void QueuePurchase(DoorFixture& fixture, const PurchaseScript& purchase) {
   fixture.StandardFiles(kRemoteCallFields);
   fixture.link.answerAnsi = true;

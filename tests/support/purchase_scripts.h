@@ -21,6 +21,12 @@ struct PurchaseScript {
 // Card, personal check, company check and savings withdrawal.
 [[nodiscard]] const std::vector<PurchaseScript>& PurchaseScripts();
 
+// Whole purchases typed in one go over a real link, from the main menu to the end of the door:
+// a Visa card for item A, and a personal check for item B with the identity by social security
+// number. No key of theirs is lost to a screen that drops what was typed ahead.
+[[nodiscard]] const PurchaseScript& LinkCardPurchase();
+[[nodiscard]] const PurchaseScript& LinkCheckPurchase();
+
 // A remote ANSI call at 9600 bps on COM1 (the standard files otherwise).
 inline const SfDoorsFields kRemoteCallFields{.baudRate = 9600, .comPort = 1};
 

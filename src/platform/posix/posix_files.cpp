@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tallypay {
 
@@ -170,6 +172,52 @@ void LockWholeFile(int fd, const std::string& name, std::chrono::milliseconds pa
     if (stopWaiting && stopWaiting()) Fail(EINTR, "stopped waiting for the lock on " + name);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+FileFault NotWritable(int error, std::string reason) {
+  return FileFault{FileFaultKind::notWritable, error, std::move(reason)};
+}
+
+// Why this process may not write the file or directory at path (for a directory: add entries to
+// it), or nothing when it may.
+std::optional<FileFault> WriteRefusal(const std::filesystem::path& path, bool directory) {
+  if (::faccessat(AT_FDCWD, path.c_str(), directory ? W_OK | X_OK : W_OK, AT_EACCESS) != 0) {
+    return NotWritable(errno, std::strerror(errno));
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return NotWritable(errno, std::strerror(errno));
+  // Root passes every permission check; a file or directory without a single write bit was made
+  // read-only on purpose, and is taken as such.
+  if (::geteuid() == 0 && (status.st_mode & 0222) == 0) {
+    return NotWritable(EACCES, "read-only by its mode");
+  }
+  struct statvfs volume {};
+  if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+    return NotWritable(EROFS, std::strerror(EROFS));
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Why the directory of path takes no new file, or nothing when it does.
+std::optional<FileFault> NewFileRefusal(const std::filesystem::path& path) {
+  const std::filesystem::path dir = DirectoryOf(path);
+  const std::string name = dir.string();
+  struct stat status {};
+  if (::stat(dir.c_str(), &status) != 0) {
+    return NotWritable(errno, "its directory " + name + ": " + std::strerror(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return NotWritable(ENOTDIR, "its directory " + name + ": " + std::strerror(ENOTDIR));
+  }
+  if (std::optional<FileFault> refusal = WriteRefusal(dir, true)) {
+    refusal->detail = "its directory " + name + " takes no new file: " + refusal->detail;
+    return refusal;
+  }
+  return std::nullopt;
 }
 
 // A replacement is written beside the file under the file's name, this, and six random
@@ -425,6 +473,84 @@ void PosixFiles::ReplaceWhole(const std::filesystem::path& link, std::string_vie
     ::close(dirFd);
   }
   if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+Result<void, FileFault> PosixFiles::CreateNew(const std::filesystem::path& path,
+                                              std::string_view bytes, Privacy privacy) {
+  const mode_t mode = privacy == Privacy::ownerOnly ? 0600 : 0644;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return Failure{NotWritable(errno, std::strerror(errno))};
+  Descriptor file(fd);
+  // Only what this call created is taken back.
+  auto takeBack = [&](int error) {
+    ::unlink(path.c_str());
+    return Failure{NotWritable(error, std::strerror(error))};
+  };
+  // The umask may only have taken bits away; the mode is set exactly.
+  if (::fchmod(file.Get(), mode) != 0) return takeBack(errno);
+  if (!WriteAll(file.Get(), bytes)) return takeBack(errno);
+  if (::fsync(file.Get()) != 0) return takeBack(errno);
+  if (const int error = file.Close(); error != 0) return takeBack(error);
+  const int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+Result<void, FileFault> PosixFiles::CanAppend(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      const auto [error, why] = Refusal(status.st_mode & S_IFMT);
+      return Failure{FileFault{FileFaultKind::notRegular, error, why}};
+    }
+    if (std::optional<FileFault> refusal = WriteRefusal(path, false)) return Failure{*refusal};
+    return {};
+  }
+  if (errno != ENOENT) return Failure{NotWritable(errno, std::strerror(errno))};
+  if (std::optional<FileFault> refusal = NewFileRefusal(path)) return Failure{*refusal};
+  return {};
+}
+
+Result<void, FileFault> PosixFiles::CanReplace(const std::filesystem::path& link) {
+  // As ReplaceWhole does: a symbolic link is followed to the file it names.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
+  struct stat status {};
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    const auto [error, why] = Refusal(status.st_mode & S_IFMT);
+    return Failure{FileFault{FileFaultKind::notRegular, error, why}};
+  }
+  std::optional<FileFault> besideRefusal = NewFileRefusal(path);
+  if (!exists) {
+    if (besideRefusal) return Failure{*besideRefusal};
+    return {};
+  }
+  // The new file must be given the old one's owner and group, which only root can do for another
+  // user's file; otherwise the old file is written in place, and must take the write itself.
+  const uid_t self = ::geteuid();
+  bool ownable = self == 0 || status.st_uid == self;
+  if (ownable && self != 0 && status.st_gid != ::getegid()) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    ownable = std::find(groups.begin(), groups.begin() + std::max(count, 0), status.st_gid) !=
+              groups.begin() + std::max(count, 0);
+  }
+  if (!besideRefusal && ownable) return {};
+  if (std::optional<FileFault> refusal = WriteRefusal(path, false)) {
+    refusal->detail = (besideRefusal ? besideRefusal->detail + "; and the file itself: "
+                                     : std::string("another user's file: ")) +
+                      refusal->detail;
+    return Failure{*refusal};
+  }
+  return {};
 }
 
 }  // namespace tallypay

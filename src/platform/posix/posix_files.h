@@ -24,6 +24,10 @@ class PosixFiles final : public Files {
   void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
                     std::chrono::milliseconds patience = kLockPatience) override;
   void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) override;
+  Result<void, FileFault> CreateNew(const std::filesystem::path& path, std::string_view bytes,
+                                    Privacy privacy) override;
+  Result<void, FileFault> CanAppend(const std::filesystem::path& path) override;
+  Result<void, FileFault> CanReplace(const std::filesystem::path& path) override;
 
  private:
   std::function<bool()> stopWaiting_;

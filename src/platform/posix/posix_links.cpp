@@ -21,14 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/link_form.h"
 #include "platform/telnet_link.h"
 
 namespace tallypay {
 
 namespace {
 
-constexpr std::string_view kTelnetSuffix = ",telnet";
-constexpr std::string_view kDoor32 = "door32";
 constexpr int kConnectMilliseconds = 10000;
 
 Failure<std::string> Reason(std::string_view what, std::string_view link, int error) {
@@ -279,15 +278,11 @@ Opened OpenHandle(const LinkRequest& request, const std::string& name) {
 }
 
 Opened OpenTcp(const std::string& target, const std::string& name) {
-  const std::size_t colon = target.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
+  const auto hostPort = TcpHostPort(target);
+  if (!hostPort) {
     return Failure{"ERROR: The caller's link " + name + " needs the form tcp:HOST:PORT!"};
   }
-  std::string host = target.substr(0, colon);
-  const std::string port = target.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
+  const auto& [host, port] = *hostPort;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -331,24 +326,6 @@ Opened OpenTcp(const std::string& target, const std::string& name) {
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return std::make_unique<DescriptorLink>(fd, fd, true, DescriptorLink::Kind::stream);
-}
-
-// "fd:N" with N a descriptor number, or nothing.
-std::optional<int> DescriptorNumber(std::string_view form) {
-  if (form.rfind("fd:", 0) != 0 || form.size() == 3 || form.size() > 12) return std::nullopt;
-  int number = 0;
-  for (const char c : form.substr(3)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-std::string_view WithoutTelnet(std::string_view form) {
-  if (form.size() > kTelnetSuffix.size() && form.ends_with(kTelnetSuffix)) {
-    form.remove_suffix(kTelnetSuffix.size());
-  }
-  return form;
 }
 
 class Opener final : public LinkOpener {
