@@ -61,11 +61,17 @@ void CheckAccount(const SettingContext& context, std::string_view value, Finding
     return;
   }
   for (const AccountChannel& channel : *channels) {
-    if (channel.kind == AccountChannel::Kind::command &&
-        !context.files.Exists(ConfiguredPath(context.workDir, channel.program))) {
+    if (channel.kind != AccountChannel::Kind::command) continue;
+    const std::filesystem::path program = ConfiguredPath(context.workDir, channel.program);
+    if (!context.files.Exists(program)) {
       findings.Error("TALLYPAY_ACCOUNT", 0,
                      "no program " + channel.program +
                          ": every purchase's upgrade would fail after its order");
+    } else if (!context.files.Executable(program)) {
+      findings.Error("TALLYPAY_ACCOUNT", 0,
+                     channel.program +
+                         " is no program the door may run: every purchase's upgrade would fail "
+                         "after its order");
     }
   }
 }

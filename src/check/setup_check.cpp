@@ -17,6 +17,7 @@
 #include "orders/account_channels.h"
 #include "orders/account_update.h"
 #include "platform/files.h"
+#include "platform/link_form.h"
 #include "session/session.h"
 #include "text/text.h"
 
@@ -24,6 +25,8 @@ namespace tallypay {
 namespace {
 
 constexpr std::array<std::string_view, 3> kEmulations = {"ANS", "ASC", "RIP"};
+constexpr std::size_t kFirstItemLine = 16;
+constexpr std::int64_t kSynchronetSysopLevel = 90;
 constexpr std::size_t kReadPiece = 64 * 1024;
 
 class SetupCheck {
@@ -33,16 +36,18 @@ class SetupCheck {
   Findings Run() {
     const std::optional<DoorConfig> config = DoorConfiguration();
     std::optional<BbsType> type;
-    std::string dropPath;
+    std::optional<std::string> dropPath;
     if (config) {
-      dropPath = WithSeparator(config->dropPath);
       type = BbsTypeFromCode(config->bbsTypeCode);
-      if (type) DropFile(*type, dropPath);
+      dropPath = DropDirectoryOf(*config);
+      if (type && dropPath) DropFile(*type, *dropPath);
+      LinkForType(type);
     }
     const std::optional<ChargeFileContent> charge = ChargeConfiguration();
     if (charge) OrderFile(charge->chargeConfig);
     Logs();
-    if (config) AccountFiles(type, dropPath);
+    if (dropPath) AccountFiles(type, *dropPath);
+    if (charge && dropPath) LevelsTheHostTakes(charge->itemTable, *dropPath);
     Screens(charge ? charge->itemTable.count : 0);
     CheckSettings(SettingContext{files_, input_.workDir}, input_.environment, findings_);
     return std::move(findings_);
@@ -80,9 +85,59 @@ class SetupCheck {
     if (!BbsTypeFromCode(parsed->bbsTypeCode)) {
       findings_.Error(name, 1,
                       "invalid BBS type '" + UpperCase(parsed->bbsTypeCode) +
-                          "': the door ends at start-up (GAP, PCB, SF, RBBS, WC, TRIBBS or WWIV)");
+                          "': the door ends at start-up (GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV or "
+                          "DOOR32)");
     }
     return *parsed;
+  }
+
+  // The drop-file directory as the door takes it, "$NAME" expanded; nothing when the variable is
+  // not set here (a host sets it for each call): the files of that directory are not checked.
+  std::optional<std::string> DropDirectoryOf(const DoorConfig& config) {
+    const std::optional<std::string> variable = DropPathVariable(config.dropPath.View());
+    if (!variable) return WithSeparator(config.dropPath);
+    const std::string value = Setting(*variable);
+    if (value.empty()) {
+      findings_.Warning(input_.configParameter, 2,
+                        "$" + *variable +
+                            " is not set here (a host sets it for each call): set it to a "
+                            "node's directory to check that node's drop files; without it the "
+                            "door ends at start-up");
+      return std::nullopt;
+    }
+    return WithSeparator(value);
+  }
+
+  // TALLYPAY_LINK's door32 forms take the handle of DOOR32.SYS, which only type code DOOR32
+  // reads.
+  void LinkForType(std::optional<BbsType> type) {
+    const std::string link = Setting("TALLYPAY_LINK");
+    if (!type || *type == BbsType::door32 || WithoutTelnet(link) != kDoor32) return;
+    findings_.Error("TALLYPAY_LINK", 0,
+                    link +
+                        " takes the handle of DOOR32.SYS, but the type code is not DOOR32: "
+                        "the door ends at start-up");
+  }
+
+  // Synchronet takes no level of 90 or more (its sysop level) from MODUSER.DAT or DOOR.SYS.
+  void LevelsTheHostTakes(const ItemTable& items, const std::string& dropPath) {
+    const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
+    const std::vector<AccountChannel> channels = Channels(files_.Exists(sfDoors));
+    const bool readBack = UsesChannel(channels, AccountChannel::Kind::moduser) ||
+                          UsesChannel(channels, AccountChannel::Kind::doorsys);
+    if (!readBack) return;
+    for (int n = 1; n <= items.count; ++n) {
+      const SaleItem& item = items.Item(n);
+      const std::optional<std::int64_t> level =
+          item.securityLevel == "0  " ? std::nullopt
+                                      : LeadingWholeNumber(TrimBlanks(item.securityLevel));
+      if (level && *level >= kSynchronetSysopLevel) {
+        findings_.Warning(std::string(kChargeConfigName), kFirstItemLine + n - 1,
+                          "level " + std::to_string(*level) +
+                              ": Synchronet takes no level of 90 or more from MODUSER.DAT or "
+                              "DOOR.SYS, so this item raises nobody's level");
+      }
+    }
   }
 
   void DropFile(BbsType type, const std::string& dropPath) {

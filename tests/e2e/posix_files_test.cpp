@@ -204,6 +204,20 @@ TEST(ReplaceWhole, RemovesWhatKilledRunsLeftBesideAndNothingElse) {
                        "SFDOORS.DAT.tallypay-notes.txt", "SFDOORS.DAT.tallypay-wr1tes"}));
 }
 
+TEST(PosixFiles, ExecutableIsARegularFileThisProcessMayRun) {
+  const TempDir dir;
+  const auto program = dir.Write("upgrade", "#!/bin/sh\n");
+  const auto plain = dir.Write("upgrade.txt", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  std::filesystem::create_directories(dir.Path() / "bin");
+  PosixFiles files;
+  EXPECT_TRUE(files.Executable(program));
+  EXPECT_FALSE(files.Executable(plain));
+  EXPECT_FALSE(files.Executable(dir.Path() / "bin"));
+  EXPECT_FALSE(files.Executable(dir.Path() / "missing"));
+}
+
 TEST(PosixFiles, ReadableByOthersGoesByTheGroupAndOtherReadBits) {
   const TempDir dir;
   const auto path = dir.Write("ORDERS.TXT", "");

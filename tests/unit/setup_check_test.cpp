@@ -263,6 +263,24 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"an account channel of no known name",
        [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,modusr"; }, "TALLYPAY_ACCOUNT", 0,
        error, "modusr"},
+      {"an account command that may not be run",
+       [](auto& t) {
+         t.files.Write("/bbs/bin/upgrade", "#!/bin/sh\n", 0644);
+         t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade";
+       },
+       "TALLYPAY_ACCOUNT", 0, error, "/bbs/bin/upgrade is no program the door may run"},
+      {"a door32 link under another type code",
+       [](auto& t) { t.environment["TALLYPAY_LINK"] = "door32,telnet"; }, "TALLYPAY_LINK", 0, error,
+       "the type code is not DOOR32"},
+      {"MODUSER.DAT for an item of level 90 or more",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "moduser";
+       },
+       "TALLYPAY.DAT", 16, warning, "level 100: Synchronet takes no level of 90 or more"},
+      {"the drop-file directory's variable not set here",
+       [](auto& t) { t.files.Write("/door/door.cfg", "SF\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n"); },
+       "door.cfg", 2, warning, "$SBBSNODE is not set here"},
       {"an account command that is not there",
        [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade"; },
        "TALLYPAY_ACCOUNT", 0, error, "no program /bbs/bin/upgrade"},
@@ -306,10 +324,24 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
                         {"TALLYPAY_MODUSER", "1"},
                         {"TALLYPAY_ORDER_KEY", "keys/merchant.pub"}};
   layout.files.Write("/door/MAIN.RIP", testing::JoinCrLf(std::vector<std::string>(40, "!|rip")));
-  std::string text = testing::ChargeConfigText(testing::SampleItems());
+  // Levels Synchronet takes back from MODUSER.DAT: below 90.
+  std::vector<testing::ItemFields> items = testing::SampleItems();
+  items[2].securityLevel = "80";
+  items[4].securityLevel = "89";
+  std::string text = testing::ChargeConfigText(items);
   layout.files.Write("/door/TALLYPAY.DAT", text.substr(0, text.size() - 2) + " and the rest\r\n");
   EXPECT_EQ(Shown(layout.Check()), "");
   for (const char* link : {"stdio", "fd:5,telnet", "tcp:127.0.0.1:2323", "tcp:[::1]:23,telnet"}) {
+    layout.environment["TALLYPAY_LINK"] = link;
+    EXPECT_EQ(Shown(layout.Check()), "") << link;
+  }
+  // DOOR32.SYS with its link forms, and one configuration for every node through $SBBSNODE.
+  layout.files.Write("/door/door.cfg", "DOOR32\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n");
+  layout.files.Write("/node1/DOOR32.SYS",
+                     "2\n5\n38400\nSynchronet\n7\nJohn\nJohnny\n20\n45\n1\n1\n");
+  layout.environment["SBBSNODE"] = "/node1/";
+  layout.environment["TALLYPAY_ACCOUNT"] = "moduser";
+  for (const char* link : {"door32", "door32,telnet"}) {
     layout.environment["TALLYPAY_LINK"] = link;
     EXPECT_EQ(Shown(layout.Check()), "") << link;
   }
