@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/posix/posix_command_runner.h"
+#include "support/child_process.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +58,25 @@ TEST(CommandRunner, ExitCodesSignalsAndProgramsThatCannotStart) {
     EXPECT_EQ(outcome.code, c.code);
     EXPECT_EQ(outcome.error, c.error);
   }
+}
+
+// A host may start the door with SIGCHLD ignored, which has the kernel reap children unseen: the
+// program's exit status must still be its own, never a success made up.
+TEST(CommandRunner, AFailureIsReportedUnderAHostThatIgnoresSigchld) {
+  const TempDir dir;
+  const std::filesystem::path failing = Script(dir, "fails", "exit 3\n");
+  const testing::ChildEnd end = testing::RunInChild([&] {
+    ::signal(SIGCHLD, SIG_IGN);
+    PosixCommandRunner runner = Runner();
+    const CommandOutcome outcome = runner.Run(failing, {}, std::chrono::seconds(30));
+    const bool reported = outcome.kind == CommandOutcome::Kind::exited && outcome.code == 3;
+    // And the door's own disposition is as the host left it.
+    struct sigaction after {};
+    ::sigaction(SIGCHLD, nullptr, &after);
+    return reported && after.sa_handler == SIG_IGN ? 0 : 1;
+  });
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
 }
 
 TEST(CommandRunner, TheVariablesJoinTheEnvironmentAndWin) {

@@ -46,6 +46,24 @@ std::optional<int> WaitUntil(pid_t child, std::chrono::steady_clock::time_point 
   }
 }
 
+// SIGCHLD at its default action while it lives: a host that started the door with SIGCHLD ignored
+// would have the kernel reap the program unseen, and its exit status would be lost.
+class ChildrenReported {
+ public:
+  ChildrenReported() {
+    struct sigaction reported {};
+    reported.sa_handler = SIG_DFL;
+    sigemptyset(&reported.sa_mask);
+    ::sigaction(SIGCHLD, &reported, &before_);
+  }
+  ChildrenReported(const ChildrenReported&) = delete;
+  ChildrenReported& operator=(const ChildrenReported&) = delete;
+  ~ChildrenReported() { ::sigaction(SIGCHLD, &before_, nullptr); }
+
+ private:
+  struct sigaction before_ {};
+};
+
 }  // namespace
 
 CommandOutcome PosixCommandRunner::Run(const std::filesystem::path& program,
@@ -85,6 +103,7 @@ CommandOutcome PosixCommandRunner::Run(const std::filesystem::path& program,
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
 
   CommandOutcome outcome;
+  const ChildrenReported reported;
   pid_t child = -1;
   const int failed =
       ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, environment.data());
