@@ -2,6 +2,7 @@
 // channel. Every line of the host's that the door does not set goes back whole.
 #include "orders/account_update.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -111,6 +112,16 @@ void ReadDoorSys(Door& door, Session& session) {
                              "DOOR.SYS HAS TOO FEW LINES TO TAKE THE UPGRADE (15 AT LEAST)!");
   }
   session.doorSysBytes = *content;
+}
+
+// The caller's level before the purchase: the drop file's, or SFDOORS.DAT's where that is higher
+// (a local logon reads no drop file, and SFDOORS.DAT is what the purchase rewrites).
+std::int64_t PresentLevel(Door& door, const Session& session) {
+  std::int64_t level = door.Caller().securityLevel;
+  if (session.sfDoorsRead && session.sfDoorsLines.size() >= kSecurityLevelLine) {
+    level = std::max(level, WholeNumber(session.sfDoorsLines[kSecurityLevelLine - 1]).value_or(0));
+  }
+  return level;
 }
 
 void RunAccountCommand(Door& door, const Session& session, const AccountUpgrade& upgrade,
@@ -300,7 +311,7 @@ void PrepareAccountUpdate(Door& door, Session& session) {
 void UpdateCallerAccount(Door& door, const Session& session) {
   Files& files = door.FileSystem();
   const AccountUpgrade upgrade =
-      BoughtUpgrade(session.itemTable.Item(session.selectedItem), door.Caller().securityLevel);
+      BoughtUpgrade(session.itemTable.Item(session.selectedItem), PresentLevel(door, session));
   for (const AccountChannel& channel : session.accountChannels) {
     switch (channel.kind) {
       case AccountChannel::Kind::sfdoors:

@@ -206,6 +206,19 @@ TEST(AccountChannels, DoorSysThatCannotTakeTheUpgradeEndsTheDoorAtStartUp) {
   }
 }
 
+// In a local logon no drop file gives the caller's level, but SFDOORS.DAT does: the sysop at level
+// 100 buying item A (level 20, 30 minutes) keeps 100 there.
+TEST(AccountChannels, ALocalLogonNeverLowersTheLevelSfDoorsGives) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.securityLevel = 100});
+  fixture.Sysop("SAM SYSOP\r").Sysop("a" + kVisaPurchase.substr(1), 1);
+  EXPECT_EQ(fixture.Run({"door.cfg", "/L"}).exitCode, 0);
+  ASSERT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+  std::vector<std::string> lines = SfDoorsLines(SfDoorsFields{.securityLevel = 100});
+  lines[15] = "30  ";
+  EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), JoinCrLf(lines));
+}
+
 // SFDOORS.DAT as Synchronet writes it (SpitFire's layout): 32 lines, LF, the user number in line 1,
 // the files downloaded today in line 26.
 std::string SpitFireSfDoors() {
