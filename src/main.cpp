@@ -40,7 +40,9 @@ constexpr const char* kUsage =
     "                    with ,telnet for a raw telnet connection\n"
     "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
     "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n";
+    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n"
+    "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
+    "                    the caller's terminal\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
   tallypay::Platform platform{
       clock, *console, waiter, shell, *links, files, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
+  platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

@@ -23,6 +23,7 @@ void Visit(Door& door, Session& session) {
     session.emulation = "RIP";
   } else if (door.DetectAnsi()) {
     session.emulation = "ANS";
+    door.DetectCharset();
   } else {
     session.emulation = "ASC";
   }

@@ -18,6 +18,8 @@ namespace tallypay {
 struct PlatformOptions {
   // Also write MODUSER.DAT after a purchase, for hosts that read it instead of SFDOORS.DAT.
   bool writeModUser = false;
+  // TALLYPAY_CHARSET as given (the door kit reads it): the caller's character set.
+  std::string charset = {};
 };
 
 struct Platform {

@@ -11,16 +11,12 @@
 #include "doorkit/ansi_interpreter.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
 
 using namespace std::string_literals;
-
-// A Visa purchase of item A from the main menu to the end, the note declined.
-const std::string kCardPurchase =
-    "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
-    "9195550100ys\rn";
 
 // What the sysop's keys look like when a terminal sends them: Alt+D as ESC d, F6, F7, F9, F10
 // and Home in their xterm forms, and the DOS codes 0 + scan code.
@@ -85,7 +81,7 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
   ASSERT_TRUE(caller.Send(kSysopKeyBurst));
   ASSERT_TRUE(caller.Send("n"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Send(kCardPurchase));
+  ASSERT_TRUE(caller.Type(CardPurchaseOfItemA()));
 
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();

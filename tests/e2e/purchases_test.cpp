@@ -8,29 +8,17 @@
 #include "doorkit/host_text.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
-
-// A Visa purchase of item A from the main menu to the end: confirmation, payment menu, card
-// notice, card type, the ten card fields each confirmed, save, the thank-you prompt, no note.
-const std::string kCardPurchase =
-    "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
-    "9195550100ys\rn";
-
-// A personal check for item B: readiness, names (no joint account), account, check number,
-// routing, the address, the identity by social security number, save, the completion text, the
-// thank-you prompt, no note.
-const std::string kCheckPurchase =
-    "by2\ryJOHN\ryDOE\ry\ry12345678\ry1001\ry123456780y1 Main Street\ryRALEIGH\ryncy27601\ry"
-    "USA\ry9195550100ys123456789ys\r\rn";
 
 enum class Form { tcp, fdTelnet, stdioPty };
 
 struct Case {
   Form form;
   const char* name;
-  const std::string* keys;
+  const std::vector<TypedStep>* steps;
   const char* method;
 };
 
@@ -79,7 +67,7 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   ASSERT_TRUE(caller->WaitFor("\x1b[6n")) << caller->Received() << door.Stderr();
   ASSERT_TRUE(caller->Send("\x1b[1;1R"));
   ASSERT_TRUE(caller->WaitFor("Commands [")) << caller->Received();
-  ASSERT_TRUE(caller->Send(*c.keys));
+  ASSERT_TRUE(caller->Type(*c.steps));
 
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller->Received();
@@ -91,7 +79,7 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   const std::vector<std::string> sfDoors = SplitHostLines(door.Dir().Read("SFDOORS.DAT"));
   const std::vector<std::string> modUser = SplitHostLines(door.Dir().Read("MODUSER.DAT"));
   ASSERT_EQ(modUser.size(), 9u);
-  if (*c.keys == kCardPurchase) {
+  if (c.steps == &CardPurchaseOfItemA()) {
     // Item A: level 20, 30 minutes.
     EXPECT_EQ(sfDoors[10], "20 ");
     EXPECT_EQ(sfDoors[15], "30  ");
@@ -106,8 +94,8 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   }
 }
 
-const std::string* const kCard = &kCardPurchase;
-const std::string* const kCheck = &kCheckPurchase;
+const std::vector<TypedStep>* const kCard = &CardPurchaseOfItemA();
+const std::vector<TypedStep>* const kCheck = &CheckPurchaseOfItemB();
 
 INSTANTIATE_TEST_SUITE_P(Links, Purchase,
                          ::testing::Values(Case{Form::tcp, "CardOverTcp", kCard, "P"},

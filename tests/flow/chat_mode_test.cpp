@@ -208,10 +208,11 @@ TEST(SplitScreenChat, ATerminalThatAnswersTheProbeGetsTheSplitScreen) {
 }
 
 TEST(SplitScreenChat, EscFromTheSysopEndsItWhereverF10CameFrom) {
-  // F10 in a key wait; the sysop's ESC ends the chat, and the wait goes on to the next key.
+  // F10 in a key wait; the caller's ESC is typed, the sysop's ends the chat, and the wait goes on
+  // to the next key.
   DoorFixture fixture;
   fixture.StandardFiles(kAnsiCaller);
-  fixture.SysopKey(scan::kF10).Caller("\x1b").Sysop("\x1b").Caller("n");
+  fixture.SysopKey(scan::kF10).Caller("\x1b").Sysop("\x1b", 1).Caller("n");
   const DoorRun run = fixture.RunKit([](Door& door) {
     EXPECT_EQ(door.DoorGetKey(), 'n');
     EXPECT_FALSE(door.Sysop().InChat());

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "text/cp437.h"
+
 namespace tallypay::testing {
 
 namespace {
@@ -127,6 +129,23 @@ bool Peer::WaitFor(std::string_view text, std::chrono::milliseconds timeout) {
 
 bool Peer::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) {
   return WaitUntil([&] { return screen_.Row(row).find(text) != std::string::npos; }, timeout);
+}
+
+bool Peer::Type(const std::vector<TypedStep>& steps, BoxSeen seen) {
+  for (const TypedStep& step : steps) {
+    if (!Send(step.keys)) return false;
+    if (step.boxValue.empty()) continue;
+    if (seen == BoxSeen::onScreen) {
+      const std::string line = Cp437ToUtf8("\xc8\xcd\xcd> " + step.boxValue + " <\xcd\xcd>");
+      if (!WaitUntil([&] { return screen_.Text().find(line) != std::string::npos; })) return false;
+      continue;
+    }
+    const std::string tail = BoxTail(step.boxValue);
+    if (!WaitFor(screen_.GetCharset() == VtermScreen::Charset::utf8 ? Cp437ToUtf8(tail) : tail)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Peer::WaitForClose(std::chrono::milliseconds timeout) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/typed_steps.h"
 #include "support/vterm_screen.h"
 
 namespace tallypay::testing {
@@ -79,6 +80,11 @@ class Peer {
   // Waits until a row of the screen contains the text (UTF-8).
   bool WaitForRow(int row, std::string_view text,
                   std::chrono::milliseconds timeout = kGenerousWait);
+  // Sends the steps, each once the box that ends the one before has come: in the bytes received
+  // (the door's own, in the peer's character set), or for a console drawn by ncurses on the
+  // screen (then two boxes in a row must not show the same value).
+  enum class BoxSeen { inBytes, onScreen };
+  bool Type(const std::vector<TypedStep>& steps, BoxSeen seen = BoxSeen::inBytes);
 
  private:
   // One read of at most the remaining time; false on time-out or end of input.

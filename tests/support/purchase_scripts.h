@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "support/door_fixture.h"
+#include "support/typed_steps.h"
 
 namespace tallypay::testing {
 
 struct PurchaseScript {
+  PurchaseScript(const char* scriptName, std::vector<TypedStep> typed,
+                 std::vector<std::string> numbers = {})
+      : name(scriptName),
+        steps(std::move(typed)),
+        keys(JoinedKeys(steps)),
+        secrets(std::move(numbers)) {}
+
   const char* name;
-  std::string keys;  // from the main menu to the end of the door, the note declined
+  // From the main menu to the end of the door, the note declined: in steps for a caller who
+  // waits for each box after an input that ends by itself, and all the keys in one.
+  std::vector<TypedStep> steps;
+  std::string keys;
   // The card, account, routing and identity numbers typed, in every form they are typed or
   // stored in.
   std::vector<std::string> secrets;
@@ -20,6 +31,12 @@ struct PurchaseScript {
 
 // Card, personal check, company check and savings withdrawal.
 [[nodiscard]] const std::vector<PurchaseScript>& PurchaseScripts();
+
+// The purchases the end-to-end tests type, each from the main menu to the end of the door:
+// item A by Visa card ("JOHN DOE", 4111111111111111), and item B by personal check (account
+// 12345678, routing 123456780, social security number 123456789).
+[[nodiscard]] const std::vector<TypedStep>& CardPurchaseOfItemA();
+[[nodiscard]] const std::vector<TypedStep>& CheckPurchaseOfItemB();
 
 // A remote ANSI call at 9600 bps on COM1 (the standard files otherwise).
 inline const SfDoorsFields kRemoteCallFields{.baudRate = 9600, .comPort = 1};

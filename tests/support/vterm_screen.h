@@ -45,6 +45,7 @@ class VtermScreen {
   // Sequences and characters may be split across calls.
   void Feed(std::string_view bytes);
 
+  [[nodiscard]] Charset GetCharset() const { return charset_; }
   [[nodiscard]] int Rows() const { return rows_; }
   [[nodiscard]] int Columns() const { return columns_; }
   [[nodiscard]] int CursorColumn() const;
