@@ -196,6 +196,11 @@ std::string Door::ReadLine(int limit) {
         --count;
       }
     } else if (key == kEnter) {
+      // A line that ends in the last column: the local cursor has moved on to the next row, a
+      // VT-family terminal's waits in that column; the line end must leave both on the same row.
+      if (callerInfo.ansiGraphics && !line.empty() && screen_.Column() == 1) {
+        DoorGotoXY(1, screen_.Row());
+      }
       break;
     } else if (count < limit && line.size() < kMaxTextLength) {
       line.push_back(static_cast<char>(key));
