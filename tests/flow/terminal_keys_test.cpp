@@ -119,7 +119,11 @@ TEST(TerminalKeys, SequencesChangeNothingWhereverTheCallerTypes) {
 TEST(TerminalKeys, ALoneEscStaysEsc) {
   // Where keys are kept as typed, a lone ESC is kept; elsewhere it is a key like any other that
   // the place does not take.
-  const std::string expected[] = {"", "ABC", "ab\x1b" "c", "ab\x1b" "c"};
+  const std::string expected[] = {"", "ABC",
+                                  "ab\x1b"
+                                  "c",
+                                  "ab\x1b"
+                                  "c"};
   std::size_t i = 0;
   for (const Place& place : Places()) {
     SCOPED_TRACE(place.name);
@@ -136,9 +140,8 @@ TEST(TerminalKeys, DelIsBackspace) {
     SCOPED_TRACE(place.name);
     const Typed plain = Plain(place);
     for (const char* backspace : {"\b", "\x7f"}) {
-      const Typed typed = TypeAt(place, [&](DoorFixture& f) {
-        f.Caller(place.before + "X" + backspace + place.after);
-      });
+      const Typed typed = TypeAt(
+          place, [&](DoorFixture& f) { f.Caller(place.before + "X" + backspace + place.after); });
       EXPECT_EQ(typed.kept, plain.kept);
       EXPECT_EQ(typed.exitCode, plain.exitCode);
     }
@@ -172,8 +175,9 @@ TEST(TerminalKeys, BackspaceErasesOnBothScreens) {
   const Case cases[] = {
       {"a counting editor", [](Door& d) { return EditLetters(d, "l", "", "x", 20); }, "SAMX\b\r",
        "SAM", "        >  SAM"},
-      {"the card number, with DEL",
-       [](Door& d) { return EditDigits(d, "l", "", "x", 25); }, "37828224631000\x7f\x7f" "05\r",
+      {"the card number, with DEL", [](Door& d) { return EditDigits(d, "l", "", "x", 25); },
+       "37828224631000\x7f\x7f"
+       "05\r",
        "37828224631005", "        >  37828224631005"},
       {"the street, with DEL", [](Door& d) { return EditFreeText(d, "l", "", "x"); },
        "1 Oakx\x7f Rd\r", "1 Oak Rd", "        >  1 Oak Rd"},
@@ -234,8 +238,7 @@ TEST(TerminalKeys, KeysTypedPastAnInputThatEndsByItselfDoNotAnswerItsBox) {
   const Case cases[] = {
       {"the state, typed in full", [](Door& d) { return EditLetters(d, "State", "", "NC", 2); },
        "new york", "ca", "CA"},
-      {"a name longer than its field",
-       [](Door& d) { return EditLetters(d, "Name", "", "X", 20); },
+      {"a name longer than its field", [](Door& d) { return EditLetters(d, "Name", "", "X", 20); },
        "ALEXANDRA MARY QUINCY ADAMS", "ann\r", "ANN"},
       {"the telephone number", [](Door& d) { return EditPhone(d, "Phone", "", "X"); },
        "9105550147y", "2125550100", "212-555-0100"},

@@ -94,7 +94,7 @@ DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
     : fileSystem_(fileSystem), dir(doorDirectory) {}
 
 Platform DoorFixture::MakePlatform() {
-  return Platform{clock, console, waiter, shell, links, fileSystem_, dir.Path()};
+  return Platform{clock, console, waiter, shell, links, fileSystem_, dir.Path(), options};
 }
 
 void DoorFixture::WriteDoorConfig(std::string_view bbsType, long lockedRate) {

@@ -104,6 +104,7 @@ class DoorFixture {
   FakeWaiter waiter{clock, link, console};
   FakeShell shell;
   FakeLinkOpener links{link};
+  PlatformOptions options;  // the installation's settings (TALLYPAY_CHARSET...)
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

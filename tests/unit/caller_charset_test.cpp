@@ -99,7 +99,10 @@ TEST(Utf8Input, CharactersOfTheCodePageComeBackOthersAreDropped) {
       {"a character the code page has not", {"a€b😀c"}, "abc"},
       {"the glyphs of control bytes are no control keys", {"☺♂⌂"}, ""},
       {"a stray continuation byte", {"a\xa9"}, "a"},
-      {"a lead byte broken off by ASCII", {"\xc3" "a"}, "a"},
+      {"a lead byte broken off by ASCII",
+       {"\xc3"
+        "a"},
+       "a"},
       {"a lead byte broken off by another", {"\xe2\xc3\xa9"}, "\x82"},
       {"overlong forms", {"\xc0\xaf\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf"}, ""},
       {"surrogates", {"\xed\xa0\x80"}, ""},

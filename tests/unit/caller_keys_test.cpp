@@ -20,7 +20,8 @@ std::string KeysOf(const std::vector<std::string>& pieces, std::uint64_t gap = 0
   std::string out;
   std::uint64_t now = 1000;
   auto take = [&] {
-    while (const std::optional<std::uint8_t> key = keys.Take()) out.push_back(static_cast<char>(*key));
+    while (const std::optional<std::uint8_t> key = keys.Take())
+      out.push_back(static_cast<char>(*key));
   };
   for (const std::string& piece : pieces) {
     keys.Expire(now);
