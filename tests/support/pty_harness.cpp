@@ -424,6 +424,14 @@ std::string DoorProcess::Stderr() const {
   return captures_.Read("stderr");
 }
 
+void DoorProcess::ResizeConsole(int rows, int columns) {
+  console_.master->ResizeScreen(rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::ioctl(console_.slave, TIOCSWINSZ, &size) != 0) Fail("resize the console");
+}
+
 termios DoorProcess::ConsoleTermios() const {
   termios settings{};
   if (::tcgetattr(console_.slave, &settings) != 0) Fail("tcgetattr on the console");

@@ -77,6 +77,8 @@ class Peer {
   [[nodiscard]] std::string_view Unmatched() const;
   // The received bytes drawn by an xterm-family terminal (libvterm) of the peer's size.
   [[nodiscard]] const VtermScreen& Screen() const { return screen_; }
+  // The far end's window resized (for a pseudo-terminal, DoorProcess::ResizeConsole).
+  void ResizeScreen(int rows, int columns) { screen_.Resize(rows, columns); }
   // Waits until a row of the screen contains the text (UTF-8).
   bool WaitForRow(int row, std::string_view text,
                   std::chrono::milliseconds timeout = kGenerousWait);
@@ -188,6 +190,9 @@ class DoorProcess {
   [[nodiscard]] int LinkDescriptorFlags() const;
   // Sets the link pseudo-terminal up as a host might have left it (before Start).
   void SetLinkTermios(const termios& settings);
+  // The console's window resized by the sysop: the door is told (SIGWINCH) as by a terminal
+  // emulator.
+  void ResizeConsole(int rows, int columns);
   // The slave paths of the console and of a pseudo-terminal link.
   [[nodiscard]] const std::string& ConsolePath() const { return console_.slavePath; }
   [[nodiscard]] const std::string& LinkPath() const { return linkTerminal_.slavePath; }

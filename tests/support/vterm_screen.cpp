@@ -76,6 +76,12 @@ void VtermScreen::Feed(std::string_view bytes) {
   }
 }
 
+void VtermScreen::Resize(int rows, int columns) {
+  vterm_set_size(terminal_.get(), rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+}
+
 std::string VtermScreen::TakeReplies() {
   std::string replies;
   replies.swap(*replies_);

@@ -50,6 +50,8 @@ class VtermScreen {
   [[nodiscard]] std::string TakeReplies();
 
   [[nodiscard]] Charset GetCharset() const { return charset_; }
+  // A window resized by its user: the cells kept where they fit.
+  void Resize(int rows, int columns);
   [[nodiscard]] int Rows() const { return rows_; }
   [[nodiscard]] int Columns() const { return columns_; }
   [[nodiscard]] int CursorColumn() const;
