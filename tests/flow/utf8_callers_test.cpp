@@ -54,27 +54,6 @@ Purchase Buy(const PurchaseScript& script, std::string_view setting, Charset ter
   return purchase;
 }
 
-// Whether bytes are UTF-8 throughout, and how often each character comes in them.
-bool ValidUtf8(std::string_view bytes, std::map<char32_t, int>& characters) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const int length = lead < 0x80                    ? 1
-                       : lead >= 0xC2 && lead <= 0xDF ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                      : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > bytes.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    ++characters[c];
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
-}
-
 bool BoxDrawing(unsigned char byte) {
   return byte >= 0xB0 && byte <= 0xDF;
 }
@@ -100,7 +79,7 @@ TEST(Utf8Callers, EveryPurchaseLooksTheSameAndWritesTheSameLines) {
       // UTF-8 throughout, and each box-drawing character as often as its byte came to the code
       // page 437 caller.
       std::map<char32_t, int> characters;
-      EXPECT_TRUE(ValidUtf8(utf8.run.callerBytes, characters));
+      EXPECT_TRUE(ValidUtf8(utf8.run.callerBytes, &characters));
       for (const auto& [byte, count] : boxBytes) {
         EXPECT_EQ(characters[kCp437Glyphs[byte]], count) << "byte " << int{byte};
       }

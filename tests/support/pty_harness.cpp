@@ -89,8 +89,15 @@ bool Peer::ReadSome(Clock::time_point deadline) {
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      received_.append(buffer, static_cast<std::size_t>(n));
-      screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      const std::string_view got(buffer, static_cast<std::size_t>(n));
+      received_.append(got);
+      const std::string forScreen = ScreenBytes(got);
+      screenReceived_ += forScreen;
+      screen_.Feed(forScreen);
+      if (answering_) {
+        const std::string replies = screen_.TakeReplies();
+        if (!replies.empty() && !Send(replies)) endOfInput_ = true;
+      }
       return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -104,6 +111,46 @@ bool Peer::ReadSome(Clock::time_point deadline) {
     const int waited = ::poll(&ready, 1, MillisecondsUntil(deadline));
     if (waited == 0) return false;
   }
+}
+
+void Peer::AnswerAsTerminal(VtermScreen::Charset charset) {
+  screen_.SetCharset(charset);
+  (void)screen_.TakeReplies();
+  answering_ = true;
+}
+
+std::string Peer::ScreenBytes(std::string_view bytes) {
+  if (!telnet_) return std::string(bytes);
+  constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+  std::string data;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (telnetState_) {
+      case TelnetState::data:
+        if (byte == kIac) {
+          telnetState_ = TelnetState::command;
+        } else {
+          data.push_back(c);
+        }
+        break;
+      case TelnetState::command:
+        telnetState_ = TelnetState::data;
+        if (byte == kIac) data.push_back(c);
+        if (byte >= kWill && byte <= kDont) telnetState_ = TelnetState::option;
+        if (byte == kSb) telnetState_ = TelnetState::sub;
+        break;
+      case TelnetState::option:
+        telnetState_ = TelnetState::data;
+        break;
+      case TelnetState::sub:
+        if (byte == kIac) telnetState_ = TelnetState::subCommand;
+        break;
+      case TelnetState::subCommand:
+        telnetState_ = byte == kSe ? TelnetState::data : TelnetState::sub;
+        break;
+    }
+  }
+  return data;
 }
 
 bool Peer::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -73,10 +73,19 @@ class Peer {
   [[nodiscard]] bool Closed() const { return fd_ < 0 || endOfInput_; }
 
   [[nodiscard]] const std::string& Received() const { return received_; }
+  // What the screen was given of it (without telnet commands).
+  [[nodiscard]] const std::string& ScreenReceived() const { return screenReceived_; }
   // What arrived after the last WaitFor match.
   [[nodiscard]] std::string_view Unmatched() const;
   // The received bytes drawn by an xterm-family terminal (libvterm) of the peer's size.
   [[nodiscard]] const VtermScreen& Screen() const { return screen_; }
+  // The peer plays the caller's terminal: its screen takes the bytes in the character set given,
+  // and what the terminal answers (the position reports the door's probes ask for) is sent back
+  // as it comes.
+  void AnswerAsTerminal(VtermScreen::Charset charset);
+  // The peer is a telnet client: the door's commands are taken out before the screen draws the
+  // bytes (Received() keeps them), and a doubled 255 is one.
+  void SpeakTelnet() { telnet_ = true; }
   // The far end's window resized (for a pseudo-terminal, DoorProcess::ResizeConsole).
   void ResizeScreen(int rows, int columns) { screen_.Resize(rows, columns); }
   // Waits until a row of the screen contains the text (UTF-8).
@@ -92,9 +101,22 @@ class Peer {
   // One read of at most the remaining time; false on time-out or end of input.
   bool ReadSome(std::chrono::steady_clock::time_point deadline);
 
+  // The bytes for the screen: telnet commands taken out when the peer speaks telnet.
+  [[nodiscard]] std::string ScreenBytes(std::string_view bytes);
+
   int fd_;
   bool endOfInput_ = false;
+  bool answering_ = false;
+  bool telnet_ = false;
+  enum class TelnetState {
+    data,
+    command,
+    option,
+    sub,
+    subCommand
+  } telnetState_ = TelnetState::data;
   std::string received_;
+  std::string screenReceived_;
   std::size_t matched_ = 0;
   VtermScreen screen_;
 };

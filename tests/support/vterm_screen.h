@@ -50,6 +50,8 @@ class VtermScreen {
   [[nodiscard]] std::string TakeReplies();
 
   [[nodiscard]] Charset GetCharset() const { return charset_; }
+  // What the bytes fed from now on are (a client switched to UTF-8).
+  void SetCharset(Charset charset) { charset_ = charset; }
   // A window resized by its user: the cells kept where they fit.
   void Resize(int rows, int columns);
   [[nodiscard]] int Rows() const { return rows_; }
