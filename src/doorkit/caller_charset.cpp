@@ -77,26 +77,29 @@ Result<CharsetSetting> ParseCharsetSetting(std::string_view text) {
 }
 
 void Utf8Output::Translate(std::string_view bytes, std::string& out) {
-  out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+  // Room for the longest translation (three bytes a glyph), written in place, then cut to size.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * bytes.size());
+  char* to = out.data() + start;
   for (const char ch : bytes) {
     const auto byte = static_cast<std::uint8_t>(ch);
     switch (state_) {
       case State::escape:
         if (byte == '[') {
           state_ = State::sequence;
-          out.push_back(ch);
+          *to++ = ch;
           continue;
         }
         state_ = State::text;
         break;
       case State::sequence:
         if (byte >= 0x20 && byte <= 0x3F) {
-          out.push_back(ch);
+          *to++ = ch;
           continue;
         }
         state_ = State::text;
         if (byte >= 0x40 && byte <= 0x7E) {
-          out.push_back(ch);
+          *to++ = ch;
           continue;
         }
         break;  // broken off: the byte is text
@@ -105,13 +108,13 @@ void Utf8Output::Translate(std::string_view bytes, std::string& out) {
         if (byte == '|') {
           state_ = State::ripLine;
           ripContinued_ = false;
-          out.push_back(ch);
+          *to++ = ch;
           continue;
         }
         break;
       case State::ripLine:
         // A RIP terminal takes its script as the bytes stand.
-        out.push_back(ch);
+        *to++ = ch;
         if (LineEnd(byte)) {
           if (!ripContinued_) {
             state_ = State::text;
@@ -128,17 +131,21 @@ void Utf8Output::Translate(std::string_view bytes, std::string& out) {
     // Text.
     if (byte == kEscape) {
       state_ = State::escape;
-      out.push_back(ch);
+      *to++ = ch;
     } else if (Acts(byte)) {
-      out.push_back(ch);
+      *to++ = ch;
       if (LineEnd(byte)) lineStart_ = true;
     } else {
       if (lineStart_ && byte == '!') state_ = State::ripStart;
       lineStart_ = false;
       const Utf8Glyph& glyph = kUtf8Glyphs[byte];
-      out.append(glyph.bytes.data(), glyph.size);
+      to[0] = glyph.bytes[0];
+      to[1] = glyph.bytes[1];
+      to[2] = glyph.bytes[2];
+      to += glyph.size;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::optional<std::uint8_t> Utf8Input::Receive(std::uint8_t byte) {

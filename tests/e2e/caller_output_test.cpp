@@ -70,6 +70,10 @@ TEST_P(CallerTerminal, ShowsEveryScreenWhereTheConsoleHasIt) {
   const Stage stages[] = {
       {"the intro", "", "", "PRESS < ENTER > TO CONTINUE", 20},
       {"the main menu", "\r", "", "Commands [ABCDE]", 23},
+      {"the main menu after the shell", "", kAltD, "Commands [ABCDE]", 23},
+      {"chat from the main menu", "", kF10, "[ Chat Mode ]", 11},
+      {"the main menu after chat", "", "\x1b", "Commands [ABCDE]", 23},
+      {"the main menu after a second shell", "", kAltD, "Commands [ABCDE]", 23},
       {"the item confirmation", "c", "", "You have chosen option", 2},
       {"TRANS", "y", "", "H O W   W O U L D", 2},
       {"TRANS after the shell", "", kAltD, "H O W   W O U L D", 2},
