@@ -185,6 +185,7 @@ void ShowFileSocket(benchmark::State& state, const char* charset) {
                     fixture.shell,
                     opener,
                     files,
+                    fixture.commands,
                     fixture.dir.Path(),
                     {.charset = charset}};
   Door door(platform, {"door.cfg"});

@@ -1,7 +1,8 @@
-// Any drop file of any of the seven formats, chosen by the first byte. PCBOARD.SYS and USERS take
+// Any drop file of any of the eight formats, chosen by the first byte. PCBOARD.SYS and USERS take
 // the two halves of the rest, read as the door reads them.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "doorkit/drop_files.h"
@@ -10,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tallypay;
   if (size == 0) return 0;
-  constexpr BbsType kTypes[] = {BbsType::gap, BbsType::pcb,    BbsType::sf,  BbsType::rbbs,
-                                BbsType::wc,  BbsType::tribbs, BbsType::wwiv};
-  const BbsType type = kTypes[data[0] % 7];
+  constexpr BbsType kTypes[] = {BbsType::gap, BbsType::pcb,    BbsType::sf,   BbsType::rbbs,
+                                BbsType::wc,  BbsType::tribbs, BbsType::wwiv, BbsType::door32};
+  const BbsType type = kTypes[data[0] % std::size(kTypes)];
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   CallerInfo info;
   if (type == BbsType::pcb) {

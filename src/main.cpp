@@ -7,19 +7,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_door.h"
+#include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
+#include "platform/posix/process_guard.h"
 #include "text/text.h"
 
 namespace {
@@ -32,15 +37,23 @@ std::optional<std::string> Environment(const char* name) {
 
 constexpr const char* kUsage =
     "usage: tallypay CONFIG [/L | IRQ]\n"
-    "  CONFIG  the five-line door configuration file\n"
-    "  /L      a local logon at the sysop's console\n"
-    "  IRQ     a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "       tallypay --check CONFIG\n"
+    "  CONFIG   the five-line door configuration file\n"
+    "  /L       a local logon at the sysop's console\n"
+    "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
+    "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
+    "           line, exit status 0 without errors, 1 with errors\n"
     "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N or tcp:HOST:PORT,\n"
-    "                    with ,telnet for a raw telnet connection\n"
+    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
+    "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
+    "                    connection; unset, what the drop file says\n"
     "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
     "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_MODUSER  1: also write MODUSER.DAT for hosts that ignore SFDOORS.DAT\n"
+    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
+    "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
+    "                    SFDOORS.DAT is there, else none\n"
+    "  TALLYPAY_MODUSER  1: moduser as well\n"
+    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
     "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
     "                    the caller's terminal\n";
 
@@ -87,9 +100,33 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   return choice;
 }
 
+// The door's TALLYPAY_* settings as its environment holds them.
+std::map<std::string, std::string> DoorSettings() {
+  std::map<std::string, std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (!text.starts_with("TALLYPAY_") || equals == std::string_view::npos) continue;
+    settings.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return settings;
+}
+
+int CheckSetup(const std::string& config) {
+  tallypay::PosixFiles files;
+  std::error_code ignored;
+  const tallypay::Findings findings = tallypay::RunSetupCheck(
+      {files, std::filesystem::current_path(ignored), config, DoorSettings()});
+  const int code = tallypay::ReportSetupCheck(findings, std::cout);
+  std::cout.flush();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
+  const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && arguments[0] == "--help") {
@@ -99,6 +136,14 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "--version") {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
+  }
+
+  if (!arguments.empty() && arguments[0] == "--check") {
+    if (arguments.size() != 2) {
+      std::fputs("usage: tallypay --check CONFIG\n", stderr);
+      return 2;
+    }
+    return CheckSetup(arguments[1]);
   }
 
   tallypay::PosixWaiter waiter;
@@ -115,12 +160,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<tallypay::Console> console = std::move(choice.console);
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
-  tallypay::PosixShell shell(consoleFd, waiter.OriginalMask());
+  tallypay::PosixShell shell(consoleFd, waiter.OriginalMask(), defaulted);
+  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{
-      clock, *console, waiter, shell, *links, files, std::filesystem::current_path(ignored)};
+  tallypay::Platform platform{clock,  *console, waiter,   shell,
+                              *links, files,    commands, std::filesystem::current_path(ignored)};
   platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
+  platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
+  platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
+  platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
   platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/error_log.h"
 #include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
+#include "orders/error_log.h"
+#include "text/text.h"
 
 namespace tallypay {
 namespace {
@@ -83,6 +84,11 @@ void ReadChargeConfig(Door& door, Session& session) {
   // There, but not a file the door can read its offer from.
   if (!content) EndOnUnreadableFile(door, content.Error());
   ChargeFileContent parsed = ParseChargeConfig(*content);
+  // Found now, not once a caller has typed a whole card: there is nowhere to keep an order.
+  if (TrimBlanks(parsed.chargeConfig.orderFileName.View()).empty()) {
+    LogError(door, "NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!");
+    EndDoor(0);
+  }
   session.chargeConfig = parsed.chargeConfig;
   session.itemTable = parsed.itemTable;
 }

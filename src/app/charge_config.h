@@ -21,8 +21,9 @@ struct ChargeFileContent {
 // The first count letters of kMenuAlphabet.
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
 
-// Reads TALLYPAY.DAT from the door's directory into the session; a missing file is logged and ends
-// the door with exit code 0, showing the caller nothing. One that cannot be read (a directory, a
+// Reads TALLYPAY.DAT from the door's directory into the session; a missing file, or one that names
+// no order file (line 12 empty or blank), is logged and ends the door with exit code 0, showing
+// the caller nothing. One that cannot be read (a directory, a
 // device, one far too long) ends the door with the error number.
 void ReadChargeConfig(Door& door, Session& session);
 

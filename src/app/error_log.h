@@ -1,19 +1,5 @@
-// The line ERROR.LOG gets for a fatal file problem: the time of day, then the message.
+// ERROR.LOG's writer, by its old name: it lives with the order logic, which logs after a purchase
+// too.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "doorkit/door.h"
-#include "platform/clock.h"
-
-namespace tallypay {
-
-// "HH:MM:SS: message" and CR LF.
-[[nodiscard]] std::string ErrorLogLine(std::string_view message, const LocalTime& now);
-
-// Appends one line to ERROR.LOG in the door's directory, creating it when missing. A log that
-// cannot be written ends the door with the error number.
-void LogError(Door& door, std::string_view message);
-
-}  // namespace tallypay
+#include "orders/error_log.h"

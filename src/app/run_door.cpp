@@ -2,12 +2,12 @@
 #include "app/run_door.h"
 
 #include "app/charge_config.h"
-#include "app/error_log.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
-#include "doorkit/door_files.h"
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
+#include "orders/error_log.h"
+#include "orders/order_record.h"
 #include "platform/io_failure.h"
 #include "session/session.h"
 
@@ -27,12 +27,14 @@ void Visit(Door& door, Session& session) {
   } else {
     session.emulation = "ASC";
   }
-  if (const FileResult<void> read = ReadSfDoors(door, session); !read) {
-    if (read.Error().kind != FileFaultKind::notOpened) EndOnUnreadableFile(door, read.Error());
-    LogError(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
-    EndDoor(0);
-  }
+  PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
+  // Checked before the caller types anything, so that no one fills in a form the door could not
+  // keep.
+  for (const std::optional<std::string>& problem :
+       {LoadOrderKey(door, session), CheckOrderFile(door, session), CheckAccountFiles(door, session)}) {
+    if (problem) EndOnStartupProblem(door, *problem);
+  }
   ShowIntro(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
   MainMenu(door, session);
@@ -53,6 +55,16 @@ int RunDoor(Platform& platform, std::vector<std::string> arguments) {
     code = failure.error != 0 ? failure.error : 1;
   }
   door.DoorExitHandler();
+  // The order file holds card and account numbers; the door creates it owner-only, but an
+  // existing one keeps the permissions its maker gave it.
+  if (session.orderFileReadableByOthers) {
+    try {
+      LogError(door, session.chargeConfig.orderFileName.Str() +
+                         " CAN BE READ BY OTHERS THAN ITS OWNER AND HOLDS PAYMENT NUMBERS !!");
+    } catch (const IoFailure& failure) {
+      if (code == 0) code = failure.error != 0 ? failure.error : 1;
+    }
+  }
   // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
   // still learns why the door ended.
   if (!door.UnshownStartupFailure().empty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "text/text.h"
 
@@ -29,6 +30,12 @@ struct CallerInfo {
   // A caller on a link although the drop file gives no rate: Linux hosts mark the calls they
   // hand to a door on its standard streams as local.
   bool linkedWithoutRate = false;
+  // DOOR32.SYS: the descriptor the host names for the caller's connection (line 2, -1 for none),
+  // and whether its comm type puts the caller there rather than on the standard streams.
+  std::optional<std::int64_t> linkHandle;
+  bool callerOnHandle = false;
+  // The host's number of the caller's user record, where the drop file gives one.
+  LongText userNumber;
 
   [[nodiscard]] bool Remote() const { return baudRate != 0 || linkedWithoutRate; }
 };

@@ -9,6 +9,7 @@
 #include "doorkit/door.h"
 #include "doorkit/door_files.h"
 #include "doorkit/key_reader.h"
+#include "doorkit/screen_lines.h"
 
 namespace tallypay {
 
@@ -253,17 +254,9 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
     return true;
   };
 
-  // The file is read a piece at a time, so its length costs no memory. A line ends at CR, with an
-  // LF right after it belonging to the line end; an LF elsewhere is an ordinary character. Past
-  // 255 characters the line is cut and the rest skipped. Ctrl-Z marks the end of the file. Even
-  // an empty file shows one (empty) line.
+  ScreenLines screenLines([&](std::string_view line, bool) { return show(line); });
   std::array<char, kScreenFilePiece> piece;
-  std::string line;
-  bool lineOpen = false;  // bytes of a line not shown yet
-  bool shownAny = false;
-  bool afterCr = false;
-  bool ended = false;
-  for (bool first = true; !ended; first = false) {
+  for (bool first = true;; first = false) {
     const FileResult<std::size_t> got = file.Read(piece);
     if (!got) {
       // Nothing shown yet: skipped like a missing file. Halfway through, it is no screen file
@@ -272,35 +265,11 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
       EndOnUnreadableFile(*this, got.Error());
     }
     if (*got == 0) break;
-    std::string_view rest(piece.data(), *got);
-    if (const auto end = rest.find('\x1a'); end != std::string_view::npos) {
-      rest = rest.substr(0, end);
-      ended = true;
-    }
-    while (!rest.empty()) {
-      if (afterCr) {
-        afterCr = false;
-        if (rest.front() == '\n') {
-          rest.remove_prefix(1);
-          continue;
-        }
-      }
-      const auto cr = rest.find('\r');
-      const std::string_view text = rest.substr(0, cr);
-      if (!text.empty()) {
-        lineOpen = true;
-        line.append(text.substr(0, kMaxTextLength - std::min(line.size(), kMaxTextLength)));
-      }
-      if (cr == std::string_view::npos) break;
-      lineOpen = false;
-      shownAny = true;
-      if (!show(line)) return;
-      line.clear();
-      afterCr = true;
-      rest.remove_prefix(cr + 1);
-    }
+    const ScreenLines::Next next = screenLines.Feed(std::string_view(piece.data(), *got));
+    if (next == ScreenLines::Next::stopped) return;
+    if (next == ScreenLines::Next::ended) break;
   }
-  if (lineOpen || !shownAny) (void)show(line);
+  screenLines.Finish();
 }
 
 }  // namespace tallypay

@@ -17,6 +17,7 @@
 #include "doorkit/caller_info.h"
 #include "doorkit/caller_keys.h"
 #include "doorkit/chat_and_shell.h"
+#include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
@@ -70,6 +71,9 @@ class Door {
   void DoorExitHandler();
   // An unexpected input/output failure: a one-line report locally and on stderr.
   void ReportIoFailure(std::string_view detail);
+  // A message the door ends on that its log could not keep: shown locally and on stderr, never
+  // to the caller.
+  void ReportUnlogged(std::string_view message);
   // The start-up failure the door ended on when neither a console nor stderr could show it to
   // the sysop (the caller's own terminal is never used for it); empty otherwise.
   [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }
@@ -143,6 +147,9 @@ class Door {
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
   [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
+  [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
+  // The kind of drop file read at start-up; nothing after a local logon, which reads none.
+  [[nodiscard]] std::optional<BbsType> DropFileType() const { return dropFileType_; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
   [[nodiscard]] const LocalScreen& Screen() const { return screen_; }
   [[nodiscard]] LocalScreen& Screen() { return screen_; }
@@ -187,6 +194,7 @@ class Door {
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
   std::string unshownStartupFailure_;
+  std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };

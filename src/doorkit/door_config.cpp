@@ -11,7 +11,7 @@ namespace tallypay {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, BbsType>, 7> kBbsCodes{{
+constexpr std::array<std::pair<std::string_view, BbsType>, 8> kBbsCodes{{
     {"GAP", BbsType::gap},
     {"PCB", BbsType::pcb},
     {"SF", BbsType::sf},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<std::string_view, BbsType>, 7> kBbsCodes{{
     {"WC", BbsType::wc},
     {"TRIBBS", BbsType::tribbs},
     {"WWIV", BbsType::wwiv},
+    {"DOOR32", BbsType::door32},
 }};
 
 constexpr std::size_t kConfigLines = 5;
@@ -69,6 +70,16 @@ std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter) {
   const std::int64_t irq = LeadingWholeNumber(parameter).value_or(0);
   if (irq < 0 || irq > 15) return std::nullopt;
   return static_cast<std::int16_t>(irq);
+}
+
+std::optional<std::string> DropPathVariable(std::string_view line) {
+  if (line.size() < 2 || line.front() != '$' || IsDigit(line[1])) return std::nullopt;
+  const std::string_view name = line.substr(1);
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !IsDigit(c) && c != '_') return std::nullopt;
+  }
+  return std::string(name);
 }
 
 std::string WithSeparator(std::string_view dropPath) {

@@ -13,7 +13,7 @@
 namespace tallypay {
 
 // The host BBS kinds, each with its own drop file.
-enum class BbsType { gap, pcb, sf, rbbs, wc, tribbs, wwiv };
+enum class BbsType { gap, pcb, sf, rbbs, wc, tribbs, wwiv, door32 };
 
 // The BBS kind of a type code, compared in capitals ("gap" is GAP); nothing for an unknown code.
 [[nodiscard]] std::optional<BbsType> BbsTypeFromCode(std::string_view code);
@@ -35,6 +35,11 @@ struct DoorConfig {
 // The second command-line parameter as an interrupt line: text that is not a whole number
 // ("/L", "abc") gives 0; a number outside 0..15 gives nothing.
 [[nodiscard]] std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter);
+
+// The variable a drop-file directory line names when it is "$NAME" as a whole (NAME of letters,
+// digits and underscores, not starting with a digit), so one configuration serves every node;
+// nothing for any other line, which is a directory as written.
+[[nodiscard]] std::optional<std::string> DropPathVariable(std::string_view line);
 
 // The directory with the separator "/" at its end; an empty text becomes "/".
 [[nodiscard]] std::string WithSeparator(std::string_view dropPath);

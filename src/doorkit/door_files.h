@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -17,6 +19,11 @@ inline constexpr std::size_t kTextFileLimit = 64 * 1024;  // door configuration,
 inline constexpr std::size_t kChargeConfigLimit = 1024 * 1024;  // TALLYPAY.DAT
 // Screen files are shown a piece of this size at a time, whatever their length.
 inline constexpr std::size_t kScreenFilePiece = 16 * 1024;
+
+// A path as configured (the order file, the drop-file directory, a key): relative to the door's
+// directory, used as written.
+[[nodiscard]] std::filesystem::path ConfiguredPath(const std::filesystem::path& workDir,
+                                                   std::string_view path);
 
 // A file that was found but could not be read, where nothing else is said of it: the one-line
 // report, and the end of the door with its error number.

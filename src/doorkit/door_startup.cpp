@@ -8,6 +8,7 @@
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "text/cp437.h"
+#include "text/text.h"
 
 namespace tallypay {
 
@@ -26,8 +27,7 @@ std::filesystem::path Door::DoorFile(std::string_view name) const {
 }
 
 std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
-  const std::filesystem::path configured{std::string(path)};
-  return configured.is_absolute() ? configured : platform_.workDir / configured;
+  return tallypay::ConfiguredPath(platform_.workDir, path);
 }
 
 void Door::StartupNotice(std::string_view text) {
@@ -40,9 +40,10 @@ void Door::StartupFailure(std::string_view message) {
   StartupNotice(message);
   LocalWrite("\r\n");
   // Under a host with no console the message may have nowhere to go but the door's own log.
-  if (!platform_.console.ReportAfterClose(
-          Cp437ToUtf8(std::string(kSquare) + std::string(message)))) {
-    unshownStartupFailure_ = std::string(message);
+  // Both outlive the door, and the message may quote a configuration's bytes.
+  const std::string visible = EscapeControlBytes(message);
+  if (!platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible))) {
+    unshownStartupFailure_ = visible;
   }
   EndDoor(0);
 }
@@ -74,7 +75,9 @@ void Door::DoorInit() {
   // stdio doors so), never the sysop at the console.
   if (!LocalLogonAsked()) {
     const LinkRequest request{.comPort = callerInfo.comPort,
-                              .standardStreams = !callerInfo.Remote()};
+                              .standardStreams = !callerInfo.Remote(),
+                              .handle = callerInfo.linkHandle,
+                              .onHandle = callerInfo.callerOnHandle};
     Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
     if (!opened) StartupFailure(opened.Error());
     serial_.SerialOpen(std::move(*opened));
@@ -105,6 +108,18 @@ void Door::ReadDoorConfig() {
   if (!parsed) StartupFailure(parsed.Error());
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
+  if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
+    const std::optional<std::string> value =
+        platform_.environment ? platform_.environment(*variable) : std::nullopt;
+    if (!value || value->empty()) {
+      StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
+    }
+    if (value->size() > LongText::kCapacity) {
+      StartupFailure("ERROR: The drop-file directory $" + *variable +
+                     " is longer than 255 characters!");
+    }
+    callerInfo.dropPath = *value;
+  }
   callerInfo.bbsName = config.bbsName;
   callerInfo.sysopName = config.sysopName;
   callerInfo.lockedRate = config.lockedRate;
@@ -128,6 +143,7 @@ void Door::ReadDoorConfig() {
                    DropDirectory{platform_.workDir, callerInfo.dropPath.Str()}, callerInfo);
   if (!read) StartupFailure(read.Error());
   callerInfo = *read;
+  dropFileType_ = *type;
 
   if (callerInfo.lockedRate != 0) {
     StartupNotice("Serial port locked at: " + std::to_string(callerInfo.lockedRate));
@@ -185,12 +201,21 @@ void Door::DoorExitHandler() {
   Present();
 }
 
+void Door::ReportUnlogged(std::string_view message) {
+  // A file name from the sysop's files may hold control bytes: shown escaped, never acted on.
+  const std::string visible = EscapeControlBytes(message);
+  LocalWrite("\r\n");
+  LocalWrite(visible);
+  LocalWrite("\r\n");
+  (void)platform_.console.ReportAfterClose(Cp437ToUtf8(visible));
+}
+
 void Door::ReportIoFailure(std::string_view detail) {
   const std::string report = "Input/output failure: " + std::string(detail);
   LocalWrite("\r\n");
   LocalWrite(report);
   LocalWrite("\r\n");
-  (void)platform_.console.ReportAfterClose(report);
+  (void)platform_.console.ReportAfterClose(EscapeControlBytes(report));
 }
 
 }  // namespace tallypay

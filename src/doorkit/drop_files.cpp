@@ -19,8 +19,9 @@ constexpr std::string_view kNotFound = "ERROR: ";
 constexpr std::string_view kNotOpened = "ERROR opening file:  ";  // two blanks after the colon
 constexpr std::string_view kNotRead = "ERROR reading from file: ";
 
+// As on disk: in capitals it would name another directory on Linux.
 std::string Shown(const DropDirectory& where) {
-  return UpperCase(where.dropPath);
+  return where.dropPath;
 }
 
 fs::path Directory(const DropDirectory& where) {
@@ -113,6 +114,7 @@ void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
   info.securityLevel = Short(lines.Number(15));
   info.timeLeft = Short(lines.Number(19));
   info.ansiGraphics = lines.Is(20, "GR");
+  info.userNumber = lines.Text(26);
   info.alias = lines.Text(36);
   if (lines.Is(38, "Y")) info.errorCorrecting = true;
 }
@@ -161,6 +163,7 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
   info.securityLevel = Short(lines.Number(4));
   info.timeLeft = Short(lines.Number(5));
   info.ansiGraphics = lines.Is(6, "COLOR");
+  info.userNumber = lines.Text(8);
   info.phoneNumber = lines.Text(17);
   info.comPort = lines.PortDigit(29);
   if (!lines.Is(33, "Normal Connection")) info.errorCorrecting = true;
@@ -168,6 +171,7 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
+  info.userNumber = lines.Text(1);
   info.userName = lines.Text(2);
   info.alias = info.userName;
   info.baudRate = Long(lines.Number(5));
@@ -192,6 +196,7 @@ void FillFromTribbs(DropLines& lines, CallerInfo& info) {
 }
 
 void FillFromChain(DropLines& lines, CallerInfo& info) {
+  info.userNumber = lines.Text(1);
   info.alias = lines.Text(2);
   info.userName = lines.Text(3);
   info.securityLevel = Short(lines.Number(11));
@@ -201,6 +206,30 @@ void FillFromChain(DropLines& lines, CallerInfo& info) {
   info.timeLeft = Short(lines.Number(16) / 60);
   info.baudRate = Long(lines.Number(20));
   info.comPort = Short(lines.Number(21));
+}
+
+// DOOR32.SYS: 1 comm type (0 local, 1 serial, 2 telnet), 2 the comm or socket handle, 3 the
+// rate, 4 the BBS software, 5 the user's record number, 6 real name, 7 handle, 8 security level,
+// 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics), 11 node.
+void FillFromDoor32(DropLines& lines, CallerInfo& info) {
+  const std::int64_t commType = lines.Number(1);
+  const std::int64_t handle = lines.Number(2);
+  const std::int64_t rate = lines.Number(3);
+  info.userNumber = lines.Text(5);
+  info.userName = lines.Text(6);
+  info.alias = lines.Text(7);
+  info.securityLevel = Short(lines.Number(8));
+  // WWIV writes the seconds left where the minutes belong.
+  const std::int64_t left = lines.Number(9);
+  info.timeLeft = Short(lines.Line(4).starts_with("WWIV") ? left / 60 : left);
+  const std::int64_t emulation = lines.Number(10);
+  info.ansiGraphics = emulation == 1 || emulation == 2 || emulation == 4;
+  info.nodeNumber = Short(lines.Number(11));
+  // Comm type 0, or no handle (-1): the caller is on the standard streams, as with a DOOR.SYS
+  // that says COM0:. Any other handle is where the host put the caller.
+  info.linkHandle = handle;
+  info.callerOnHandle = commType != 0 && handle != -1;
+  info.baudRate = info.callerOnHandle ? Long(rate) : 0;
 }
 
 std::string DoorSysReadFailure(const DropDirectory& where, std::string_view name) {
@@ -217,6 +246,7 @@ constexpr TextDropFile kCallinfo{"CALLINFO.BBS", 35, NotReadMessage, FillFromCal
 constexpr TextDropFile kSfdoors{"SFDOORS.DAT", 24, NotReadMessage, FillFromSfdoors};
 constexpr TextDropFile kTribbs{"TRIBBS.SYS", 19, NotReadMessage, FillFromTribbs};
 constexpr TextDropFile kChain{"CHAIN.TXT", 21, NotReadMessage, FillFromChain};
+constexpr TextDropFile kDoor32{"DOOR32.SYS", 11, NotReadMessage, FillFromDoor32};
 
 // PCBOARD.SYS: one record of kPcboardSize bytes.
 constexpr std::string_view kPcboardFile = "PCBOARD.SYS";
@@ -272,6 +302,8 @@ const TextDropFile& TextFileOf(BbsType type) {
       return kTribbs;
     case BbsType::wwiv:
       return kChain;
+    case BbsType::door32:
+      return kDoor32;
     case BbsType::sf:
     case BbsType::pcb:
       break;
@@ -312,6 +344,14 @@ Result<std::string> ReadRecord(Files& files, const DropDirectory& where, std::st
 
 }  // namespace
 
+std::string_view DropFileName(BbsType type) {
+  return type == BbsType::pcb ? kPcboardFile : TextFileOf(type).name;
+}
+
+std::filesystem::path DropFileDirectory(const DropDirectory& where) {
+  return Directory(where);
+}
+
 Result<CallerInfo, std::size_t> ParseTextDropFile(BbsType type, std::string_view bytes,
                                                   CallerInfo info) {
   const TextDropFile& file = TextFileOf(type);
@@ -333,6 +373,7 @@ CallerInfo ParsePcboard(std::string_view pcboard, std::string_view user, CallerI
   info.alias = info.userName;
   info.timeLeft = LittleEndianShort(pcboard, kPcboardTimeLeft);
   info.nodeNumber = Byte(pcboard, kPcboardNode);
+  info.userNumber = std::to_string(PcboardUserRecord(pcboard));
   info.comPort = static_cast<std::int16_t>(Byte(pcboard, kPcboardPort) - '0');
   info.location = TrimmedField(user, kUsersLocation, kUsersLocationWidth);
   info.phoneNumber = TrimmedField(user, kUsersPhone, kUsersPhoneWidth);
@@ -367,6 +408,11 @@ Result<CallerInfo> ReadDropTribbs(Files& files, const DropDirectory& where,
 
 Result<CallerInfo> ReadDropChain(Files& files, const DropDirectory& where, const CallerInfo& info) {
   return ReadTextDropFile(files, where, BbsType::wwiv, info);
+}
+
+Result<CallerInfo> ReadDropDoor32(Files& files, const DropDirectory& where,
+                                  const CallerInfo& info) {
+  return ReadTextDropFile(files, where, BbsType::door32, info);
 }
 
 Result<CallerInfo> ReadDropPcboard(Files& files, const DropDirectory& where,

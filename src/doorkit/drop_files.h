@@ -1,4 +1,4 @@
-// The readers of the seven host drop files: each finds its file in the configured drop-file
+// The readers of the eight host drop files: each finds its file in the configured drop-file
 // directory and fills CallerInfo from the lines or byte offsets that host writes. The parsers
 // below them take the bytes and touch no file.
 #pragma once
@@ -18,7 +18,7 @@ namespace tallypay {
 
 struct DropDirectory {
   std::filesystem::path workDir;  // the door's directory; a relative dropPath starts here
-  std::string dropPath;           // as configured, ending in "/"; shown in capitals in messages
+  std::string dropPath;           // as configured, ending in "/"; shown so in messages
 };
 
 // A text drop file (every kind but PCB) parsed on top of info. Lines missing at the end read as
@@ -51,6 +51,13 @@ inline constexpr std::size_t kUsersSize = 400;
                                                 const CallerInfo& info);
 [[nodiscard]] Result<CallerInfo> ReadDropChain(Files& files, const DropDirectory& where,
                                                const CallerInfo& info);
+[[nodiscard]] Result<CallerInfo> ReadDropDoor32(Files& files, const DropDirectory& where,
+                                                const CallerInfo& info);
+
+// The name of the host kind's drop file: DOOR.SYS, PCBOARD.SYS (read with USERS), SFDOORS.DAT...
+[[nodiscard]] std::string_view DropFileName(BbsType type);
+// Where the readers look for their files: the configured directory, from the door's directory.
+[[nodiscard]] std::filesystem::path DropFileDirectory(const DropDirectory& where);
 
 // The reader of the host kind.
 [[nodiscard]] Result<CallerInfo> ReadDropFile(Files& files, BbsType type,

@@ -45,7 +45,7 @@ void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
   AskPurchaseNote(door, session);
   door.FileSystem().AppendRecord(door.DoorFile("CHARGE.LOG"),
                                  BuildChargeLogEntry(session, door.Caller().userName, stamp),
-                                 Privacy::shared);
+                                 Privacy::ownerOnly);
 }
 
 void AskPurchaseNote(Door& door, Session& session) {

@@ -2,14 +2,18 @@
 #include "orders/order_record.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
+#include "orders/order_file.h"
+#include "orders/sealed_record.h"
 #include "text/text.h"
 
 namespace tallypay {
 namespace {
 
-constexpr std::size_t kOrderFields = 25;
+// A key file is one short line; anything larger under its name is something else.
+constexpr std::size_t kKeyFileLimit = 4096;
 
 // The order line quotes fields without escaping, so a caller's double quote or line end would
 // close a field early or start a forged record: such bytes are replaced before writing.
@@ -80,10 +84,56 @@ std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
   return line;
 }
 
-ClockStamp WriteOrderRecord(Door& door, const Session& session) {
+Result<OrderKeyBytes> ReadOrderKey(Files& files, const std::filesystem::path& path) {
+  const FileResult<std::string> content = files.ReadWhole(path, kKeyFileLimit);
+  if (!content) {
+    const FileFault& fault = content.Error();
+    if (fault.kind == FileFaultKind::notRegular) return Failure{"IS NOT A REGULAR FILE"};
+    if (fault.kind == FileFaultKind::tooLarge) return Failure{"IS NOT A PUBLIC ORDER KEY"};
+    return Failure{std::string("CANNOT BE READ: ") + std::strerror(fault.error)};
+  }
+  // The door must never hold the merchant's secret key: one given by mistake is refused.
+  if (content->starts_with(kSecretKeyPrefix)) {
+    return Failure{"IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE"};
+  }
+  const auto parsed = ParseKeyFile(*content, kPublicKeyPrefix);
+  if (!std::holds_alternative<OrderKeyBytes>(parsed)) {
+    return Failure{"IS NOT A PUBLIC ORDER KEY"};
+  }
+  if (!StartSealing()) return Failure{"CANNOT SEAL: THE CRYPTO LIBRARY DOES NOT START"};
+  return std::get<OrderKeyBytes>(parsed);
+}
+
+std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
+  const std::string& name = door.Options().orderKeyPath;
+  session.orderKey.reset();
+  if (name.empty()) return std::nullopt;
+  const Result<OrderKeyBytes> key = ReadOrderKey(door.FileSystem(), door.ConfiguredPath(name));
+  if (!key) return "ORDER KEY " + name + " " + key.Error() + "!";
+  session.orderKey = *key;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckOrderFile(Door& door, const Session& session) {
+  const std::string_view name = session.chargeConfig.orderFileName.View();
+  if (const Result<void, FileFault> writable =
+          door.FileSystem().CanAppend(door.ConfiguredPath(name));
+      !writable) {
+    return "ORDER FILE " + std::string(name) + " CANNOT BE WRITTEN: " + writable.Error().detail +
+           "!";
+  }
+  return std::nullopt;
+}
+
+ClockStamp WriteOrderRecord(Door& door, Session& session) {
   const ClockStamp stamp = MakeClockStamp(door.Now());
-  door.FileSystem().AppendRecord(door.ConfiguredPath(session.chargeConfig.orderFileName),
-                                 BuildOrderLine(session, stamp), Privacy::ownerOnly);
+  const std::filesystem::path orderFile = door.ConfiguredPath(session.chargeConfig.orderFileName);
+  const std::string line = BuildOrderLine(session, stamp);
+  door.FileSystem().AppendRecord(orderFile,
+                                 session.orderKey ? SealOrderLine(line, *session.orderKey) : line,
+                                 Privacy::ownerOnly);
+  // A file the sysop made is left as it is; the sysop hears of it once the run is over.
+  session.orderFileReadableByOthers = door.FileSystem().ReadableByOthers(orderFile);
   return MakeClockStamp(door.Now());
 }
 

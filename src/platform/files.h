@@ -19,9 +19,9 @@
 
 namespace tallypay {
 
-// Why a read gave nothing. A FIFO, a device or a directory is never read: reading it could block
-// for ever or never end.
-enum class FileFaultKind { notOpened, notRegular, tooLarge, readFailed };
+// Why a read gave nothing, or a file could not be written. A FIFO, a device or a directory is
+// never read: reading it could block for ever or never end.
+enum class FileFaultKind { notOpened, notRegular, tooLarge, readFailed, notWritable };
 
 struct FileFault {
   FileFaultKind kind = FileFaultKind::notOpened;
@@ -52,6 +52,8 @@ class Files {
 
   // True when the name is not empty and the file can be opened and closed again.
   [[nodiscard]] virtual bool Exists(const std::filesystem::path& path) = 0;
+  // True when the file exists and its permissions let users other than its owner read it.
+  [[nodiscard]] virtual bool ReadableByOthers(const std::filesystem::path& path) = 0;
   // The names in a directory ("" is the current one); none when it cannot be listed.
   [[nodiscard]] virtual std::vector<std::string> List(const std::filesystem::path& dir) = 0;
 
@@ -71,8 +73,26 @@ class Files {
                             Privacy privacy,
                             std::chrono::milliseconds patience = kLockPatience) = 0;
   // Writes the whole file anew beside the old one and renames it over, flushed, keeping the old
-  // file's permissions: a crash leaves the old file or the new one, never a mix.
+  // file's permissions and owner: a crash leaves the old file or the new one, never a mix. A
+  // symbolic link is followed, and the file it names replaced in its own directory; where that
+  // directory cannot be written (or the owner cannot be kept), the old file is rewritten in place
+  // and flushed.
   virtual void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // Creates a file that does not exist yet holding bytes, flushed to disk, readable by its owner
+  // alone when ownerOnly. Never replaces a file: a name already taken fails with EEXIST.
+  [[nodiscard]] virtual Result<void, FileFault> CreateNew(const std::filesystem::path& path,
+                                                          std::string_view bytes,
+                                                          Privacy privacy) = 0;
+
+  // Whether AppendRecord, or ReplaceWhole, could write the file now, found out without creating
+  // or changing anything: for an append, an existing regular file this process may write or a
+  // missing one in a directory that takes new files; for a replacement, a directory that takes
+  // the new file and the rename. Permissions, read-only mounts and, for a process that passes
+  // permissions (root), a mode without any write bit count. The failure's detail is the reason
+  // alone, without the file's name.
+  [[nodiscard]] virtual Result<void, FileFault> CanAppend(const std::filesystem::path& path) = 0;
+  [[nodiscard]] virtual Result<void, FileFault> CanReplace(const std::filesystem::path& path) = 0;
 
   // The file named name in dir: the exact name when it exists, else the first entry whose name
   // matches ignoring case, else the exact name (which then does not exist).

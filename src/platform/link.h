@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,6 +46,10 @@ struct LinkRequest {
   // The drop file marks the call local, yet no local logon was asked for: a Linux host has put
   // the caller on the standard streams.
   bool standardStreams = false;
+  // DOOR32.SYS's comm or socket handle as written (-1: none); nothing for other drop files.
+  std::optional<std::int64_t> handle = std::nullopt;
+  // The drop file puts the caller on that handle (DOOR32.SYS comm type 1 or 2).
+  bool onHandle = false;
 };
 
 // Opens the caller's link. The installation's own choice of link, where it made one, wins over

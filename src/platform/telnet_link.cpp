@@ -7,29 +7,64 @@ namespace tallypay {
 
 using namespace telnet;
 
+namespace {
+// A flood of commands that carry no data must not keep the door inside one read: past this many
+// raw bytes a read returns what it has, and the door's checks run before the next.
+constexpr std::size_t kMostRawBytesPerRead = 16384;
+}  // namespace
+
 TelnetLink::TelnetLink(std::unique_ptr<Link> inner) : inner_(std::move(inner)) {
   for (const std::uint8_t option : {kEcho, kSuppressGoAhead}) {
     options_[option].usOffered = true;
-    Reply(kWill, option);
+    Owe(Side::us, option);
   }
   (void)SendQueued();
 }
 
-void TelnetLink::Reply(std::uint8_t verb, std::uint8_t option) {
-  queued_.push_back(static_cast<char>(kIac));
-  queued_.push_back(static_cast<char>(verb));
-  queued_.push_back(static_cast<char>(option));
+void TelnetLink::Owe(Side side, std::uint8_t option) {
+  const std::size_t key = static_cast<std::size_t>(side) * 256 + option;
+  // A second change before the first answer went out: send that answer first where the link
+  // takes it (once a read, so a flood does not cost a write call per request), else the one
+  // answer now stands for both.
+  if (isOwed_[key] && !linkFull_ && !SendQueued()) linkFull_ = true;
+  if (isOwed_[key]) return;
+  isOwed_[key] = true;
+  owed_[owedCount_++] = static_cast<std::uint16_t>(key);
 }
 
 bool TelnetLink::SendQueued() {
-  while (!queued_.empty() && !closed_) {
+  while (!begun_.empty() && !closed_) {
     const LinkIo wrote = inner_->Write(
-        std::span(reinterpret_cast<const std::uint8_t*>(queued_.data()), queued_.size()));
+        std::span(reinterpret_cast<const std::uint8_t*>(begun_.data()), begun_.size()));
     if (wrote.closed) closed_ = true;
-    if (wrote.count == 0) break;
-    queued_.erase(0, wrote.count);
+    if (wrote.count == 0) return false;
+    begun_.erase(0, wrote.count);
   }
-  return queued_.empty();
+  if (owedCount_ == 0 || closed_) return begun_.empty() && owedCount_ == 0;
+
+  // Every owed answer in one write; those the link did not take stay owed, still unsettled.
+  std::array<std::uint8_t, 3 * 2 * 256> answers;
+  for (std::size_t i = 0; i < owedCount_; ++i) {
+    const Option& o = options_[owed_[i] % 256];
+    const bool aboutUs = owed_[i] < 256;
+    answers[3 * i] = kIac;
+    answers[3 * i + 1] = aboutUs ? (o.us || o.usOffered ? kWill : kWont) : (o.him ? kDo : kDont);
+    answers[3 * i + 2] = static_cast<std::uint8_t>(owed_[i] % 256);
+  }
+  const LinkIo wrote = inner_->Write(std::span(answers.data(), 3 * owedCount_));
+  if (wrote.closed) closed_ = true;
+  const std::size_t whole = wrote.count / 3;
+  const std::size_t part = wrote.count % 3;
+  // An answer begun is settled: its rest goes out as it is.
+  const std::size_t done = whole + (part != 0 ? 1 : 0);
+  if (part != 0) {
+    begun_.assign(reinterpret_cast<const char*>(answers.data()) + wrote.count, 3 - part);
+  }
+  for (std::size_t i = 0; i < done; ++i) isOwed_[owed_[i]] = false;
+  std::copy(owed_.begin() + static_cast<std::ptrdiff_t>(done),
+            owed_.begin() + static_cast<std::ptrdiff_t>(owedCount_), owed_.begin());
+  owedCount_ -= done;
+  return begun_.empty() && owedCount_ == 0;
 }
 
 // The door does ECHO and SUPPRESS-GO-AHEAD; of the caller it accepts SUPPRESS-GO-AHEAD only.
@@ -42,30 +77,30 @@ void TelnetLink::Negotiate(State verb, std::uint8_t option) {
   switch (verb) {
     case State::doOption:
       if (!ours) {
-        if (!o.refusedUs) Reply(kWont, option);
+        if (!o.refusedUs) Owe(Side::us, option);
         o.refusedUs = true;
       } else if (!o.us) {
-        if (!o.usOffered) Reply(kWill, option);  // else this is the answer to our offer
+        if (!o.usOffered) Owe(Side::us, option);  // else this is the answer to our offer
         o.us = true;
         o.usOffered = false;
       }
       break;
     case State::dontOption:
-      if (o.us) Reply(kWont, option);
+      if (o.us) Owe(Side::us, option);
       o.us = false;
       o.usOffered = false;  // a refused offer needs no answer
       break;
     case State::will:
       if (!theirs) {
-        if (!o.refusedHim) Reply(kDont, option);
+        if (!o.refusedHim) Owe(Side::him, option);
         o.refusedHim = true;
       } else if (!o.him) {
-        Reply(kDo, option);
+        Owe(Side::him, option);
         o.him = true;
       }
       break;
     case State::wont:
-      if (o.him) Reply(kDont, option);
+      if (o.him) Owe(Side::him, option);
       o.him = false;
       break;
     default:
@@ -137,16 +172,18 @@ void TelnetLink::Receive(std::uint8_t byte, std::span<std::uint8_t> into, std::s
 }
 
 LinkIo TelnetLink::Read(std::span<std::uint8_t> into) {
-  (void)SendQueued();
+  linkFull_ = !SendQueued();
   std::size_t count = 0;
   bool ended = closed_;
   // Each received byte gives at most one data byte, so reading no more than the room left never
   // overfills the caller's buffer.
   std::array<std::uint8_t, 1024> raw;
-  while (!ended && count < into.size()) {
+  std::size_t taken = 0;
+  while (!ended && count < into.size() && taken < kMostRawBytesPerRead) {
     const LinkIo got =
         inner_->Read(std::span(raw.data(), std::min(raw.size(), into.size() - count)));
     for (std::size_t i = 0; i < got.count; ++i) Receive(raw[i], into, count);
+    taken += got.count;
     if (got.closed) ended = closed_ = true;
     if (got.count == 0) break;
   }
@@ -178,7 +215,7 @@ LinkIo TelnetLink::Write(std::span<const std::uint8_t> bytes) {
       ++consumed;
     } else {
       if (sent == 1) {
-        queued_.push_back(static_cast<char>(kIac));
+        begun_.push_back(static_cast<char>(kIac));
         ++consumed;
       }
       break;

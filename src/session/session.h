@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ struct PurchaseNote {
   std::array<Text<75>, 5> lines{};
 };
 
+// One way a purchase reaches the host's user record.
+struct AccountChannel {
+  enum class Kind { sfdoors, moduser, doorsys, command };
+  Kind kind = Kind::sfdoors;
+  std::string program;  // command: the program to run
+
+  bool operator==(const AccountChannel&) const = default;
+};
+
 struct Session {
   Text<3> emulation;  // "RIP", "ANS" or "ASC"; also the extension of every screen file
   ChargeConfig chargeConfig;
@@ -77,15 +87,26 @@ struct Session {
   std::int16_t selectedItem = 0;  // 1-based
   Text<1> selectedLetter;
   char purchaseDecision = ' ';  // "Y", "N" or "Q"; neither Y nor N before the first answer
+  // The order file an order went into lets others than its owner read it (made so by the sysop).
+  bool orderFileReadableByOthers = false;
 
   PaymentRecord paymentRecord;
   LongText formError;
   char routingCheck = 'N';
   PurchaseNote purchaseNote;
 
+  // The merchant's public key when orders are sealed, loaded at start-up; nothing for plain lines.
+  std::optional<std::array<std::uint8_t, 32>> orderKey;
+
   // SFDOORS.DAT as read at start-up: every line whole, without its line end.
   std::vector<std::string> sfDoorsLines;
-  LongText userNumber;  // line 26
+  bool sfDoorsRead = false;
+  // DOOR.SYS as read at start-up, byte for byte, when the purchase is written back into it.
+  std::string doorSysBytes;
+  // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
+  LongText userNumber;
+  // How a purchase reaches the host, in order; none at all is a choice too.
+  std::vector<AccountChannel> accountChannels;
 };
 
 }  // namespace tallypay

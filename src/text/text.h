@@ -81,6 +81,10 @@ using LongText = Text<kMaxTextLength>;
 // Blanks (the space character only) removed from the front, then from the end.
 [[nodiscard]] std::string TrimBlanks(std::string_view text);
 
+// A copy of text fit for a log or a terminal line: each control byte (0-31 and 127) becomes its
+// escaped form \xNN, so that outside input can neither move the cursor nor start a line.
+[[nodiscard]] std::string EscapeControlBytes(std::string_view text);
+
 // A copy of text with every c removed.
 [[nodiscard]] std::string StripChar(std::string_view text, char c);
 

@@ -1,6 +1,7 @@
 // Alt+D at a real console: the sysop's $SHELL runs on the console terminal, and afterwards the
 // door's screen is back and the door goes on in its own directory.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,13 +34,15 @@ TEST(DosShellAtAConsole, RunsTheShellAndRebuildsTheScreen) {
   door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
   door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
   door.Dir().Write("MAIN.ANS", "HARBOR LIGHTS MEMBERSHIPS\r\n");
-  // The shell writes on the terminal, notes the directory it starts in and wanders off; it also
-  // sends its parent the Ctrl-C that a shell without job control leaves to the whole foreground
-  // of the console.
+  // The shell writes on the terminal, notes the directory it starts in and the signals it
+  // ignores, and wanders off; it also sends its parent the Ctrl-C that a shell without job
+  // control leaves to the whole foreground of the console.
   const std::filesystem::path script = door.Dir().Write("sysop-shell",
                                                         "#!/bin/sh\n"
                                                         "echo sysop was here\n"
                                                         "pwd >> \"$SHELL_MARKER\"\n"
+                                                        "grep '^SigIgn:' /proc/$$/status > "
+                                                        "\"$SHELL_MARKER.ignored\"\n"
                                                         "cd /\n"
                                                         "kill -INT $PPID\n"
                                                         "exit 0\n");
@@ -74,6 +77,14 @@ TEST(DosShellAtAConsole, RunsTheShellAndRebuildsTheScreen) {
   // Both shells started in the door's directory: the first one's "cd /" did not move the door.
   const std::string expected = std::filesystem::canonical(directory).string() + "\n";
   EXPECT_EQ(markers.Read("shell-ran"), expected + expected);
+  // The door ignores the terminal's interrupt, quit and stop signals and the file-size signal
+  // for itself; the shell has them as the door found them, at their default action.
+  const std::string ignored = markers.Read("shell-ran.ignored");
+  ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
+  const unsigned long long mask = std::stoull(ignored.substr(7), nullptr, 16);
+  for (const int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGXFSZ}) {
+    EXPECT_EQ((mask >> (signal - 1)) & 1, 0u) << "the shell ignores signal " << signal;
+  }
 
   console.Send("q");
   const auto status = door.WaitExit();

@@ -10,6 +10,7 @@
 
 #include "doorkit/ansi_interpreter.h"
 #include "support/door_fixture.h"
+#include "support/host_files.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
 
@@ -41,10 +42,15 @@ std::string DoorSysMarkedLocal() {
 }
 
 enum class LinkSetting { unset, stdio };
+// DOOR.SYS with COM0: as ENiGMA writes it (with an SFDOORS.DAT of the same caller beside it), or
+// DOOR32.SYS with comm type 0 and no handle as Synchronet writes it for Standard I/O (and no
+// SFDOORS.DAT).
+enum class MarkedLocal { doorSys, door32 };
 
 struct HostCase {
   const char* name;
   LinkSetting link;
+  MarkedLocal dropFile = MarkedLocal::doorSys;
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) {
@@ -57,10 +63,15 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
   TempDir marks;
   DoorProcess door(TALLYPAY_BINARY);
   const std::string directory = door.Dir().Path().string();
-  door.Dir().Write("door.cfg",
-                   "GAP\r\n" + directory + "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("DOOR.SYS", DoorSysMarkedLocal());
-  door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
+  const bool door32 = GetParam().dropFile == MarkedLocal::door32;
+  door.Dir().Write("door.cfg", std::string(door32 ? "DOOR32" : "GAP") + "\r\n" + directory +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  if (door32) {
+    door.Dir().Write("DOOR32.SYS", Door32Sys({.commType = 0, .handle = -1}));
+  } else {
+    door.Dir().Write("DOOR.SYS", DoorSysMarkedLocal());
+    door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
+  }
   door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
   const auto shell =
       door.Dir().Write("sysop-shell", "#!/bin/sh\ntouch \"$SHELL_MARKER\"\nexit 0\n");
@@ -81,7 +92,7 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
   ASSERT_TRUE(caller.Send(kSysopKeyBurst));
   ASSERT_TRUE(caller.Send("n"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Type(CardPurchaseOfItemA()));
+  ASSERT_TRUE(caller.Type(LinkCardPurchase().steps));
 
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();
@@ -99,7 +110,9 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostPty,
                          ::testing::Values(HostCase{"LinkUnset", LinkSetting::unset},
-                                           HostCase{"LinkStdio", LinkSetting::stdio}),
+                                           HostCase{"LinkStdio", LinkSetting::stdio},
+                                           HostCase{"Door32CommTypeZero", LinkSetting::unset,
+                                                    MarkedLocal::door32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Under such a host stderr is the caller's terminal too: a start-up failure must not show the

@@ -5,11 +5,11 @@
 // gives the sysop's console back, and a termination signal ends it wherever it waits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-
-#include <fstream>
+#include <unistd.h>
 
 #include "support/child_process.h"
 #include "support/door_fixture.h"
@@ -25,7 +25,7 @@ constexpr std::size_t kAddressSpace = std::size_t{1} << 30;
 const std::string kAnsiProbe = "\x1b[6n";
 // A Visa purchase of item A up to its save: the door then writes the order line.
 std::vector<TypedStep> CardPurchaseToTheSave() {
-  std::vector<TypedStep> steps = CardPurchaseOfItemA();
+  std::vector<TypedStep> steps = LinkCardPurchase().steps;
   steps.back().keys = "ys";
   return steps;
 }
@@ -142,7 +142,7 @@ TEST(Fifo, AsTheMainMenuScreenIsSkippedAndSigtermEndsTheDoor) {
   ExpectConsoleGivenBack(door);
 }
 
-TEST(Fifo, AsTheOrderFileEndsTheDoorWithItsReportAndWritesNothing) {
+TEST(Fifo, AsTheOrderFileEndsTheDoorAtStartUpAndWritesNothing) {
   DoorProcess door(TALLYPAY_BINARY);
   WriteDoorFiles(door, "SF");
   ASSERT_EQ(::mkfifo((door.Dir().Path() / "ORDERS.TXT").c_str(), 0600), 0);
@@ -150,56 +150,71 @@ TEST(Fifo, AsTheOrderFileEndsTheDoorWithItsReportAndWritesNothing) {
   const Started started = Start(door);
   ASSERT_TRUE(started.caller->WaitFor(kAnsiProbe)) << door.Stderr();
   ASSERT_TRUE(started.caller->Send("\x1b[1;1R"));
-  ASSERT_TRUE(started.caller->WaitFor("Commands [")) << started.caller->Received();
-  ASSERT_TRUE(started.caller->Type(CardPurchaseToTheSave()));
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(status->Exited(EINVAL))
-      << "exit " << status->code << ", signal " << status->signal << "\n"
-      << door.Stderr();
-  EXPECT_NE(door.Stderr().find("ORDERS.TXT: not a regular file (a FIFO)"), std::string::npos)
-      << door.Stderr();
+  EXPECT_TRUE(status->Exited(0)) << "exit " << status->code << ", signal " << status->signal << "\n"
+                                 << door.Stderr();
+  // Before the caller was offered anything to type.
+  started.caller->Drain();
+  EXPECT_EQ(started.caller->Received().find("Commands ["), std::string::npos);
+  EXPECT_NE(
+      door.Dir()
+          .Read("ERROR.LOG")
+          .find(": ORDER FILE ORDERS.TXT CANNOT BE WRITTEN: not a regular file (a FIFO)!\r\n"),
+      std::string::npos)
+      << door.Dir().Read("ERROR.LOG");
   EXPECT_EQ(door.Dir().Read("SFDOORS.DAT"), sfDoors);
   EXPECT_FALSE(door.Dir().Has("CHARGE.LOG"));
   ExpectConsoleGivenBack(door);
 }
 
-std::string SystemCallFile(pid_t pid) {
-  return "/proc/" + std::to_string(pid) + "/syscall";
-}
+// Watches a file for being opened (inotify), so a test learns when the door has come to it
+// without reading the door's own /proc files, which a process that is not dumpable keeps from
+// other users.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::filesystem::path& path)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  [[nodiscard]] bool Watching() const { return fd_ >= 0; }
+  // True once the file has been opened since the watch began, false after the time-out.
+  bool WaitForOpen(std::chrono::milliseconds timeout = kGenerousWait) {
+    struct pollfd ready {
+      fd_, POLLIN, 0
+    };
+    if (::poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
 
-// The system call a process is blocked in (the first field of /proc/PID/syscall), or -1 while it
-// runs.
-long CurrentSystemCall(pid_t pid) {
-  std::ifstream in(SystemCallFile(pid));
-  long number = -1;
-  in >> number;
-  return in ? number : -1;
-}
+ private:
+  int fd_;
+};
 
 TEST(RecordLock, SigtermEndsTheWaitForALockAnotherProcessKeeps) {
   DoorProcess door(TALLYPAY_BINARY);
   WriteDoorFiles(door, "SF");
   const LockHolder other(door.Dir().Path() / "ORDERS.TXT");
   ASSERT_TRUE(other.Held());
+  OpenWatch orders(door.Dir().Path() / "ORDERS.TXT");
+  ASSERT_TRUE(orders.Watching());
   const Started started = Start(door);
   ASSERT_TRUE(started.caller->WaitFor(kAnsiProbe)) << door.Stderr();
   ASSERT_TRUE(started.caller->Send("\x1b[1;1R"));
   ASSERT_TRUE(started.caller->WaitFor("Commands [")) << started.caller->Received();
   ASSERT_TRUE(started.caller->Type(CardPurchaseToTheSave()));
-  // Between its tries for the lock the door sleeps; nowhere else in a purchase does it.
-  if (!std::ifstream(SystemCallFile(door.Pid()))) GTEST_SKIP() << "no /proc/PID/syscall here";
-  const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
-  bool sleeping = false;
-  while (!sleeping && std::chrono::steady_clock::now() < deadline) {
-    const long call = CurrentSystemCall(door.Pid());
-    sleeping = call == SYS_clock_nanosleep;
-#ifdef SYS_nanosleep
-    sleeping = sleeping || call == SYS_nanosleep;
-#endif
-    if (!sleeping) ::usleep(1000);
-  }
-  ASSERT_TRUE(sleeping) << "the door never waited for the lock";
+  // The door opens the order file to append the line, and then waits for its lock; a
+  // termination request that comes by then ends the wait at its first look.
+  ASSERT_TRUE(orders.WaitForOpen()) << "the door never came to the order file";
   door.Signal(SIGTERM);
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << "still running after SIGTERM";

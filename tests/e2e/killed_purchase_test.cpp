@@ -1,7 +1,8 @@
 // A card purchase killed outright (SIGKILL, which nothing can catch) at the entry of each of its
 // system calls in turn, in a forked child the test traces. Wherever the kill comes, SFDOORS.DAT is
 // the old file or the new one, whole; the order file holds nothing or the whole line; CHARGE.LOG
-// nothing or the whole entry; and nothing is written out of its turn.
+// nothing or the whole entry; and nothing is written out of its turn. What a kill leaves beside
+// SFDOORS.DAT is gone after the node's next purchase.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -43,6 +44,7 @@ TEST(KilledMidPurchase, AtEverySystemCallTheFilesAreOldOrNewNeverAMix) {
 
   int betweenWriteAndRename = 0;  // the new file complete beside the old, not renamed yet
   int upgradedNotLogged = 0;
+  int leftBeside = 0;
   for (int at = 1; at <= counted.systemCalls; ++at) {
     SCOPED_TRACE(::testing::Message()
                  << "killed at system call " << at << " of " << counted.systemCalls);
@@ -69,10 +71,24 @@ TEST(KilledMidPurchase, AtEverySystemCallTheFilesAreOldOrNewNeverAMix) {
     if (beside) {
       EXPECT_FALSE(upgraded);
       if (*beside == sfDoorsNew) ++betweenWriteAndRename;
+      // The next purchase of the node clears what the killed one left beside. It runs in a
+      // child too: a run in this process would settle what the door sets up at its first use,
+      // and the later children would skip those calls and shift the count.
+      ++leftBeside;
+      const ChildEnd next = RunInChild([&] {
+        PosixFiles files;
+        DoorFixture again(files, onDisk.dir);
+        QueuePurchase(again, card);
+        return again.Run().exitCode;
+      });
+      EXPECT_TRUE(next.exited && next.code == 0);
+      EXPECT_EQ(onDisk.dir.Read("SFDOORS.DAT"), sfDoorsNew);
+      EXPECT_EQ(NewFileBeside(onDisk.dir), std::nullopt);
     }
     if (upgraded && log.empty()) ++upgradedNotLogged;
   }
   EXPECT_GT(betweenWriteAndRename, 0);
+  EXPECT_GT(leftBeside, 0);
   EXPECT_GT(upgradedNotLogged, 0);
 }
 

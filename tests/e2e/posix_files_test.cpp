@@ -1,16 +1,21 @@
 // The door's files on the real file system: a FIFO or a device under a file's name is refused at
 // once and never read (opening a FIFO would wait for a writer for ever, /dev/zero never ends), a
 // file past its limit is refused, a record lock another process keeps is waited for only so long
-// and not at all once the door is told to end, and a replaced file keeps its permissions.
+// and not at all once the door is told to end, and a replaced file keeps its permissions (a new
+// one gets the umask's) and clears what killed runs left beside it.
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -75,6 +80,123 @@ TEST(ReplaceWhole, KeepsTheOldFilesPermissionsAndLeavesNothingBeside) {
     EXPECT_EQ(after.st_mode & 07777, mode);
     EXPECT_EQ(dir.Names().size(), 1u);
   }
+}
+
+// A host's drop file reached through a symbolic link: the file it names is the one the host
+// reads back, so that file is replaced, in its own directory, and the link stays.
+TEST(ReplaceWhole, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  PosixFiles files;
+  const TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "real");
+  std::filesystem::create_directories(dir.Path() / "node");
+  const auto target = dir.Write("real/SFDOORS.DAT", "old\r\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const auto link = dir.Path() / "node" / "SFDOORS.DAT";
+  std::filesystem::create_symlink("../real/SFDOORS.DAT", link);
+  files.ReplaceWhole(link, "new\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(dir.Read("real/SFDOORS.DAT"), "new\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "real"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Where the file's directory cannot be written, the file itself is written over: shorter and
+// longer contents alike, nothing left of the old one past the new end.
+TEST(ReplaceWhole, InADirectoryThatCannotBeWrittenTheFileIsRewrittenInPlace) {
+  const TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  std::filesystem::create_directories(dir.Path() / "locked");
+  const auto path = dir.Write("locked/SFDOORS.DAT", std::string(100, 'o') + "\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((dir.Path() / "locked").c_str(), 0555), 0);
+  for (const std::string& replacement : {std::string("short\r\n"), std::string(300, 'n')}) {
+    SCOPED_TRACE(replacement.size());
+    // Root writes any directory: the replacement runs as another user for it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+      try {
+        PosixFiles files;
+        files.ReplaceWhole(path, replacement);
+      } catch (const IoFailure&) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("locked/SFDOORS.DAT"), replacement);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "locked"),
+                          std::filesystem::directory_iterator()),
+            1);
+  ::chmod((dir.Path() / "locked").c_str(), 0755);
+}
+
+// A file the door creates by replacement (MODUSER.DAT) gets what the umask leaves, as any
+// program's would.
+TEST(ReplaceWhole, ANewFileHonoursTheUmask) {
+  for (const mode_t mask : {0022, 0027, 0077, 0002}) {
+    SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << mask);
+    const TempDir dir;
+    const auto path = dir.Path() / "MODUSER.DAT";
+    const testing::ChildEnd end = testing::RunInChild([&] {
+      ::umask(mask);
+      PosixFiles files;
+      files.ReplaceWhole(path, "new\r\n");
+      return 0;
+    });
+    ASSERT_TRUE(end.exited && end.code == 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(dir.Names().size(), 1u);
+  }
+}
+
+// A run killed while it wrote a replacement leaves it beside the file; the next replacement
+// removes it, but not one that another live run is writing, nor any file that only looks alike.
+TEST(ReplaceWhole, RemovesWhatKilledRunsLeftBesideAndNothingElse) {
+  const TempDir dir;
+  const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
+  dir.Write("SFDOORS.DAT.tallypay-k1lled", "half a fi");
+  dir.Write("MODUSER.DAT.tallypay-k1lled", "another file's");
+  dir.Write("SFDOORS.DAT.BACKUP", "the sysop's");
+  dir.Write("SFDOORS.DAT.tallypay-notes.txt", "the sysop's");
+  dir.Write("SFDOORS.DAT.tallypay-ab-cde", "not six letters and digits");
+  ASSERT_EQ(::symlink((dir.Path() / "SFDOORS.DAT.BACKUP").c_str(),
+                      (dir.Path() / "SFDOORS.DAT.tallypay-L1nked").c_str()),
+            0);
+  const LockHolder live(dir.Path() / "SFDOORS.DAT.tallypay-wr1tes");
+  ASSERT_TRUE(live.Held());
+  PosixFiles files;
+  files.ReplaceWhole(path, "new\r\n");
+  EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
+  std::vector<std::string> names = dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "MODUSER.DAT.tallypay-k1lled", "SFDOORS.DAT", "SFDOORS.DAT.BACKUP",
+                       "SFDOORS.DAT.tallypay-L1nked", "SFDOORS.DAT.tallypay-ab-cde",
+                       "SFDOORS.DAT.tallypay-notes.txt", "SFDOORS.DAT.tallypay-wr1tes"}));
+}
+
+TEST(PosixFiles, ReadableByOthersGoesByTheGroupAndOtherReadBits) {
+  const TempDir dir;
+  const auto path = dir.Write("ORDERS.TXT", "");
+  PosixFiles files;
+  for (const mode_t mode : {0600, 0640, 0604, 0644, 0200}) {
+    SCOPED_TRACE(::testing::Message() << "mode 0" << std::oct << mode);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(files.ReadableByOthers(path), (mode & 0044) != 0);
+  }
+  EXPECT_FALSE(files.ReadableByOthers(dir.Path() / "MISSING.TXT"));
 }
 
 TEST(PosixFiles, ExistsNeedsANameAndAFileThatOpens) {

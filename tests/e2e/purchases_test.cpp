@@ -81,7 +81,7 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   const std::vector<std::string> sfDoors = SplitHostLines(door.Dir().Read("SFDOORS.DAT"));
   const std::vector<std::string> modUser = SplitHostLines(door.Dir().Read("MODUSER.DAT"));
   ASSERT_EQ(modUser.size(), 9u);
-  if (c.steps == &CardPurchaseOfItemA()) {
+  if (c.steps == &LinkCardPurchase().steps) {
     // Item A: level 20, 30 minutes.
     EXPECT_EQ(sfDoors[10], "20 ");
     EXPECT_EQ(sfDoors[15], "30  ");
@@ -96,8 +96,8 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   }
 }
 
-const std::vector<TypedStep>* const kCard = &CardPurchaseOfItemA();
-const std::vector<TypedStep>* const kCheck = &CheckPurchaseOfItemB();
+const std::vector<TypedStep>* const kCard = &LinkCardPurchase().steps;
+const std::vector<TypedStep>* const kCheck = &LinkCheckPurchase().steps;
 
 INSTANTIATE_TEST_SUITE_P(Links, Purchase,
                          ::testing::Values(Case{Form::tcp, "CardOverTcp", kCard, "P"},
@@ -161,7 +161,7 @@ TEST_P(Utf8Caller, BuysAsACodePage437CallerDoes) {
   DoorFixture cp437;
   cp437.StandardFiles(SfDoorsFields{.baudRate = 38400, .comPort = 1});
   cp437.link.answerAnsi = true;
-  cp437.Caller(JoinedKeys(CardPurchaseOfItemA()), 10);
+  cp437.Caller(JoinedKeys(LinkCardPurchase().steps), 10);
   ASSERT_EQ(cp437.Run().exitCode, 0);
   const std::string expectedOrder = WithoutDate(cp437.dir.Read("ORDERS.TXT"));
   ASSERT_EQ(expectedOrder.rfind("\"KESTREL-0042\",\"P\",\"1000\",\"4111111111111111\",", 0), 0u)
@@ -182,7 +182,7 @@ TEST_P(Utf8Caller, BuysAsACodePage437CallerDoes) {
   door.Start({"door.cfg"});
   ASSERT_TRUE(caller.Send("\xff\xfd\x01\xff\xfd\x03"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received() << door.Stderr();
-  ASSERT_TRUE(caller.Type(CardPurchaseOfItemA())) << caller.Screen().Text();
+  ASSERT_TRUE(caller.Type(LinkCardPurchase().steps)) << caller.Screen().Text();
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Screen().Text();
   EXPECT_TRUE(status->Exited(0)) << door.Stderr();

@@ -134,6 +134,9 @@ TEST(SeveralNodes, SixteenPurchasesAtOnceIntoOneOrderFileAndOneLog) {
   struct stat orders {};
   ASSERT_EQ(::stat((shared.Path() / "ORDERS.TXT").c_str(), &orders), 0);
   EXPECT_EQ(orders.st_mode & 0777, 0600u);
+  struct stat chargeLog {};
+  ASSERT_EQ(::stat((shared.Path() / "CHARGE.LOG").c_str(), &chargeLog), 0);
+  EXPECT_EQ(chargeLog.st_mode & 0777, 0600u);
 
   // Sixteen whole log entries, one per caller.
   const std::regex entry(

@@ -1,8 +1,10 @@
 // A card purchase on the real file system whose files refuse the write: a file-size limit, a
 // read-only directory. Each run is a forked child of the test (the limit and the dropped
-// privileges stay there). The door ends with the error number, what it wrote before the failure
-// stands, the failed file keeps no part of its record, and nothing after it is written. (Every
-// other failure is tried on the fake file system; these prove the real one behaves alike.)
+// privileges stay there). A file the door can tell at start-up it cannot write ends the door
+// there, before the caller types, with a line in ERROR.LOG and nothing written; otherwise the door
+// ends with the error number, what it wrote before the failure stands, the failed file keeps no
+// part of its record, and nothing after it is written. (Every other failure is tried on the fake
+// file system; these prove the real one behaves alike.)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -96,13 +98,15 @@ TEST(WriteFailuresOnDisk, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
                      ChargeConfigText(SampleItems(), "BYPASS", "orders/ORDERS.TXT"));
          return ReadOnlyDirectory(f.dir.Path() / "orders") ? "SFDOORS.DAT" : "";
        },
-       [](DoorFixture& f) { return Refuses(f.dir.Path() / "orders"); }, EACCES, false, false},
-      {"SFDOORS.DAT's directory is read-only: the order stands",
+       [](DoorFixture& f) { return Refuses(f.dir.Path() / "orders"); }, 0, false, false},
+      // Where only the directory is read-only, the file is rewritten in place instead.
+      {"SFDOORS.DAT and its directory are read-only",
        [](DoorFixture& f) {
          const std::string where = OwnDropDirectory(f);
-         return ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
+         const bool readOnlyFile = ::chmod((f.dir.Path() / where).c_str(), 0444) == 0;
+         return readOnlyFile && ReadOnlyDirectory(f.dir.Path() / "drop") ? where : "";
        },
-       [](DoorFixture& f) { return Refuses(f.dir.Path() / "drop"); }, EACCES, true, false},
+       [](DoorFixture& f) { return Refuses(f.dir.Path() / "drop"); }, 0, false, false},
       {"CHARGE.LOG would pass the file-size limit: order and upgrade stand",
        [](DoorFixture& f) {
          f.dir.Write("CHARGE.LOG", kEarlierLog);
@@ -131,6 +135,10 @@ TEST(WriteFailuresOnDisk, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
       continue;
     }
     EXPECT_EQ(end.code, c.exitCode);
+    if (c.exitCode == 0) {
+      EXPECT_NE(fixture.dir.Read("ERROR.LOG").find(" CANNOT BE WRITTEN: "), std::string::npos)
+          << fixture.dir.Read("ERROR.LOG");
+    }
     if (std::filesystem::is_regular_file(fixture.dir.Path() / "ORDERS.TXT")) {
       EXPECT_EQ(fixture.dir.Read("ORDERS.TXT"), ordersBefore + (c.orderWritten ? orderLine : ""));
     } else {

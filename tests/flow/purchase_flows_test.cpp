@@ -2,6 +2,8 @@
 // the files the door leaves: the order line, the rewritten SFDOORS.DAT and the CHARGE.LOG entry.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {
@@ -210,7 +212,8 @@ TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
 TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCall);
-  fixture.files.MakeDirectory(fixture.dir.Path() / "ORDERS.TXT");
+  // The disk fills up while the caller types.
+  fixture.files.FailOn(FakeFiles::Operation::write, fixture.dir.Path() / "ORDERS.TXT", ENOSPC);
   const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
   const DoorRun run = Purchase(fixture, kVisaKeys);
   EXPECT_NE(run.exitCode, 0);

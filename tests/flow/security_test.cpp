@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
 #include "support/door_fixture.h"
 #include "support/purchase_scripts.h"
@@ -115,7 +117,11 @@ TEST(Secrets, OnlyTheOrderFileHoldsThePaymentNumbers) {
                    << purchase.name << (orderFileWritable ? "" : ", order file unwritable"));
       DoorFixture fixture;
       QueuePurchase(fixture, purchase);
-      if (!orderFileWritable) fixture.files.MakeDirectory(fixture.dir.Path() / "ORDERS.TXT");
+      // The disk fills up while the caller types: the failed write is reported.
+      if (!orderFileWritable) {
+        fixture.files.FailOn(FakeFiles::Operation::write, fixture.dir.Path() / "ORDERS.TXT",
+                             ENOSPC);
+      }
       std::string statusRows;
       fixture.waiter.onWait = [&](int) { statusRows += StatusRows(fixture.console.presented); };
       const DoorRun run = fixture.Run();
@@ -138,10 +144,46 @@ TEST(Secrets, OnlyTheOrderFileHoldsThePaymentNumbers) {
           return orders.find(secret) != std::string::npos;
         }));
         EXPECT_EQ(fixture.files.Mode(fixture.dir.Path() / "ORDERS.TXT"), 0600u);
+        // The caller's note may hold anything, a card number included.
+        EXPECT_EQ(fixture.files.Mode(fixture.dir.Path() / "CHARGE.LOG"), 0600u);
       } else {
         EXPECT_NE(run.exitCode, 0);
         EXPECT_FALSE(reports.empty());
       }
+    }
+  }
+}
+
+// An order file the sysop made keeps its permissions; one that others than its owner can read is
+// reported once in ERROR.LOG after the order went into it.
+TEST(Secrets, AnOrderFileOthersCanReadIsReportedOnceAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::optional<unsigned> mode;  // the order file before the run, or none
+    bool reported;
+  };
+  const Case cases[] = {
+      {"created by the door", std::nullopt, false},
+      {"owner-only", 0600, false},
+      {"readable by its group", 0640, true},
+      {"readable by everyone", 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScripts()[0]);
+    const auto orders = fixture.dir.Path() / "ORDERS.TXT";
+    if (c.mode) fixture.files.Write(orders, "\"an earlier order\"\r\n", *c.mode);
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(fixture.files.Mode(orders), c.mode.value_or(0600));
+    const std::string log = fixture.dir.Read("ERROR.LOG");
+    if (c.reported) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+      EXPECT_NE(log.find(": ORDERS.TXT CAN BE READ BY OTHERS THAN ITS OWNER"), std::string::npos)
+          << log;
+    } else {
+      EXPECT_EQ(log, "");
     }
   }
 }

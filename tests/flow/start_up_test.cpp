@@ -6,9 +6,12 @@
 
 #include "doorkit/door_files.h"
 #include "support/door_fixture.h"
+#include "support/host_files.h"
 
 namespace tallypay::testing {
 namespace {
+
+using namespace std::string_literals;
 
 const std::string kSquare = "\xfe ";
 
@@ -81,13 +84,84 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
   }
 }
 
+// The bytes of the text that are control bytes, other than the line end the log adds.
+std::string ControlBytesIn(std::string_view text) {
+  if (text.ends_with("\r\n")) text.remove_suffix(2);
+  std::string found;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) found.push_back(c);
+  }
+  return found;
+}
+
+// Messages that quote outside bytes outlive the door on stderr or in ERROR.LOG: a control byte
+// there is shown in its escaped form, never sent as it is.
+TEST(StartUp, ControlBytesOfOutsideInputAreEscapedOnStderrAndInTheLog) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorFixture&)> setUp;
+    std::vector<std::string> arguments;
+    std::string escaped;  // what the report must hold
+  };
+  const std::vector<Case> cases = {
+      {"a binary configuration",
+       [](DoorFixture& f) {
+         f.dir.Write("door.cfg",
+                     "S\x1b[2J\x07\x00"
+                     "F\x7f\r\n/x/\r\nBBS\r\nSysop\r\n0\r\n"s);
+       },
+       {"door.cfg"},
+       "invalid BBS type 'S\\x1b[2J\\x07\\x00F\\x7f'!"},
+      {"a configuration name from the command line",
+       [](DoorFixture&) {},
+       {"door\x1b]0;owned\x07.cfg"},
+       "'door\\x1b]0;owned\\x07.cfg'"},
+  };
+  for (const Case& c : cases) {
+    for (const bool reachesSysop : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (reachesSysop ? "" : ", nowhere to show it"));
+      DoorFixture fixture;
+      c.setUp(fixture);
+      fixture.console.reportsReachSysop = reachesSysop;
+      const DoorRun run = fixture.Run(c.arguments);
+      EXPECT_EQ(run.exitCode, 0);
+      ASSERT_EQ(fixture.console.reports.size(), 1u);
+      const std::string& report = fixture.console.reports[0];
+      EXPECT_NE(report.find(c.escaped), std::string::npos) << report;
+      EXPECT_EQ(ControlBytesIn(report), "");
+      if (!reachesSysop) {
+        const std::string log = fixture.dir.Read("ERROR.LOG");
+        EXPECT_NE(log.find(c.escaped), std::string::npos) << log;
+        EXPECT_EQ(ControlBytesIn(log), "");
+      }
+    }
+  }
+}
+
+// The report of a file the order logic cannot read names the file by the configured path.
+TEST(OrderFiles, AnUnreadableFileUnderAPathWithControlBytesIsReportedEscaped) {
+  DoorFixture fixture;
+  const std::filesystem::path drop = fixture.dir.Path() / "drop\x1b[5m";
+  fixture.dir.Write("door.cfg",
+                    "GAP\r\n" + drop.string() + "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  fixture.dir.Write("drop\x1b[5m/DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.files.MakeDirectory(drop / "SFDOORS.DAT");
+  fixture.WriteChargeConfig();
+  const DoorRun run = fixture.Run();
+  EXPECT_EQ(run.exitCode, EISDIR);
+  ASSERT_EQ(fixture.console.reports.size(), 1u);
+  const std::string& report = fixture.console.reports[0];
+  EXPECT_NE(report.find("drop\\x1b[5m/SFDOORS.DAT"), std::string::npos) << report;
+  EXPECT_EQ(ControlBytesIn(report), "");
+}
+
 TEST(StartUp, DropFileMessagesComeFromTheReader) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.screen.RowText(1),
-            kSquare + "ERROR: " + UpperCase(fixture.dir.Path().string()) + "/DOOR.SYS not found!");
+            kSquare + "ERROR: " + fixture.dir.Path().string() + "/DOOR.SYS not found!");
 }
 
 TEST(StartUp, IrqParameterIsKept) {
@@ -123,6 +197,67 @@ TEST(StartUp, LockedRateIsNoticedAndSetOnThePort) {
   EXPECT_EQ(fixture.link.dataBits, 8);
   EXPECT_EQ(fixture.link.parity, 0);
   EXPECT_EQ(fixture.link.stopBits, 1);
+}
+
+// DOOR32.SYS says where the caller is: on the handle of a comm type 1 or 2, else (comm type 0 or
+// no handle) on the standard streams, as a remote call.
+TEST(StartUp, Door32TellsTheLinkWhereTheCallerIs) {
+  const struct {
+    const char* name;
+    Door32Fields fields;
+    bool onHandle;
+    bool standardStreams;
+  } cases[] = {
+      {"Synchronet socket mode", {.commType = 2, .handle = 7}, true, false},
+      {"Synchronet Standard I/O", {.commType = 0, .handle = -1}, false, true},
+      {"ENiGMA socket: no handle", {.commType = 2, .handle = -1}, false, true},
+      {"WWIV: comm type 0 with its socket", {.commType = 0, .handle = 5}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig("door32");
+    fixture.dir.Write("DOOR32.SYS", Door32Sys(c.fields));
+    bool remote = false;
+    fixture.RunKit([&](Door& door) { remote = door.Caller().Remote(); });
+    EXPECT_EQ(fixture.links.opens, 1);
+    EXPECT_EQ(fixture.links.lastRequest.onHandle, c.onHandle);
+    EXPECT_EQ(fixture.links.lastRequest.standardStreams, c.standardStreams);
+    EXPECT_EQ(fixture.links.lastRequest.handle, c.fields.handle);
+    EXPECT_TRUE(remote);
+  }
+}
+
+// "$NAME" as the drop-file directory: one configuration for every node, each node's directory in
+// the host's environment, used as it stands.
+TEST(StartUp, TheDropFileDirectoryMayComeFromTheEnvironment) {
+  const std::string node = "/door/node 2/";
+  const struct {
+    const char* name;
+    std::optional<std::string> value;
+    std::string message;  // empty: the door starts
+  } cases[] = {
+      {"set, with a blank", node, ""},
+      {"unset", std::nullopt, "ERROR: The drop-file directory $SBBSNODE is not set!"},
+      {"empty", "", "ERROR: The drop-file directory $SBBSNODE is not set!"},
+      {"naming a directory without the drop file", "/door/node 3/",
+       "ERROR: /door/node 3/DOOR32.SYS not found!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.dir.Write("door.cfg", "DOOR32\r\n$SBBSNODE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+    fixture.files.Write(node + "DOOR32.SYS", Door32Sys({.commType = 0}));
+    if (c.value) fixture.environment["SBBSNODE"] = *c.value;
+    std::string dropPath;
+    const DoorRun run =
+        fixture.RunKit([&](Door& door) { dropPath = door.Caller().dropPath.Str(); });
+    if (c.message.empty()) {
+      EXPECT_EQ(dropPath, node);
+    } else {
+      EXPECT_EQ(run.screen.RowText(1), kSquare + c.message);
+    }
+  }
 }
 
 TEST(LocalLogon, AsksUntilANameIsTypedAndAppendsTheSeparator) {
@@ -179,10 +314,32 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
+// Found at start-up, not after the caller has typed a whole card.
+TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
+  for (const char* name : {"", "   "}) {
+    SCOPED_TRACE(::testing::Message() << "line 12 '" << name << "'");
+    DoorFixture fixture;
+    fixture.WriteDoorConfig();
+    fixture.WriteSfDoors(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+    fixture.dir.Write("TALLYPAY.DAT", ChargeConfigText(SampleItems(), "BYPASS", name));
+    fixture.link.answerAnsi = true;
+    const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
+    fixture.Caller("ay1xv4111111111111111\r", 10);
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+              "10:00:03: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
+    EXPECT_EQ(run.callerBytes.find("Commands ["), std::string::npos) << run.callerBytes;
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
+  }
+}
+
+// Where the sysop names the sfdoors channel, SFDOORS.DAT cannot be done without.
 TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+  fixture.options.accountChannels = "sfdoors";
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
   fixture.link.answerAnsi = true;
@@ -255,9 +412,10 @@ TEST(OrderFiles, ATallypayDatOrSfDoorsThatCannotBeReadEndsWithTheErrorNumber) {
     for (const Unreadable& c : UnreadableFiles(file.limit)) {
       SCOPED_TRACE(::testing::Message() << file.name << " is " << c.name);
       DoorFixture fixture;
-      // DOOR.SYS for the kit, so that SFDOORS.DAT is read by the order logic alone.
+      // DOOR.SYS (of the same caller) for the kit, so that SFDOORS.DAT is read by the order
+      // logic alone.
       fixture.WriteDoorConfig("GAP");
-      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
+      fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJOHN Q DOE\r\n");
       fixture.WriteSfDoors();
       fixture.WriteChargeConfig();
       fixture.files.Remove(fixture.dir.Path() / file.name);

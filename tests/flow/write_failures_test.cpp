@@ -1,6 +1,7 @@
-// A card purchase whose files refuse the write, on the fake file system: a write past a size
-// limit, a directory that refuses a new file, a directory where the file should be, a record lock
-// that stays taken, a failed flush or rename; and every file step of the purchase failing in turn.
+// A card purchase whose files refuse the write once the caller is typing (the start-up checks
+// passed), on the fake file system: a write past a size limit, a directory that refuses a new
+// file or has gone, a directory where the file should be, a record lock that stays taken, a
+// failed flush or rename; and every file step of the purchase failing in turn.
 // The door ends with the error number, what it wrote before the failure stands, the failed file
 // keeps no part of its record, nothing after it is written, and nothing is left beside
 // SFDOORS.DAT.
@@ -66,7 +67,18 @@ struct WriteFailure {
   int exitCode;
   bool orderWritten;
   bool accountUpgraded;
+  // Done once the main menu is up: a file that changes after the start-up checks passed.
+  std::function<void(DoorFixture&)> whileTyping = {};
 };
+
+void OnceTheMenuIsUp(DoorFixture& fixture, std::function<void(DoorFixture&)> change) {
+  fixture.waiter.onWait = [&fixture, change = std::move(change), done = false](int) mutable {
+    if (!done && fixture.link.output.find("Commands [") != std::string::npos) {
+      done = true;
+      change(fixture);
+    }
+  };
+}
 
 TEST(WriteFailures, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
   const CleanRun& clean = Clean();
@@ -84,17 +96,20 @@ TEST(WriteFailures, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
          f.files.FailOn(Operation::open, f.dir.Path() / "orders/ORDERS.TXT", EACCES);
        },
        EACCES, false, false},
-      {"the order file's directory is missing",
+      {"the order file's directory has gone",
        [](DoorFixture& f) {
          f.dir.Write("TALLYPAY.DAT",
                      ChargeConfigText(SampleItems(), "BYPASS", "orders/ORDERS.TXT"));
+         f.files.MakeDirectory(f.dir.Path() / "orders");
        },
-       ENOENT, false, false},
-      {"the order file is a directory", [&](DoorFixture& f) { f.files.MakeDirectory(orders(f)); },
-       EISDIR, false, false},
-      {"the order file is a FIFO",
-       [&](DoorFixture& f) { f.files.MakeSpecial(orders(f), FakeFiles::Kind::fifo); }, EINVAL,
-       false, false},
+       ENOENT, false, false, [](DoorFixture& f) { f.files.Remove(f.dir.Path() / "orders"); }},
+      {"the order file has become a directory", [](DoorFixture&) {}, EISDIR, false, false,
+       [&](DoorFixture& f) {
+         f.files.Remove(orders(f));
+         f.files.MakeDirectory(orders(f));
+       }},
+      {"the order file has become a FIFO", [](DoorFixture&) {}, EINVAL, false, false,
+       [&](DoorFixture& f) { f.files.MakeSpecial(orders(f), FakeFiles::Kind::fifo); }},
       {"another node keeps the order file's lock",
        [&](DoorFixture& f) { f.files.HoldLock(orders(f)); }, EAGAIN, false, false},
       {"the order line is written but not flushed",
@@ -121,9 +136,11 @@ TEST(WriteFailures, TheDoorEndsWithTheErrorAndNoFileKeepsAPartRecord) {
     QueuePurchase(fixture, PurchaseScripts()[0]);
     fixture.dir.Write("ORDERS.TXT", kEarlierOrders);
     c.arrange(fixture);
+    if (c.whileTyping) OnceTheMenuIsUp(fixture, c.whileTyping);
     const bool hadLog = fixture.dir.Has("CHARGE.LOG");
     const std::string logBefore = fixture.dir.Read("CHARGE.LOG");
-    const bool orderFileIsAFile = fixture.dir.Read("ORDERS.TXT") == kEarlierOrders;
+    const bool orderFileIsAFile =
+        !c.whileTyping && fixture.dir.Read("ORDERS.TXT") == kEarlierOrders;
 
     const DoorRun run = fixture.Run();
     EXPECT_EQ(run.exitCode, c.exitCode);

@@ -7,7 +7,7 @@ namespace tallypay::testing {
 
 std::vector<std::string> SfDoorsLines(const SfDoorsFields& f) {
   std::vector<std::string> lines(34);
-  lines[0] = "1";
+  lines[0] = f.userNumber;
   lines[1] = f.userName;
   lines[2] = "SECRET";
   lines[3] = "JOHN";
@@ -32,7 +32,7 @@ std::vector<std::string> SfDoorsLines(const SfDoorsFields& f) {
   lines[22] = "0";
   lines[23] = std::to_string(f.nodeNumber);
   lines[24] = "0";
-  lines[25] = f.userNumber;
+  lines[25] = "0";
   return lines;
 }
 
@@ -94,7 +94,14 @@ DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
     : fileSystem_(fileSystem), dir(doorDirectory) {}
 
 Platform DoorFixture::MakePlatform() {
-  return Platform{clock, console, waiter, shell, links, fileSystem_, dir.Path(), options};
+  Platform platform{clock,       console,  waiter,     shell,  links,
+                    fileSystem_, commands, dir.Path(), options};
+  platform.environment = [this](const std::string& name) -> std::optional<std::string> {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  };
+  return platform;
 }
 
 void DoorFixture::WriteDoorConfig(std::string_view bbsType, long lockedRate) {

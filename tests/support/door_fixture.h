@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@
 
 namespace tallypay::testing {
 
-// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in.
+// SFDOORS.DAT as a host writes it: 34 lines, the ones the door reads filled in (the user number
+// in line 1, as Synchronet writes it).
 struct SfDoorsFields {
   std::string userName = "JOHN Q DOE";
   long baudRate = 0;  // 0: a local call
@@ -104,6 +106,8 @@ class DoorFixture {
   FakeWaiter waiter{clock, link, console};
   FakeShell shell;
   FakeLinkOpener links{link};
+  FakeCommandRunner commands;
+  std::map<std::string, std::string> environment;
   PlatformOptions options;  // the installation's settings (TALLYPAY_CHARSET...)
 
  private:

@@ -100,6 +100,23 @@ void FakeFiles::Remove(const std::filesystem::path& path) {
   }
 }
 
+void FakeFiles::SetMode(const std::filesystem::path& path, unsigned mode) {
+  if (const auto it = entries_.find(Key(path)); it != entries_.end()) it->second.mode = mode;
+}
+
+std::pair<int, std::string> FakeFiles::NewFileRefusal(const std::string& key) const {
+  const std::string dir = Parent(key);
+  const Entry* parent = Find(dir);
+  if (parent == nullptr) return {ENOENT, "its directory " + dir + ": " + std::strerror(ENOENT)};
+  if (parent->kind != Kind::directory) {
+    return {ENOTDIR, "its directory " + dir + ": " + std::strerror(ENOTDIR)};
+  }
+  if ((parent->mode & 0200) == 0) {
+    return {EACCES, "its directory " + dir + " takes no new file: " + std::strerror(EACCES)};
+  }
+  return {0, ""};
+}
+
 std::string FakeFiles::Read(const std::filesystem::path& path) const {
   const Entry* entry = Find(Key(path));
   return entry != nullptr && entry->kind == Kind::regular ? entry->bytes : std::string();
@@ -133,6 +150,11 @@ bool FakeFiles::Exists(const std::filesystem::path& path) {
   if (entry == nullptr) return false;
   if (entry->kind == Kind::fifo || entry->kind == Kind::device) return true;
   return FaultOf(Operation::open, key) == 0;
+}
+
+bool FakeFiles::ReadableByOthers(const std::filesystem::path& path) {
+  const Entry* entry = Find(Key(path));
+  return entry != nullptr && (entry->mode & 0044) != 0;
 }
 
 std::vector<std::string> FakeFiles::List(const std::filesystem::path& dir) {
@@ -202,6 +224,9 @@ void FakeFiles::AppendRecord(const std::filesystem::path& path, std::string_view
   }
   const Entry* parent = Find(Parent(key));
   if (parent == nullptr || parent->kind != Kind::directory) Fail(ENOENT, "cannot open " + key);
+  if (existing != nullptr ? (existing->mode & 0200) == 0 : (parent->mode & 0200) == 0) {
+    Fail(EACCES, "cannot open " + key);
+  }
   if (const int error = FaultOf(Operation::open, key); error != 0) {
     Fail(error, "cannot open " + key);
   }
@@ -244,6 +269,19 @@ void FakeFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view
   if (parent == nullptr || parent->kind != Kind::directory) {
     Fail(ENOENT, "cannot create a new " + key);
   }
+  if ((parent->mode & 0200) == 0) {
+    // Where no new file can be put beside the old one, the old one is written over.
+    const auto old = entries_.find(key);
+    if (old == entries_.end() || (old->second.mode & 0200) == 0) {
+      Fail(EACCES, "cannot create a new " + key);
+    }
+    if (const int error = FaultOf(Operation::write, key); error != 0) {
+      Fail(error, "cannot write " + key);
+    }
+    old->second.bytes = std::string(bytes);
+    journal.push_back("rewrite " + key);
+    return;
+  }
   if (const int error = FaultOf(Operation::create, key); error != 0) {
     Fail(error, "cannot create a new " + key);
   }
@@ -266,6 +304,62 @@ void FakeFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view
   entries_[key] = std::move(entries_[beside]);
   entries_.erase(beside);
   journal.push_back("rename " + beside + " " + key);
+}
+
+Result<void, FileFault> FakeFiles::CreateNew(const std::filesystem::path& path,
+                                             std::string_view bytes, Privacy privacy) {
+  const std::string key = Key(path);
+  if (Find(key) != nullptr) {
+    return Failure{FileFault{FileFaultKind::notWritable, EEXIST, std::strerror(EEXIST)}};
+  }
+  if (const auto [error, why] = NewFileRefusal(key); error != 0) {
+    return Failure{FileFault{FileFaultKind::notWritable, error, why}};
+  }
+  if (const int error = FaultOf(Operation::create, key); error != 0) {
+    return Failure{FileFault{FileFaultKind::notWritable, error, std::strerror(error)}};
+  }
+  entries_[key] =
+      Entry{Kind::regular, std::string(bytes), privacy == Privacy::ownerOnly ? 0600u : 0644u};
+  journal.push_back("create " + key);
+  return {};
+}
+
+Result<void, FileFault> FakeFiles::CanAppend(const std::filesystem::path& path) {
+  const std::string key = Key(path);
+  if (const Entry* entry = Find(key)) {
+    if (entry->kind == Kind::directory) {
+      return Failure{FileFault{FileFaultKind::notRegular, EISDIR, std::strerror(EISDIR)}};
+    }
+    if (entry->kind != Kind::regular) {
+      return Failure{FileFault{FileFaultKind::notRegular, EINVAL, "not a regular file"}};
+    }
+    if ((entry->mode & 0200) == 0) {
+      return Failure{FileFault{FileFaultKind::notWritable, EACCES, std::strerror(EACCES)}};
+    }
+    return {};
+  }
+  if (const auto [error, why] = NewFileRefusal(key); error != 0) {
+    return Failure{FileFault{FileFaultKind::notWritable, error, why}};
+  }
+  return {};
+}
+
+Result<void, FileFault> FakeFiles::CanReplace(const std::filesystem::path& path) {
+  const std::string key = Key(path);
+  const Entry* entry = Find(key);
+  if (entry != nullptr && entry->kind != Kind::regular) {
+    return Failure{
+        FileFault{FileFaultKind::notRegular, entry->kind == Kind::directory ? EISDIR : EINVAL,
+                  entry->kind == Kind::directory ? std::strerror(EISDIR) : "not a regular file"}};
+  }
+  if (const auto [error, why] = NewFileRefusal(key); error != 0) {
+    // The old file is written in place where it takes the write.
+    if (entry != nullptr && (entry->mode & 0200) != 0) return {};
+    return Failure{FileFault{
+        FileFaultKind::notWritable, error,
+        entry != nullptr ? why + "; and the file itself: " + std::strerror(EACCES) : why}};
+  }
+  return {};
 }
 
 FakeDirectory::FakeDirectory(FakeFiles& files, std::filesystem::path path)

@@ -32,6 +32,9 @@ class FakeFiles final : public Files {
   // A FIFO or a device under the name: the door must neither read nor write it.
   void MakeSpecial(const std::filesystem::path& path, Kind kind);
   void Remove(const std::filesystem::path& path);
+  // A file or directory without the owner's write bit (0200) refuses to be written, as one does
+  // to a process without the right: no append to the file, no new file in the directory.
+  void SetMode(const std::filesystem::path& path, unsigned mode);
   // The bytes of a regular file, or an empty text.
   [[nodiscard]] std::string Read(const std::filesystem::path& path) const;
   [[nodiscard]] bool Has(const std::filesystem::path& path) const;
@@ -55,6 +58,7 @@ class FakeFiles final : public Files {
 
   // ---- Files
   bool Exists(const std::filesystem::path& path) override;
+  bool ReadableByOthers(const std::filesystem::path& path) override;
   std::vector<std::string> List(const std::filesystem::path& dir) override;
   FileResult<std::string> ReadWhole(const std::filesystem::path& path, std::size_t limit) override;
   FileResult<std::string> ReadAt(const std::filesystem::path& path, std::uint64_t offset,
@@ -63,6 +67,10 @@ class FakeFiles final : public Files {
   void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
                     std::chrono::milliseconds patience = kLockPatience) override;
   void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) override;
+  Result<void, FileFault> CreateNew(const std::filesystem::path& path, std::string_view bytes,
+                                    Privacy privacy) override;
+  Result<void, FileFault> CanAppend(const std::filesystem::path& path) override;
+  Result<void, FileFault> CanReplace(const std::filesystem::path& path) override;
 
  private:
   struct Entry {
@@ -77,6 +85,8 @@ class FakeFiles final : public Files {
   // The regular file, or why it cannot be read.
   FileResult<const Entry*> OpenRegular(const std::string& key);
   void AddParents(const std::string& key);
+  // Why a new file cannot be made beside key: its directory missing or refusing; or 0 and "".
+  [[nodiscard]] std::pair<int, std::string> NewFileRefusal(const std::string& key) const;
 
   std::map<std::string, Entry> entries_;
   std::set<std::string> locks_;

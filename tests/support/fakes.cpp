@@ -134,6 +134,7 @@ void FakeWaiter::Wait(const WaitSet& set, int timeoutMilliseconds) {
 Result<std::unique_ptr<Link>> FakeLinkOpener::Open(const LinkRequest& request) {
   openedPort = request.comPort;
   openedStandardStreams = request.standardStreams;
+  lastRequest = request;
   ++opens;
   if (!failure.empty()) return Failure{failure};
   return std::make_unique<LinkProxy>(link_);

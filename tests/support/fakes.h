@@ -145,12 +145,33 @@ class FakeShell final : public Shell {
   std::function<void()> during;
 };
 
+// Records every program the door runs and answers with outcome; during runs while the door waits
+// for it.
+class FakeCommandRunner final : public CommandRunner {
+ public:
+  struct Call {
+    std::filesystem::path program;
+    CommandVariables variables;
+    std::chrono::milliseconds limit;
+  };
+  CommandOutcome Run(const std::filesystem::path& program, const CommandVariables& variables,
+                     std::chrono::milliseconds limit) override {
+    calls.push_back({program, variables, limit});
+    if (during) during();
+    return outcome;
+  }
+  std::vector<Call> calls;
+  CommandOutcome outcome{CommandOutcome::Kind::exited, 0, 0};
+  std::function<void()> during;
+};
+
 class FakeLinkOpener final : public LinkOpener {
  public:
   explicit FakeLinkOpener(FakeLink& link) : link_(link) {}
   Result<std::unique_ptr<Link>> Open(const LinkRequest& request) override;
   int openedPort = -1;
   bool openedStandardStreams = false;
+  LinkRequest lastRequest;
   int opens = 0;
   std::string failure;  // when set, opening fails with this reason
 

@@ -7,7 +7,7 @@ namespace tallypay::testing {
 
 Session LoadedSession(Door& door, char letter) {
   Session session;
-  if (!ReadSfDoors(door, session)) throw "SFDOORS.DAT missing from the fixture";
+  PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
   session.emulation = "ANS";

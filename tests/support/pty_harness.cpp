@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -399,7 +400,17 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int number : {SIGPIPE, SIGHUP, SIGTERM, SIGINT}) ::signal(number, SIG_DFL);
+    for (const int number : {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGXFSZ}) {
+      ::signal(number, SIG_DFL);
+    }
+    for (const auto& [resource, soft] : limits_) {
+      rlimit limit{};
+      if (::getrlimit(resource, &limit) != 0) ::_exit(125);
+      limit.rlim_cur = soft;
+      if (::setrlimit(resource, &limit) != 0) ::_exit(125);
+    }
+    // Without CAP_SETPCAP (not root) there is nothing to drop.
+    for (const int capability : droppedCapabilities_) (void)::prctl(PR_CAPBSET_DROP, capability);
     ::setsid();
     if (addressSpaceLimit_ != 0) {
       const rlimit limit{addressSpaceLimit_, addressSpaceLimit_};
@@ -430,6 +441,14 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     ::close(linkChildFd_);
     linkChildFd_ = -1;
   }
+}
+
+void DoorProcess::SetLimit(int resource, rlim_t soft) {
+  limits_.emplace_back(resource, soft);
+}
+
+void DoorProcess::DropCapability(int capability) {
+  droppedCapabilities_.push_back(capability);
 }
 
 void DoorProcess::Signal(int signal) {

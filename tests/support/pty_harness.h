@@ -16,6 +16,7 @@
 //   ASSERT_TRUE(status && status->Exited(0));
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -185,12 +186,19 @@ class DoorProcess {
   // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.
   Peer& UseHostPty();
 
+  // The door starts with this soft limit (setrlimit) on the resource; the hard limit stays.
+  void SetLimit(int resource, rlim_t soft);
+  // The door starts without this capability (gone from the bounding set, so a door run as root
+  // does not get it back at exec either); nothing changes for a door run as another user.
+  void DropCapability(int capability);
+
   // The door may map at most this many bytes (RLIMIT_AS), so that one that would grow without
   // bound fails at once instead of taking the machine's memory. Not under the address
   // sanitizer, which maps far more than it uses.
   void LimitAddressSpace(std::size_t bytes);
 
-  // Starts the binary with the arguments after the program name.
+  // Starts the binary with the arguments after the program name. The door finds every signal
+  // at its default action, as a host that resets them leaves it.
   void Start(const std::vector<std::string>& arguments);
   void Signal(int signal);
   // The exit status once the door has ended, or nothing after the time-out.
@@ -232,6 +240,8 @@ class DoorProcess {
   std::filesystem::path workDir_;  // empty: dir_
   TempDir captures_;
   std::vector<std::pair<std::string, std::string>> environment_;
+  std::vector<std::pair<int, rlim_t>> limits_;
+  std::vector<int> droppedCapabilities_;
   Terminal console_;
   Terminal linkTerminal_;
   std::unique_ptr<Peer> linkPeer_;

@@ -41,30 +41,31 @@ const std::vector<PurchaseScript>& PurchaseScripts() {
   return scripts;
 }
 
-const std::vector<TypedStep>& CardPurchaseOfItemA() {
+const PurchaseScript& LinkCardPurchase() {
   // Confirmation, payment menu, card notice, card type, the ten card fields each confirmed,
   // save, the thank-you prompt, no note.
-  static const std::vector<TypedStep> steps = {
-      {"ay1xv4111111111111111\ry0529", "05/29"},
-      {"yJOHN DOE\ry1 Main Street\ryRALEIGH\ryns", "NS"},
-      {"y27601\ryUSA\ry9195550100", "919-555-0100"},
-      {"ys\rn", ""},
-  };
-  return steps;
+  static const PurchaseScript script = {"card over a link",
+                                        {{"ay1xv4111111111111111\ry0529", "05/29"},
+                                         {"yJOHN DOE\ry1 Main Street\ryRALEIGH\ryns", "NS"},
+                                         {"y27601\ryUSA\ry9195550100", "919-555-0100"},
+                                         {"ys\rn", ""}},
+                                        {"4111111111111111"}};
+  return script;
 }
 
-const std::vector<TypedStep>& CheckPurchaseOfItemB() {
+const PurchaseScript& LinkCheckPurchase() {
   // Readiness, names (no joint account), account, check number, routing, the address, the
   // identity by social security number, save, the completion text, the thank-you prompt, no
   // note.
-  static const std::vector<TypedStep> steps = {
-      {"by2\ryJOHN\ryDOE\ry\ry12345678\ry1001\ry123456780", "123456780"},
-      {"y1 Main Street\ryRALEIGH\rync", "NC"},
-      {"y27601\ryUSA\ry9195550100", "919-555-0100"},
-      {"ys123456789", "123-45-6789"},
-      {"ys\r\rn", ""},
-  };
-  return steps;
+  static const PurchaseScript script = {
+      "personal check over a link",
+      {{"by2\ryJOHN\ryDOE\ry\ry12345678\ry1001\ry123456780", "123456780"},
+       {"y1 Main Street\ryRALEIGH\rync", "NC"},
+       {"y27601\ryUSA\ry9195550100", "919-555-0100"},
+       {"ys123456789", "123-45-6789"},
+       {"ys\r\rn", ""}},
+      {"12345678", "123456780", "123456789", "123-45-6789"}};
+  return script;
 }
 
 void QueuePurchase(DoorFixture& fixture, const PurchaseScript& purchase) {

@@ -32,11 +32,13 @@ struct PurchaseScript {
 // Card, personal check, company check and savings withdrawal.
 [[nodiscard]] const std::vector<PurchaseScript>& PurchaseScripts();
 
-// The purchases the end-to-end tests type, each from the main menu to the end of the door:
-// item A by Visa card ("JOHN DOE", 4111111111111111), and item B by personal check (account
-// 12345678, routing 123456780, social security number 123456789).
-[[nodiscard]] const std::vector<TypedStep>& CardPurchaseOfItemA();
-[[nodiscard]] const std::vector<TypedStep>& CheckPurchaseOfItemB();
+// Whole purchases over a real link, from the main menu to the end of the door: a Visa card for
+// item A ("JOHN DOE", 4111111111111111), and a personal check for item B (account 12345678,
+// routing 123456780, the identity by social security number 123456789). Typed in steps, each
+// once the box after an input that ends by itself shows, so no key of theirs is dropped as
+// typed ahead.
+[[nodiscard]] const PurchaseScript& LinkCardPurchase();
+[[nodiscard]] const PurchaseScript& LinkCheckPurchase();
 
 // A remote ANSI call at 9600 bps on COM1 (the standard files otherwise).
 inline const SfDoorsFields kRemoteCallFields{.baudRate = 9600, .comPort = 1};

@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "orders/account_channels.h"
+
 namespace tallypay {
 namespace {
 
-// A drop file of count lines "line N"; line 3 runs past 40 characters and line 26 is the user
-// number.
+// A drop file of count lines "line N"; line 1 is the user number and line 3 runs past 40
+// characters.
 std::vector<std::string> DropLines(std::size_t count) {
   std::vector<std::string> lines;
   for (std::size_t n = 1; n <= count; ++n) lines.push_back("line " + std::to_string(n));
+  if (count >= 1) lines[0] = "1234";
   if (count >= 3) lines[2] = "C:\\BBS\\" + std::string(50, 'P') + "\\";
-  if (count >= 26) lines[25] = "1234";
   return lines;
 }
 
@@ -24,7 +26,7 @@ std::string Joined(const std::vector<std::string>& lines, std::string_view lineE
   return text;
 }
 
-TEST(ParseSfDoors, KeepsEveryLineWhole) {
+TEST(ParseSfDoors, KeepsEveryLineWholeAndTakesTheUserNumberFromLineOne) {
   const struct {
     const char* name;
     std::size_t count;
@@ -32,8 +34,8 @@ TEST(ParseSfDoors, KeepsEveryLineWhole) {
     std::string_view userNumber;
   } cases[] = {
       {"CR LF, 36 lines", 36, "\r\n", "1234"},
-      {"LF only", 34, "\n", "1234"},
-      {"20 lines: no user number", 20, "\r\n", ""},
+      {"LF only, 32 lines as Synchronet writes it", 32, "\n", "1234"},
+      {"empty", 0, "\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,63 +47,230 @@ TEST(ParseSfDoors, KeepsEveryLineWhole) {
   }
 }
 
-struct RewriteCase {
-  const char* name;
-  std::string_view securityLevel;
-  std::string_view minutes;
-  std::size_t fileLines;
-  std::vector<std::pair<std::size_t, std::string>> changed;  // line number, new text
-};
+TEST(SfDoorsNamesCaller, ComparesNameOrAliasIgnoringCaseAndTrailingBlanks) {
+  CallerInfo caller;
+  caller.userName = "John Q Doe";
+  caller.alias = "JOHNNY";
+  const struct {
+    const char* line2;
+    bool same;
+  } cases[] = {
+      {"JOHN Q DOE", true},   {"john q doe  ", true}, {"Johnny", true},
+      {" JOHN Q DOE", false}, {"ANN LEE", false},     {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line2);
+    EXPECT_EQ(SfDoorsNamesCaller({"7", c.line2}, caller), c.same);
+  }
+  EXPECT_FALSE(SfDoorsNamesCaller({"7"}, caller));
+}
 
-TEST(RewriteSfDoorsText, WritesLevelAndMinutes) {
-  const RewriteCase cases[] = {
-      {"leave both unchanged", "0  ", "0   ", 36, {}},
+TEST(BoughtUpgrade, LeavesUnchangedValuesAndNeverLowersTheLevel) {
+  const struct {
+    const char* name;
+    const char* level;
+    const char* minutes;
+    std::int64_t present;
+    std::optional<std::string> newLevel;
+    std::optional<std::string> newMinutes;
+  } cases[] = {
+      {"both unchanged", "0  ", "0   ", 10, std::nullopt, std::nullopt},
+      {"raised, texts as written", "100", "30  ", 10, "100", "30  "},
+      {"the same level is written", "50 ", "0   ", 50, "50 ", std::nullopt},
+      {"a lower level is left alone", "80 ", "60  ", 100, std::nullopt, "60  "},
+      {"an empty field is no number", "", "", 100, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AccountUpgrade upgrade =
+        BoughtUpgrade({"  10.00", c.minutes, c.level, "Gold"}, c.present);
+    EXPECT_EQ(upgrade.level, c.newLevel);
+    EXPECT_EQ(upgrade.minutes, c.newMinutes);
+  }
+}
+
+TEST(RewriteSfDoorsText, WritesLevelAndMinutesAndCarriesEveryOtherLine) {
+  const struct {
+    const char* name;
+    std::optional<std::string> level;
+    std::optional<std::string> minutes;
+    std::size_t fileLines;
+    std::vector<std::pair<std::size_t, std::string>> changed;  // line number, new text
+  } cases[] = {
+      {"leave both unchanged", std::nullopt, std::nullopt, 36, {}},
       {"level and minutes", "100", "30  ", 36, {{11, "100"}, {16, "30  "}}},
-      {"minutes only", "0  ", "60  ", 36, {{16, "60  "}}},
-      {"texts written as they are", "50 ", "5", 34, {{11, "50 "}, {16, "5"}}},
-      {"empty fields are not the unchanged values", "", "", 34, {{11, ""}, {16, ""}}},
-      {"20 lines padded to 34", "0  ", "0   ", 20, {}},
+      {"minutes only", std::nullopt, "60  ", 36, {{16, "60  "}}},
+      {"empty texts written as they are", "", "", 34, {{11, ""}, {16, ""}}},
+      {"32 lines padded to 34", std::nullopt, std::nullopt, 32, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Session session;
-    session.itemTable.Item(1) = {"  10.00", "0   ", "0  ", "Other"};
-    session.itemTable.Item(2) = {"  25.00", c.minutes, c.securityLevel, "Gold"};
-    session.itemTable.count = 2;
-    session.selectedItem = 2;
     ParseSfDoors(Joined(DropLines(c.fileLines), "\n"), session);
-
     std::vector<std::string> expected = DropLines(c.fileLines);
     if (expected.size() < 34) expected.resize(34);
     for (const auto& [number, text] : c.changed) expected[number - 1] = text;
-    EXPECT_EQ(RewriteSfDoorsText(session), Joined(expected, "\r\n"));
+    EXPECT_EQ(RewriteSfDoorsText(session, {c.level, c.minutes}), Joined(expected, "\r\n"));
   }
 }
 
-}  // namespace
-}  // namespace tallypay
-
-namespace tallypay {
-namespace {
-
 TEST(ModUserText, LevelOnLineTwoMinutesOnLineNineUnchangedLeftOut) {
   const struct {
-    const char* level;
-    const char* minutes;
+    std::optional<std::string> level;
+    std::optional<std::string> minutes;
     const char* text;
   } cases[] = {
       {"100", "30  ", "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\n"},
-      {"0  ", "60  ", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
-      {"50 ", "0   ", "\r\n50\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+      {std::nullopt, "60  ", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
+      {"50 ", std::nullopt, "\r\n50\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.level);
-    Session session;
-    session.itemTable.count = 1;
-    session.itemTable.Item(1).securityLevel = c.level;
-    session.itemTable.Item(1).minutes = c.minutes;
-    session.selectedItem = 1;
-    EXPECT_EQ(ModUserText(session), c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ModUserText({c.level, c.minutes}), c.text);
+  }
+}
+
+// DOOR.SYS of count lines "dN", with line 15 the level and line 42 the minute bank.
+std::string DoorSys(std::size_t count, std::string_view lineEnd, std::string_view bank = "0") {
+  std::vector<std::string> lines;
+  for (std::size_t n = 1; n <= count; ++n) lines.push_back("d" + std::to_string(n));
+  if (count >= 15) lines[14] = "20";
+  if (count >= 42) lines[41] = std::string(bank);
+  return Joined(lines, lineEnd);
+}
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(RewriteDoorSysText, SetsTheLevelAndAddsToTheMinuteBankKeepingEveryOtherByte) {
+  const struct {
+    const char* name;
+    std::string before;
+    AccountUpgrade upgrade;
+    std::string after;
+    bool problem;
+  } cases[] = {
+      {"52 lines, LF",
+       DoorSys(52, "\n"),
+       {"80 ", "90  "},
+       Replaced(Replaced(DoorSys(52, "\n"), "\n20\n", "\n80\n"), "\n0\n", "\n90\n"),
+       false},
+      {"CR LF, the bank added to",
+       DoorSys(52, "\r\n", "120"),
+       {"80 ", "30  "},
+       Replaced(Replaced(DoorSys(52, "\r\n", "120"), "\r\n20\r\n", "\r\n80\r\n"), "\r\n120\r\n",
+                "\r\n150\r\n"),
+       false},
+      {"an empty bank counts as 0",
+       DoorSys(52, "\n", ""),
+       {std::nullopt, "30  "},
+       Replaced(DoorSys(52, "\n", ""), "\n\nd43", "\n30\nd43"),
+       false},
+      {"no line 42: the level only",
+       DoorSys(31, "\n"),
+       {"80 ", "30  "},
+       Replaced(DoorSys(31, "\n"), "\n20\n", "\n80\n"),
+       true},
+      {"a bank that is no number is left",
+       DoorSys(52, "\n", "lots"),
+       {std::nullopt, "30  "},
+       DoorSys(52, "\n", "lots"),
+       true},
+      {"nothing bought",
+       DoorSys(52, "\r\n"),
+       {std::nullopt, std::nullopt},
+       DoorSys(52, "\r\n"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DoorSysRewrite rewrite = RewriteDoorSysText(c.before, c.upgrade);
+    EXPECT_EQ(rewrite.text, c.after);
+    EXPECT_EQ(!rewrite.problem.empty(), c.problem) << rewrite.problem;
+  }
+}
+
+TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
+  Session session;
+  session.itemTable.Item(2) = {"  25.00", "60  ", "100", "Gold Membership"};
+  session.itemTable.count = 2;
+  session.selectedItem = 2;
+  session.selectedLetter = "B";
+  session.userNumber = "42";
+  CallerInfo caller;
+  caller.userName = "JOHN Q DOE";
+  caller.nodeNumber = 3;
+  const CommandVariables expected = {
+      {"TALLYPAY_USER_NUMBER", "42"},
+      {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
+      {"TALLYPAY_NODE", "3"},
+      {"TALLYPAY_ITEM", "B"},
+      {"TALLYPAY_DESCRIPTION", "Gold Membership"},
+      {"TALLYPAY_PRICE", "25.00"},
+      {"TALLYPAY_LEVEL", "100"},
+      {"TALLYPAY_MINUTES", ""},
+  };
+  EXPECT_EQ(AccountCommandVariables(caller, session, {"100", std::nullopt}), expected);
+}
+
+TEST(ParseAccountChannels, NamesInOrderAndRefusesWhatIsNoChannel) {
+  using Kind = AccountChannel::Kind;
+  const struct {
+    const char* setting;
+    std::vector<AccountChannel> channels;
+  } good[] = {
+      {"sfdoors", {{Kind::sfdoors, ""}}},
+      {"moduser, doorsys", {{Kind::moduser, ""}, {Kind::doorsys, ""}}},
+      {"command:/srv/bbs/upgrade,sfdoors",
+       {{Kind::command, "/srv/bbs/upgrade"}, {Kind::sfdoors, ""}}},
+      {"none", {}},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.setting);
+    const auto parsed = ParseAccountChannels(c.setting);
+    ASSERT_TRUE(parsed) << parsed.Error();
+    EXPECT_EQ(*parsed, c.channels);
+  }
+  const struct {
+    const char* setting;
+    const char* named;
+  } bad[] = {
+      {"sfdoors,bogus", "'bogus'"},
+      {"SFDOORS", "'SFDOORS'"},
+      {"moduser,", "''"},
+      {"command:", "command:PATH"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.setting);
+    const auto parsed = ParseAccountChannels(c.setting);
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.Error().find(c.named), std::string::npos) << parsed.Error();
+  }
+}
+
+TEST(DefaultedChannels, SfdoorsOnlyWhereTheFileWasReadAndModuserByTheOldSetting) {
+  using Kind = AccountChannel::Kind;
+  const struct {
+    const char* name;
+    std::optional<std::string> setting;
+    bool modUser;
+    bool sfDoorsRead;
+    std::vector<AccountChannel> channels;
+  } cases[] = {
+      {"unset, SFDOORS.DAT read", std::nullopt, false, true, {{Kind::sfdoors, ""}}},
+      {"unset, no SFDOORS.DAT", std::nullopt, false, false, {}},
+      {"TALLYPAY_MODUSER=1", std::nullopt, true, true, {{Kind::sfdoors, ""}, {Kind::moduser, ""}}},
+      {"none wins over the file", "none", false, true, {}},
+      {"moduser named and by the old setting, once", "moduser", true, true, {{Kind::moduser, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlatformOptions options{.writeModUser = c.modUser, .accountChannels = c.setting};
+    const auto parsed = ParseAccountChannels(c.setting.value_or("none"));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(DefaultedChannels(options, *parsed, c.sfDoorsRead), c.channels);
   }
 }
 

@@ -42,21 +42,16 @@ std::string Describe(const CallerInfo& i) {
       << "\nlockedRate=" << i.lockedRate << "\ndropPath=" << i.dropPath.View()
       << "\nalias=" << i.alias.View() << "\nerrorCorrecting=" << i.errorCorrecting
       << "\nnodeNumber=" << i.nodeNumber << "\nnonstandardIrq=" << i.nonstandardIrq
-      << "\ncomPort=" << i.comPort << "\n";
+      << "\ncomPort=" << i.comPort << "\nuserNumber=" << i.userNumber.View()
+      << "\nlinkHandle=" << (i.linkHandle ? std::to_string(*i.linkHandle) : "none")
+      << "\ncallerOnHandle=" << i.callerOnHandle << "\n";
   return out.str();
 }
 
-const Lines kDoorSys = {{1, "COM2:"},
-                        {2, "38400"},
-                        {4, "3"},
-                        {10, "JOHN Q DOE"},
-                        {11, "SPRINGFIELD, IL"},
-                        {12, "217-555-1234"},
-                        {15, "110"},
-                        {19, "45"},
-                        {20, "GR"},
-                        {36, "Johnny"},
-                        {38, "Y"}};
+const Lines kDoorSys = {
+    {1, "COM2:"},         {2, "38400"}, {4, "3"},   {10, "JOHN Q DOE"}, {11, "SPRINGFIELD, IL"},
+    {12, "217-555-1234"}, {15, "110"},  {19, "45"}, {20, "GR"},         {26, "4077"},
+    {36, "Johnny"},       {38, "Y"}};
 
 void DoorSysFields(CallerInfo& i) {
   i.comPort = 2;
@@ -70,6 +65,7 @@ void DoorSysFields(CallerInfo& i) {
   i.ansiGraphics = true;
   i.alias = "Johnny";
   i.errorCorrecting = true;
+  i.userNumber = "4077";
 }
 
 const Lines kDorinfo = {{1, "THE BOARD"},       {2, "JO"}, {3, "SYSOP"}, {4, "COM1"},
@@ -87,9 +83,10 @@ void DorinfoFields(CallerInfo& i) {
   i.timeLeft = 45;
 }
 
-const Lines kCallinfo = {{1, "JOHN DOE"},     {2, "3"},     {3, "SPRINGFIELD, IL"}, {4, "50"},
-                         {5, "30"},           {6, "COLOR"}, {17, "217-555-1234"},   {29, "COM2"},
-                         {33, "MNP/V.42bis"}, {35, "4"}};
+const Lines kCallinfo = {
+    {1, "JOHN DOE"}, {2, "3"},  {3, "SPRINGFIELD, IL"}, {4, "50"},    {5, "30"},
+    {6, "COLOR"},    {8, "12"}, {17, "217-555-1234"},   {29, "COM2"}, {33, "MNP/V.42bis"},
+    {35, "4"}};
 
 void CallinfoFields(CallerInfo& i) {
   i.userName = "JOHN DOE";
@@ -103,6 +100,7 @@ void CallinfoFields(CallerInfo& i) {
   i.comPort = 2;
   i.errorCorrecting = true;
   i.nodeNumber = 4;
+  i.userNumber = "12";
 }
 
 const Lines kSfdoors = {{1, "7"},     {2, "JOHN DOE"}, {5, "14400"}, {6, "1"},  {7, "55"},
@@ -118,6 +116,7 @@ void SfdoorsFields(CallerInfo& i) {
   i.securityLevel = 20;
   i.errorCorrecting = true;
   i.nodeNumber = 2;
+  i.userNumber = "7";
 }
 
 const Lines kTribbs = {{2, "JOHN DOE"}, {4, "30"},     {6, "Y"},  {7, "25"},     {11, "2"},
@@ -135,8 +134,8 @@ void TribbsFields(CallerInfo& i) {
   i.alias = "Johnny";
 }
 
-const Lines kChain = {{2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"}, {14, "1"},
-                      {16, "3599"},  {20, "2400"},    {21, "1"}};
+const Lines kChain = {{1, "3"},  {2, "Johnny"}, {3, "JOHN DOE"}, {11, "60"},
+                      {14, "1"}, {16, "3599"},  {20, "2400"},    {21, "1"}};
 
 void ChainFields(CallerInfo& i) {
   i.alias = "Johnny";
@@ -146,6 +145,25 @@ void ChainFields(CallerInfo& i) {
   i.timeLeft = 59;
   i.baudRate = 2400;
   i.comPort = 1;
+  i.userNumber = "3";
+}
+
+// DOOR32.SYS of a socket door: the caller on handle 7.
+const Lines kDoor32 = {{1, "2"},  {2, "7"},      {3, "38400"},  {4, "Synchronet BBS 3.20a"},
+                       {5, "12"}, {6, "Jo Doe"}, {7, "Johnny"}, {8, "50"},
+                       {9, "45"}, {10, "1"},     {11, "3"}};
+
+void Door32Fields(CallerInfo& i) {
+  i.baudRate = 38400;
+  i.userNumber = "12";
+  i.userName = "Jo Doe";
+  i.alias = "Johnny";
+  i.securityLevel = 50;
+  i.timeLeft = 45;
+  i.ansiGraphics = true;
+  i.nodeNumber = 3;
+  i.linkHandle = 7;
+  i.callerOnHandle = true;
 }
 
 using Edit = void (*)(CallerInfo&);
@@ -192,6 +210,7 @@ TEST(DropFiles, FieldsOfEachReader) {
       {"SFDOORS.DAT", BbsType::sf, "SFDOORS.DAT", TextFile(kSfdoors, 30), SfdoorsFields},
       {"TRIBBS.SYS", BbsType::tribbs, "TRIBBS.SYS", TextFile(kTribbs, 19), TribbsFields},
       {"CHAIN.TXT", BbsType::wwiv, "CHAIN.TXT", TextFile(kChain, 31), ChainFields},
+      {"DOOR32.SYS", BbsType::door32, "DOOR32.SYS", TextFile(kDoor32, 11), Door32Fields},
   };
   for (const auto& c : cases) Check(c);
 }
@@ -211,6 +230,8 @@ TEST(DropFiles, LineEndsAndFileNamesOfEveryHost) {
        TextFile(kDorinfo, 12).substr(0, TextFile(kDorinfo, 12).size() - 2), DorinfoFields},
       {"lower-case name", BbsType::gap, "door.sys", TextFile(kDoorSys, 52), DoorSysFields},
       {"mixed-case name", BbsType::wwiv, "Chain.Txt", TextFile(kChain, 31), ChainFields},
+      {"door32.sys in lower case, LF", BbsType::door32, "door32.sys", TextFile(kDoor32, 11, "\n"),
+       Door32Fields},
   };
   for (const auto& c : cases) Check(c);
 }
@@ -261,6 +282,7 @@ TEST(DropFiles, FieldRules) {
          i.ansiGraphics = false;
          i.alias = "";
          i.errorCorrecting = false;
+         i.userNumber = "";
        }},
       {"DORINFO1.DEF of four lines", BbsType::rbbs, "DORINFO1.DEF", TextFile(kDorinfo, 4),
        [](CallerInfo& i) {
@@ -287,6 +309,67 @@ TEST(DropFiles, FieldRules) {
        }},
   };
   for (const auto& c : cases) Check(c);
+}
+
+// DOOR32.SYS as the hosts write it (their line ends and name case): where the caller is, and
+// the quirks taken care of (WWIV's seconds in line 9).
+TEST(DropFiles, Door32AsEachHostWritesIt) {
+  const struct {
+    const char* host;
+    const char* file;
+    std::string bytes;
+    std::int64_t handle;
+    bool onHandle;
+    std::int32_t baudRate;
+    std::int16_t timeLeft;
+    bool ansi;
+  } cases[] = {
+      {"Synchronet, Standard I/O", "DOOR32.SYS",
+       "0\n-1\n19200\nSynchronet BBS for Linux Version 3.20\n5\nJo Doe\nJohnny\n50\n45\n1\n2\n", -1,
+       false, 0, 45, true},
+      {"Synchronet, socket", "DOOR32.SYS",
+       "2\n9\n19200\nSynchronet BBS for Linux Version 3.20\n5\nJo Doe\nJohnny\n50\n45\n1\n2\n", 9,
+       true, 19200, 45, true},
+      {"ENiGMA, io: stdio", "door32.sys",
+       "0\r\n0\r\n115200\r\nHarbor Lights\r\n5\r\nJo Doe\r\njohnny\r\n30\r\n546\r\n1\r\n2\r\n", 0,
+       false, 0, 546, true},
+      {"ENiGMA, io: socket", "door32.sys",
+       "2\r\n-1\r\n115200\r\nHarbor Lights\r\n5\r\nJo Doe\r\njohnny\r\n30\r\n546\r\n1\r\n2\r\n", -1,
+       false, 0, 546, true},
+      {"WWIV: comm type 0 always, seconds left", "door32.sys",
+       "0\n5\n38400\nWWIV 5.9.0\n5\nJo Doe\nJOHNNY\n50\n2700\n0\n1\n", 5, false, 0, 45, false},
+      {"Mystic 1.10 on Linux: handle 0, its terminal", "door32.sys",
+       "2\n0\n38400\nMystic 1.10\n5\nJo Doe\nJohnny\n50\n45\n1\n1\n", 0, true, 38400, 45, true},
+      {"Magicka, socket inheritance", "door32.sys",
+       "2\r\n6\r\n38400\r\nMagicka 0.15\r\n5\r\nJo Doe\r\njohnny\r\n50\r\n45\r\n1\r\n1\r\n", 6,
+       true, 38400, 45, true},
+      {"Avatar and Max Graphics are ANSI, RIP is not", "DOOR32.SYS",
+       "1\n-5\n2400\nX\n5\nJo Doe\nJohnny\n50\n45\n3\n1\n", -5, true, 2400, 45, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    testing::FakeFiles files;
+    files.Write(kNode1Path / c.file, c.bytes);
+    const Result<CallerInfo> read = ReadDropFile(files, BbsType::door32, kNode1, CallerInfo{});
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(read->linkHandle, c.handle);
+    EXPECT_EQ(read->callerOnHandle, c.onHandle);
+    EXPECT_EQ(read->baudRate, c.baudRate);
+    EXPECT_EQ(read->timeLeft, c.timeLeft);
+    EXPECT_EQ(read->ansiGraphics, c.ansi);
+    EXPECT_EQ(read->userName.View(), "Jo Doe");
+    EXPECT_EQ(read->userNumber.View(), "5");
+  }
+  for (const std::string_view emulation : {"2", "4"}) {
+    EXPECT_TRUE(
+        Parsed(BbsType::door32, TextFile(With(kDoor32, {{10, std::string(emulation)}}), 11), {})
+            .ansiGraphics);
+  }
+  // Cut short: what is missing reads as empty and 0, a local call on the standard streams.
+  const CallerInfo shortFile = Parsed(BbsType::door32, "2\n", {});
+  EXPECT_EQ(shortFile.linkHandle, 0);
+  EXPECT_TRUE(shortFile.callerOnHandle);
+  EXPECT_EQ(shortFile.timeLeft, 0);
 }
 
 TEST(DropFiles, CallinfoRateCodes) {
@@ -323,19 +406,21 @@ TEST(DropFiles, ReadFailureMessages) {
   };
   const Case cases[] = {
       {BbsType::gap, "DOOR.SYS", TextFile(With(kDoorSys, {{15, "high"}}), 52),
-       "ERROR: Could not read from file: NODE1/DOOR.SYS"},
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
       {BbsType::gap, "DOOR.SYS", TextFile(With(kDoorSys, {{2, "abc"}}), 52),
-       "ERROR: Could not read from file: NODE1/DOOR.SYS"},
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
       {BbsType::rbbs, "DORINFO1.DEF", TextFile(With(kDorinfo, {{11, "x"}}), 13),
-       "ERROR reading from file: NODE1/DORINFO1.DEF"},
+       "ERROR reading from file: node1/DORINFO1.DEF"},
       {BbsType::wc, "CALLINFO.BBS", TextFile(With(kCallinfo, {{35, "x"}}), 36),
-       "ERROR reading from file: NODE1/CALLINFO.BBS!"},
+       "ERROR reading from file: node1/CALLINFO.BBS!"},
       {BbsType::sf, "SFDOORS.DAT", TextFile(With(kSfdoors, {{11, "abc"}}), 30),
-       "ERROR reading from file: NODE1/SFDOORS.DAT!"},
+       "ERROR reading from file: node1/SFDOORS.DAT!"},
       {BbsType::tribbs, "TRIBBS.SYS", TextFile(With(kTribbs, {{13, "fast"}}), 19),
-       "ERROR reading from file: NODE1/TRIBBS.SYS!"},
+       "ERROR reading from file: node1/TRIBBS.SYS!"},
       {BbsType::wwiv, "CHAIN.TXT", TextFile(With(kChain, {{16, "12s"}}), 31),
-       "ERROR reading from file: NODE1/CHAIN.TXT!"},
+       "ERROR reading from file: node1/CHAIN.TXT!"},
+      {BbsType::door32, "DOOR32.SYS", TextFile(With(kDoor32, {{2, "socket"}}), 11),
+       "ERROR reading from file: node1/DOOR32.SYS!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -349,13 +434,14 @@ TEST(DropFiles, ReadFailureMessages) {
 
 TEST(DropFiles, NotFoundMessages) {
   const std::pair<BbsType, const char*> cases[] = {
-      {BbsType::gap, "ERROR: NODE1/DOOR.SYS not found!"},
-      {BbsType::pcb, "ERROR: NODE1/PCBOARD.SYS not found!"},
-      {BbsType::sf, "ERROR: NODE1/SFDOORS.DAT not found!"},
-      {BbsType::rbbs, "ERROR: NODE1/DORINFO1.DEF not found!"},
-      {BbsType::wc, "ERROR: NODE1/CALLINFO.BBS not found!"},
-      {BbsType::tribbs, "ERROR: NODE1/TRIBBS.SYS not found!"},
-      {BbsType::wwiv, "ERROR: NODE1/CHAIN.TXT not found!"},
+      {BbsType::gap, "ERROR: node1/DOOR.SYS not found!"},
+      {BbsType::pcb, "ERROR: node1/PCBOARD.SYS not found!"},
+      {BbsType::sf, "ERROR: node1/SFDOORS.DAT not found!"},
+      {BbsType::rbbs, "ERROR: node1/DORINFO1.DEF not found!"},
+      {BbsType::wc, "ERROR: node1/CALLINFO.BBS not found!"},
+      {BbsType::tribbs, "ERROR: node1/TRIBBS.SYS not found!"},
+      {BbsType::wwiv, "ERROR: node1/CHAIN.TXT not found!"},
+      {BbsType::door32, "ERROR: node1/DOOR32.SYS not found!"},
   };
   testing::FakeFiles files;
   // A file of another host's kind is not taken instead.
@@ -382,6 +468,7 @@ TEST(DropFiles, EmptyGarbledAndUnreadableTextFiles) {
       {BbsType::gap, "DOOR.SYS"},      {BbsType::sf, "SFDOORS.DAT"},
       {BbsType::rbbs, "DORINFO1.DEF"}, {BbsType::wc, "CALLINFO.BBS"},
       {BbsType::tribbs, "TRIBBS.SYS"}, {BbsType::wwiv, "CHAIN.TXT"},
+      {BbsType::door32, "DOOR32.SYS"},
   };
   std::string binary;
   for (int round = 0; round < 64; ++round) {
@@ -419,7 +506,7 @@ TEST(DropFiles, EmptyGarbledAndUnreadableTextFiles) {
       arrange(refusing);
       const Result<CallerInfo> read = ReadDropFile(refusing, type, kNode1, CallerInfo{});
       ASSERT_FALSE(read);
-      EXPECT_NE(read.Error().find("from file: NODE1/"), std::string::npos) << read.Error();
+      EXPECT_NE(read.Error().find("from file: node1/"), std::string::npos) << read.Error();
     }
   }
 }
@@ -435,7 +522,7 @@ TEST(DropFiles, AFileThatIsFoundButWillNotOpen) {
   };
   const Result<CallerInfo> read = ReadDropFile(files, BbsType::gap, kNode1, CallerInfo{});
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.Error(), "ERROR opening file:  NODE1/DOOR.SYS!");
+  EXPECT_EQ(read.Error(), "ERROR opening file:  node1/DOOR.SYS!");
 }
 
 // PCBOARD.SYS and USERS, binary.
@@ -488,6 +575,7 @@ void PcboardFields(CallerInfo& i) {
   i.location = "SPRINGFIELD, IL";
   i.phoneNumber = "217-555-1234";
   i.securityLevel = 255;
+  i.userNumber = "2";
 }
 
 TEST(DropFiles, PcboardFields) {
@@ -539,18 +627,18 @@ TEST(DropFiles, PcboardFailureMessages) {
     const char* unreadable = nullptr;  // a FIFO of this name: found, but never read
   };
   const Case cases[] = {
-      {"no USERS", Pcboard(2), "", "ERROR: NODE1/USERS not found!"},
-      {"no PCBOARD.SYS (checked first)", "", "", "ERROR: NODE1/PCBOARD.SYS not found!"},
+      {"no USERS", Pcboard(2), "", "ERROR: node1/USERS not found!"},
+      {"no PCBOARD.SYS (checked first)", "", "", "ERROR: node1/PCBOARD.SYS not found!"},
       {"PCBOARD.SYS under 128 bytes", Pcboard(2).substr(0, 127), Users(),
-       "ERROR reading from file: NODE1/PCBOARD.SYS!"},
-      {"record number 0", Pcboard(0), Users(), "ERROR reading from file: NODE1/USERS!"},
-      {"negative record number", Pcboard(-1), Users(), "ERROR reading from file: NODE1/USERS!"},
-      {"past the end of USERS", Pcboard(4), Users(), "ERROR reading from file: NODE1/USERS!"},
+       "ERROR reading from file: node1/PCBOARD.SYS!"},
+      {"record number 0", Pcboard(0), Users(), "ERROR reading from file: node1/USERS!"},
+      {"negative record number", Pcboard(-1), Users(), "ERROR reading from file: node1/USERS!"},
+      {"past the end of USERS", Pcboard(4), Users(), "ERROR reading from file: node1/USERS!"},
       {"short last record", Pcboard(3), Users().substr(0, 900),
-       "ERROR reading from file: NODE1/USERS!"},
-      {"PCBOARD.SYS unreadable", "", Users(), "ERROR reading from file: NODE1/PCBOARD.SYS!",
+       "ERROR reading from file: node1/USERS!"},
+      {"PCBOARD.SYS unreadable", "", Users(), "ERROR reading from file: node1/PCBOARD.SYS!",
        "PCBOARD.SYS"},
-      {"USERS unreadable", Pcboard(2), "", "ERROR reading from file: NODE1/USERS!", "USERS"},
+      {"USERS unreadable", Pcboard(2), "", "ERROR reading from file: node1/USERS!", "USERS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

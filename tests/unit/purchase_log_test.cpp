@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "app/error_log.h"
+#include "orders/error_log.h"
 
 namespace tallypay {
 namespace {

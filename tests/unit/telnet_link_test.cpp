@@ -169,6 +169,64 @@ TEST(TelnetLink, NoAnswerLoopWithACarelessClient) {
   }
 }
 
+// Everything the link still holds for the caller, once the caller starts reading.
+std::string DrainHeld(Wire& wire, TelnetLink& link) {
+  wire.writeRoom = 4096;
+  const std::size_t before = wire.sent.size();
+  (void)link.Write({});
+  return wire.sent.substr(before);
+}
+
+// A caller who negotiates and never reads: the link holds one answer per option and side, the
+// one for the caller's latest request, however long the flood.
+TEST(TelnetLink, ACallerWhoNeverReadsIsOwedOneAnswerPerOption) {
+  const std::string doDont = Command(kDo, kEcho) + Command(kDont, kEcho);
+  struct Flood {
+    const char* name;
+    std::string requests;
+    std::string held;  // what goes out once the caller reads
+  };
+  const std::vector<Flood> floods = {
+      {"echo on and off, ending off", doDont,
+       Command(kWont, kEcho) + Command(kWill, kSuppressGoAhead)},
+      {"echo on and off, ending on", doDont + Command(kDo, kEcho),
+       Command(kWill, kEcho) + Command(kWill, kSuppressGoAhead)},
+      {"linemode and go-ahead offered and withdrawn",
+       Command(kWill, kLinemode) + Command(kWont, kLinemode) + Command(kWill, kSuppressGoAhead) +
+           Command(kWont, kSuppressGoAhead),
+       kOffers + Command(kDont, kLinemode) + Command(kDont, kSuppressGoAhead)},
+  };
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    Wire wire;
+    wire.writeRoom = 0;
+    TelnetLink link(std::make_unique<WireLink>(wire));
+    for (int i = 0; i < 20000; ++i) wire.incoming += flood.requests;
+    (void)ReadAll(link);
+    EXPECT_FALSE(wire.incoming.empty()) << "one read took the whole flood";
+    while (!wire.incoming.empty()) (void)ReadAll(link);
+    // The door's offers come first; an answer about an offered option takes the offer's place.
+    EXPECT_EQ(DrainHeld(wire, link), flood.held);
+  }
+}
+
+TEST(TelnetLink, EveryRequestOnEveryOptionHoldsNoMoreThanTheBound) {
+  Wire wire;
+  wire.writeRoom = 0;
+  TelnetLink link(std::make_unique<WireLink>(wire));
+  for (int round = 0; round < 20; ++round) {
+    for (int option = 0; option < 256; ++option) {
+      for (const std::uint8_t verb : {kWill, kDo, kWont, kDont, kDo, kWill}) {
+        wire.incoming += Command(verb, static_cast<char>(option));
+      }
+    }
+  }
+  while (!wire.incoming.empty()) (void)ReadAll(link);
+  const std::string held = DrainHeld(wire, link);
+  EXPECT_GT(held.size(), 256u * 3);
+  EXPECT_LE(held.size(), kMostHeldBytes);
+}
+
 TEST(TelnetLink, A255InTheOutputIsDoubledEvenWhenTheWriteSplitsThePair) {
   for (const std::size_t room : {std::size_t{4096}, std::size_t{1}, std::size_t{2}}) {
     SCOPED_TRACE("room " + std::to_string(room));

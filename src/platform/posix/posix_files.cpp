@@ -5,15 +5,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tallypay {
 
@@ -171,6 +174,121 @@ void LockWholeFile(int fd, const std::string& name, std::chrono::milliseconds pa
   }
 }
 
+FileFault NotWritable(int error, std::string reason) {
+  return FileFault{FileFaultKind::notWritable, error, std::move(reason)};
+}
+
+// Why this process may not write the file or directory at path (for a directory: add entries to
+// it), or nothing when it may.
+std::optional<FileFault> WriteRefusal(const std::filesystem::path& path, bool directory) {
+  if (::faccessat(AT_FDCWD, path.c_str(), directory ? W_OK | X_OK : W_OK, AT_EACCESS) != 0) {
+    return NotWritable(errno, std::strerror(errno));
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return NotWritable(errno, std::strerror(errno));
+  // Root passes every permission check; a file or directory without a single write bit was made
+  // read-only on purpose, and is taken as such.
+  if (::geteuid() == 0 && (status.st_mode & 0222) == 0) {
+    return NotWritable(EACCES, "read-only by its mode");
+  }
+  struct statvfs volume {};
+  if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+    return NotWritable(EROFS, std::strerror(EROFS));
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Why the directory of path takes no new file, or nothing when it does.
+std::optional<FileFault> NewFileRefusal(const std::filesystem::path& path) {
+  const std::filesystem::path dir = DirectoryOf(path);
+  const std::string name = dir.string();
+  struct stat status {};
+  if (::stat(dir.c_str(), &status) != 0) {
+    return NotWritable(errno, "its directory " + name + ": " + std::strerror(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return NotWritable(ENOTDIR, "its directory " + name + ": " + std::strerror(ENOTDIR));
+  }
+  if (std::optional<FileFault> refusal = WriteRefusal(dir, true)) {
+    refusal->detail = "its directory " + name + " takes no new file: " + refusal->detail;
+    return refusal;
+  }
+  return std::nullopt;
+}
+
+// A replacement is written beside the file under the file's name, this, and six random
+// characters, and holds a lock on itself until it has been renamed over the file. One that nobody
+// holds a lock on is left over from a run that was killed while writing it.
+constexpr std::string_view kBesideMark = ".tallypay-";
+constexpr std::size_t kBesideRandom = 6;
+
+bool LeftoverName(std::string_view entry, std::string_view prefix) {
+  if (!entry.starts_with(prefix) || entry.size() != prefix.size() + kBesideRandom) return false;
+  return std::all_of(
+      entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      });
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the replacements of path that killed runs left beside it. One that a live run is still
+// writing (on this machine or another that shares the directory) is locked and stays.
+void RemoveLeftovers(const std::filesystem::path& path) {
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string prefix = path.filename().string() + std::string(kBesideMark);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::filesystem::path entry = it->path();
+    if (!LeftoverName(entry.filename().string(), prefix)) continue;
+    const int fd = ::open(entry.c_str(), kReadFlags | O_NOFOLLOW);
+    if (fd < 0) continue;
+    Descriptor leftover(fd);
+    struct stat opened {
+    }, named{};
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ::fcntl(fd, F_SETLK, &lock) != 0) {
+      continue;
+    }
+    // Still the file that was found unlocked under that name.
+    if (::lstat(entry.c_str(), &named) == 0 && SameFile(opened, named)) ::unlink(entry.c_str());
+  }
+}
+
+// Creates the replacement of path beside it, locked, and names it in beside.
+Descriptor CreateBeside(const std::filesystem::path& path, std::string& beside) {
+  const std::string name = path.string();
+  int lastError = 0;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    beside = name + std::string(kBesideMark) + std::string(kBesideRandom, 'X');
+    const int fd = ::mkostemp(beside.data(), O_CLOEXEC);
+    if (fd < 0) Fail(errno, "cannot create a new " + name);
+    Descriptor file(fd);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    struct stat opened {
+    }, named{};
+    // Another run clearing leftovers may have come upon it in the instant before the lock, and
+    // may remove it: then it is given up for a new one.
+    if (::fcntl(fd, F_SETLK, &lock) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::lstat(beside.c_str(), &named) == 0 && SameFile(opened, named)) {
+      return file;
+    }
+    lastError = errno != 0 ? errno : EAGAIN;
+  }
+  Fail(lastError, "cannot create a new " + name);
+}
+
 }  // namespace
 
 PosixFiles::PosixFiles(std::function<bool()> stopWaiting) : stopWaiting_(std::move(stopWaiting)) {}
@@ -183,6 +301,11 @@ bool PosixFiles::Exists(const std::filesystem::path& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+bool PosixFiles::ReadableByOthers(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 std::vector<std::string> PosixFiles::List(const std::filesystem::path& dir) {
@@ -273,35 +396,161 @@ void PosixFiles::AppendRecord(const std::filesystem::path& path, std::string_vie
   if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
 }
 
-void PosixFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Writes bytes over an existing file from its start and cuts it there, flushed: for a file whose
+// directory the door may not write, so that no new file can be put beside it.
+void RewriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
-  mode_t mode = 0644;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Fail(errno, "cannot open " + name);
+  Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) Fail(errno, "cannot examine " + name);
+  if (!S_ISREG(status.st_mode)) FailRefused("cannot replace", name, status.st_mode & S_IFMT);
+  if (!WriteAll(file.Get(), bytes)) Fail(errno, "cannot write " + name);
+  if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    Fail(errno, "cannot write " + name);
+  }
+  if (::fsync(file.Get()) != 0) Fail(errno, "cannot flush " + name);
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+}  // namespace
+
+void PosixFiles::ReplaceWhole(const std::filesystem::path& link, std::string_view bytes) {
+  // A symbolic link is followed: the file it names is the host's, and the one to replace, in its
+  // own directory.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
+  const std::string name = path.string();
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) {
+  mode_t mode = 0;
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed) {
     if (!S_ISREG(old.st_mode)) FailRefused("cannot replace", name, old.st_mode & S_IFMT);
     mode = old.st_mode & 07777;
+  } else {
+    // A new file gets what the umask leaves, as any program's would. The door runs one thread,
+    // so reading the mask by setting it back at once races with nobody.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
 
-  std::string pattern = name + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) Fail(errno, "cannot create a new " + name);
-  Descriptor file(fd);
+  // Where no new file can be put beside the old one, the old one is written over.
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  if (existed && ::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM)) {
+    return RewriteInPlace(path, bytes);
+  }
+  RemoveLeftovers(path);
+  std::string beside;
+  Descriptor file = CreateBeside(path, beside);
   auto failWith = [&](int error, const std::string& what) {
-    ::unlink(pattern.c_str());
+    ::unlink(beside.c_str());
     Fail(error, what);
   };
-  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
+  // The host must still own its file; where the new one cannot be given to it, the old one is
+  // written in place instead.
+  if (existed && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
+    ::unlink(beside.c_str());
+    return RewriteInPlace(path, bytes);
+  }
+  // Owner-only (as created) until it is whole.
   if (!WriteAll(file.Get(), bytes)) failWith(errno, "cannot write " + name);
+  if (::fchmod(file.Get(), mode) != 0) failWith(errno, "cannot set the mode of " + name);
   if (::fsync(file.Get()) != 0) failWith(errno, "cannot flush " + name);
-  if (const int error = file.Close(); error != 0) failWith(error, "cannot close " + name);
-  if (::rename(pattern.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
+  // Renamed while still open, so that its lock keeps other runs from taking it for a leftover.
+  if (::rename(beside.c_str(), path.c_str()) != 0) failWith(errno, "cannot replace " + name);
   // Make the rename itself durable.
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  if (const int error = file.Close(); error != 0) Fail(error, "cannot close " + name);
+}
+
+Result<void, FileFault> PosixFiles::CreateNew(const std::filesystem::path& path,
+                                              std::string_view bytes, Privacy privacy) {
+  const mode_t mode = privacy == Privacy::ownerOnly ? 0600 : 0644;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return Failure{NotWritable(errno, std::strerror(errno))};
+  Descriptor file(fd);
+  // Only what this call created is taken back.
+  auto takeBack = [&](int error) {
+    ::unlink(path.c_str());
+    return Failure{NotWritable(error, std::strerror(error))};
+  };
+  // The umask may only have taken bits away; the mode is set exactly.
+  if (::fchmod(file.Get(), mode) != 0) return takeBack(errno);
+  if (!WriteAll(file.Get(), bytes)) return takeBack(errno);
+  if (::fsync(file.Get()) != 0) return takeBack(errno);
+  if (const int error = file.Close(); error != 0) return takeBack(error);
+  const int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+Result<void, FileFault> PosixFiles::CanAppend(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      const auto [error, why] = Refusal(status.st_mode & S_IFMT);
+      return Failure{FileFault{FileFaultKind::notRegular, error, why}};
+    }
+    if (std::optional<FileFault> refusal = WriteRefusal(path, false)) return Failure{*refusal};
+    return {};
+  }
+  if (errno != ENOENT) return Failure{NotWritable(errno, std::strerror(errno))};
+  if (std::optional<FileFault> refusal = NewFileRefusal(path)) return Failure{*refusal};
+  return {};
+}
+
+Result<void, FileFault> PosixFiles::CanReplace(const std::filesystem::path& link) {
+  // As ReplaceWhole does: a symbolic link is followed to the file it names.
+  std::filesystem::path path = link;
+  if (char* resolved = ::realpath(link.c_str(), nullptr); resolved != nullptr) {
+    path = resolved;
+    std::free(resolved);
+  }
+  struct stat status {};
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    const auto [error, why] = Refusal(status.st_mode & S_IFMT);
+    return Failure{FileFault{FileFaultKind::notRegular, error, why}};
+  }
+  std::optional<FileFault> besideRefusal = NewFileRefusal(path);
+  if (!exists) {
+    if (besideRefusal) return Failure{*besideRefusal};
+    return {};
+  }
+  // The new file must be given the old one's owner and group, which only root can do for another
+  // user's file; otherwise the old file is written in place, and must take the write itself.
+  const uid_t self = ::geteuid();
+  bool ownable = self == 0 || status.st_uid == self;
+  if (ownable && self != 0 && status.st_gid != ::getegid()) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    ownable = std::find(groups.begin(), groups.begin() + std::max(count, 0), status.st_gid) !=
+              groups.begin() + std::max(count, 0);
+  }
+  if (!besideRefusal && ownable) return {};
+  if (std::optional<FileFault> refusal = WriteRefusal(path, false)) {
+    refusal->detail = (besideRefusal ? besideRefusal->detail + "; and the file itself: "
+                                     : std::string("another user's file: ")) +
+                      refusal->detail;
+    return Failure{*refusal};
+  }
+  return {};
 }
 
 }  // namespace tallypay

@@ -15,6 +15,7 @@ class PosixFiles final : public Files {
   explicit PosixFiles(std::function<bool()> stopWaiting = {});
 
   bool Exists(const std::filesystem::path& path) override;
+  bool ReadableByOthers(const std::filesystem::path& path) override;
   std::vector<std::string> List(const std::filesystem::path& dir) override;
   FileResult<std::string> ReadWhole(const std::filesystem::path& path, std::size_t limit) override;
   FileResult<std::string> ReadAt(const std::filesystem::path& path, std::uint64_t offset,
@@ -23,6 +24,10 @@ class PosixFiles final : public Files {
   void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
                     std::chrono::milliseconds patience = kLockPatience) override;
   void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) override;
+  Result<void, FileFault> CreateNew(const std::filesystem::path& path, std::string_view bytes,
+                                    Privacy privacy) override;
+  Result<void, FileFault> CanAppend(const std::filesystem::path& path) override;
+  Result<void, FileFault> CanReplace(const std::filesystem::path& path) override;
 
  private:
   std::function<bool()> stopWaiting_;

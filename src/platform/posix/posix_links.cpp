@@ -15,18 +15,19 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/link_form.h"
 #include "platform/telnet_link.h"
 
 namespace tallypay {
 
 namespace {
 
-constexpr std::string_view kTelnetSuffix = ",telnet";
 constexpr int kConnectMilliseconds = 10000;
 
 Failure<std::string> Reason(std::string_view what, std::string_view link, int error) {
@@ -257,16 +258,31 @@ Opened OpenInherited(int in, int out, const std::string& name) {
   return link;
 }
 
+// The descriptor DOOR32.SYS names (line 2): inherited from the host like fd:N, once it is known
+// to be one that is open.
+Opened OpenHandle(const LinkRequest& request, const std::string& name) {
+  if (!request.handle) {
+    return Failure{"ERROR: The caller's link " + name +
+                   " needs the drop file DOOR32.SYS (type code DOOR32)!"};
+  }
+  const std::int64_t handle = *request.handle;
+  const std::string shown = "handle " + std::to_string(handle) + " of DOOR32.SYS";
+  if (handle < 0 || handle > INT_MAX) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is no descriptor!"};
+  }
+  const int fd = static_cast<int>(handle);
+  if (::fcntl(fd, F_GETFD) < 0) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is not open!"};
+  }
+  return OpenInherited(fd, fd, name + " (" + shown + ")");
+}
+
 Opened OpenTcp(const std::string& target, const std::string& name) {
-  const std::size_t colon = target.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) {
+  const auto hostPort = TcpHostPort(target);
+  if (!hostPort) {
     return Failure{"ERROR: The caller's link " + name + " needs the form tcp:HOST:PORT!"};
   }
-  std::string host = target.substr(0, colon);
-  const std::string port = target.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
+  const auto& [host, port] = *hostPort;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -312,24 +328,6 @@ Opened OpenTcp(const std::string& target, const std::string& name) {
   return std::make_unique<DescriptorLink>(fd, fd, true, DescriptorLink::Kind::stream);
 }
 
-// "fd:N" with N a descriptor number, or nothing.
-std::optional<int> DescriptorNumber(std::string_view form) {
-  if (form.rfind("fd:", 0) != 0 || form.size() == 3 || form.size() > 12) return std::nullopt;
-  int number = 0;
-  for (const char c : form.substr(3)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-std::string_view WithoutTelnet(std::string_view form) {
-  if (form.size() > kTelnetSuffix.size() && form.ends_with(kTelnetSuffix)) {
-    form.remove_suffix(kTelnetSuffix.size());
-  }
-  return form;
-}
-
 class Opener final : public LinkOpener {
  public:
   Opener(std::optional<std::string> form, int consoleFd)
@@ -342,6 +340,8 @@ class Opener final : public LinkOpener {
       const std::string_view base = WithoutTelnet(*spec_);
       telnet = base.size() != spec_->size();
       name = std::string(base);
+    } else if (request.onHandle) {
+      name = std::string(kDoor32);
     } else if (request.standardStreams) {
       name = "stdio";
     } else if (request.comPort >= 1 && request.comPort <= 4) {
@@ -354,13 +354,15 @@ class Opener final : public LinkOpener {
     Opened opened = Failure{std::string()};
     if (name == "stdio") {
       opened = OpenInherited(STDIN_FILENO, STDOUT_FILENO, name);
+    } else if (name == kDoor32) {
+      opened = OpenHandle(request, name);
     } else if (const std::optional<int> fd = DescriptorNumber(name)) {
       opened = OpenInherited(*fd, *fd, name);
     } else if (name.rfind("tcp:", 0) == 0) {
       opened = OpenTcp(name.substr(4), name);
     } else if (name.rfind("fd:", 0) == 0 || name.empty()) {
       return Failure{"ERROR: The caller's link '" + name +
-                     "' is no terminal, stdio, fd:N or tcp:HOST:PORT!"};
+                     "' is no terminal, stdio, fd:N, door32 or tcp:HOST:PORT!"};
     } else {
       opened = OpenDevice(name);
     }
@@ -397,6 +399,12 @@ bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,
   if (!linkSpec) return false;
   const std::string_view base = WithoutTelnet(*linkSpec);
   if (const std::optional<int> number = DescriptorNumber(base)) return SameObject(fd, *number);
+  // The handle DOOR32.SYS names is not known yet; the hosts that hand one over keep their log
+  // on stderr, never a socket, so a socket there may be the caller's connection.
+  if (base == kDoor32) {
+    struct stat target {};
+    return ::fstat(fd, &target) == 0 && S_ISSOCK(target.st_mode);
+  }
   if (base.empty() || base == "stdio" || base.rfind("tcp:", 0) == 0) return false;
   // A terminal device: the same device node.
   struct stat device {};

@@ -1,7 +1,8 @@
 // The caller's link on Linux, chosen by TALLYPAY_LINK: a terminal device opened as a serial port,
-// "stdio", "fd:N" (an inherited descriptor), or "tcp:HOST:PORT" (a connection to a port the host
-// listens on); unset, a call the drop file marks local is the caller on the standard streams and
-// COMn of the drop file is /dev/ttyS(n-1).
+// "stdio", "fd:N" (an inherited descriptor), "door32" (the descriptor DOOR32.SYS names), or
+// "tcp:HOST:PORT" (a connection to a port the host listens on); unset, DOOR32.SYS's handle where
+// its comm type puts the caller there, else a call the drop file marks local is the caller on the
+// standard streams and COMn of the drop file is /dev/ttyS(n-1).
 #pragma once
 
 #include <memory>

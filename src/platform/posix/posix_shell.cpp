@@ -25,16 +25,9 @@ void PosixShell::Run() {
   const std::string program =
       fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/bin/sh";
 
-  // While the shell runs, Ctrl-C and Ctrl-\ at the console are the shell's business: a shell
-  // without job control leaves the door in the terminal's foreground, where they would end it.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInterrupt {
-  }, oldQuit{};
-  ::sigaction(SIGINT, &ignore, &oldInterrupt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
-
+  // Ctrl-C and Ctrl-\ at the console are the shell's business while it runs: the door ignores
+  // them all along (a shell without job control leaves the door in the terminal's foreground,
+  // where they would end it), and the shell gets them back as the door found them.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (consoleFd_ >= 0) {
@@ -43,14 +36,10 @@ void PosixShell::Run() {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigmask(&attributes, &originalMask_);
-  sigset_t defaults;
-  sigemptyset(&defaults);
+  sigset_t defaults = defaulted_;
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGHUP);
   sigaddset(&defaults, SIGTERM);
-  // The shell gets them as the door found them.
-  if (oldInterrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
@@ -64,8 +53,6 @@ void PosixShell::Run() {
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::sigaction(SIGINT, &oldInterrupt, nullptr);
-  ::sigaction(SIGQUIT, &oldQuit, nullptr);
 
   if (before.empty()) return;
   std::filesystem::current_path(before, error);

@@ -1,0 +1,199 @@
+// Checking TALLYPAY.DAT: the door's parser reads the file, and each finding says, by line, what
+// the door will do with what it read there.
+#include "check/charge_config_check.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "doorkit/host_text.h"
+#include "text/text.h"
+
+namespace tallypay {
+namespace {
+
+constexpr std::size_t kIntroOptionLine = 6;
+constexpr std::size_t kOrderFileNameLine = 12;
+constexpr std::size_t kSellerIdLine = 14;
+constexpr std::size_t kFirstItemLine = 16;
+constexpr std::size_t kMinutesColumn = 12;   // 1-based
+constexpr std::size_t kLevelColumn = 21;     // 1-based
+constexpr std::size_t kDescriptionEnd = 62;  // the last column read
+constexpr std::string_view kEndMarker = "!@!@!@!";
+constexpr std::string_view kUnchangedMinutes = "0   ";
+constexpr std::string_view kUnchangedLevel = "0  ";
+// The order line's separator: a field that holds it cannot be told from two.
+constexpr std::string_view kFieldSeparator = "\",\"";
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+std::string WithoutChars(std::string text, std::string_view removed) {
+  for (const char c : removed) text = StripChar(text, c);
+  return text;
+}
+
+void CheckItem(const SaleItem& item, std::string_view line, std::size_t number,
+               Findings& findings) {
+  const std::string file(kChargeConfigName);
+  if (TrimBlanks(line).empty()) {
+    findings.Error(file, number,
+                   "an empty line before the end marker: the door offers it as an item with no "
+                   "price, time or level");
+    return;
+  }
+  if (line.find('\t') != std::string_view::npos) {
+    findings.Warning(file, number,
+                     "holds a tab: the columns are counted in characters, a tab is one");
+  }
+
+  const std::string price = TrimBlanks(item.price);
+  const std::string recorded = WithoutChars(item.price.Str(), " .$");
+  if (price.empty()) {
+    findings.Error(file, number, "no price in columns 1-7");
+  } else if (!AllDigits(recorded)) {
+    findings.Error(file, number,
+                   "the price " + Quoted(item.price) +
+                       " is not a number: the order line would carry " + Quoted(recorded));
+  }
+
+  const std::string_view minutes = item.minutes.View();
+  if (line.size() < kMinutesColumn) {
+    findings.Error(file, number,
+                   "cut before the minutes column (12-15): the door would write an empty time "
+                   "and an empty security level into the caller's account");
+  } else if (minutes != kUnchangedMinutes) {
+    const std::string value = TrimBlanks(minutes);
+    if (value == "0") {
+      // A line cut right after its 0 is reported as cut, below.
+      if (line.size() >= kLevelColumn) {
+        findings.Error(file, number,
+                       "the minutes " + Quoted(minutes) +
+                           " are not exactly 0 and three blanks: the door would write 0 as the "
+                           "caller's time instead of leaving it unchanged");
+      }
+    } else if (!AllDigits(value)) {
+      findings.Error(file, number, "the minutes " + Quoted(minutes) + " are not a whole number");
+    }
+  }
+
+  const std::string_view level = item.securityLevel.View();
+  if (line.size() >= kMinutesColumn && line.size() < kLevelColumn) {
+    const bool zeroCut = minutes != kUnchangedMinutes && TrimBlanks(minutes) == "0";
+    findings.Error(
+        file, number,
+        std::string("cut after the minutes column: the security level (columns "
+                    "21-23) is empty, and the door would clear the buyer's level") +
+            (zeroCut ? ", and write 0 as the caller's time, the 0 lacking its blanks" : ""));
+  } else if (line.size() >= kLevelColumn && level != kUnchangedLevel) {
+    const std::string value = TrimBlanks(level);
+    if (value == "0") {
+      findings.Error(file, number,
+                     "the security level " + Quoted(level) +
+                         " is not exactly 0 and two blanks: the door would set the buyer's "
+                         "level to 0 instead of leaving it unchanged");
+    } else if (!AllDigits(value) || std::stoi(value) < 1 || std::stoi(value) > 255) {
+      findings.Error(file, number,
+                     "the security level " + Quoted(level) + " is not a level from 1 to 255");
+    }
+  }
+
+  if (TrimBlanks(item.description).empty()) {
+    // A line cut short is reported above.
+    if (line.size() >= kLevelColumn) {
+      findings.Warning(file, number, "no description in columns 28-62");
+    }
+  } else if (line.size() > kDescriptionEnd && !TrimBlanks(line.substr(kDescriptionEnd)).empty()) {
+    findings.Warning(
+        file, number,
+        "the description is longer than 35 characters: the door shows " + Quoted(item.description));
+  }
+  if (item.description.View().find(kFieldSeparator) != std::string_view::npos) {
+    findings.Warning(file, number,
+                     "the description holds \",\": order lines with it cannot be split back "
+                     "into their fields");
+  }
+}
+
+}  // namespace
+
+ChargeFileContent CheckChargeConfig(std::string_view bytes, Findings& findings) {
+  const std::string file(kChargeConfigName);
+  // The door's own reading, and the lines it read it from.
+  ChargeFileContent content = ParseChargeConfig(bytes);
+  const std::vector<std::string> lines = SplitHostLines(bytes);
+  const auto line = [&lines](std::size_t n) -> std::string_view {
+    return n <= lines.size() ? std::string_view(lines[n - 1]) : std::string_view();
+  };
+
+  const std::string_view intro = content.chargeConfig.introOption.View();
+  if (intro != "BYPASS" && UpperCase(TrimBlanks(intro)) == "BYPASS") {
+    findings.Warning(file, kIntroOptionLine,
+                     Quoted(intro) + " is not exactly BYPASS: the intro screen is shown");
+  }
+  const std::string_view orderFile = line(kOrderFileNameLine);
+  if (TrimBlanks(orderFile).empty()) {
+    findings.Error(file, kOrderFileNameLine, "names no order file: the door ends at start-up");
+  } else if (orderFile.size() > content.chargeConfig.orderFileName.kCapacity) {
+    findings.Warning(file, kOrderFileNameLine,
+                     "the order file name is longer than 40 characters: the door writes to " +
+                         Quoted(content.chargeConfig.orderFileName));
+  }
+  const std::string_view sellerId = content.chargeConfig.sellerId.View();
+  if (sellerId.empty()) {
+    findings.Warning(file, kSellerIdLine,
+                     "no seller id: every order line starts with an empty field");
+  } else if (sellerId.find(kFieldSeparator) != std::string_view::npos) {
+    findings.Warning(file, kSellerIdLine,
+                     "the seller id holds \",\": the order lines cannot be split back into their "
+                     "fields");
+  }
+
+  // The item lines up to the end marker, as many as there are.
+  std::size_t marker = 0;
+  for (std::size_t n = kFirstItemLine; n <= lines.size(); ++n) {
+    if (line(n).substr(0, kEndMarker.size()) == kEndMarker) {
+      marker = n;
+      break;
+    }
+  }
+  const std::size_t itemLines =
+      marker != 0 ? marker - kFirstItemLine
+                  : (lines.size() >= kFirstItemLine ? lines.size() - kFirstItemLine + 1 : 0);
+
+  for (int n = 1; n <= content.itemTable.count; ++n) {
+    const std::size_t number = kFirstItemLine + static_cast<std::size_t>(n) - 1;
+    CheckItem(content.itemTable.Item(n), line(number), number, findings);
+  }
+  if (marker == 0) {
+    if (itemLines == 0) {
+      findings.Error(
+          file, 0,
+          "no item lines and no end marker (" + std::string(kEndMarker) + ") after line 15");
+    } else {
+      findings.Error(file, lines.size(),
+                     "no end marker (" + std::string(kEndMarker) +
+                         ") after the items: the door never offers this last line's item");
+    }
+  }
+  if (itemLines > static_cast<std::size_t>(kMaxItems)) {
+    findings.Warning(file, kFirstItemLine + kMaxItems,
+                     "more than 25 items: only the first 25 are offered, this line's and the " +
+                         std::to_string(itemLines - kMaxItems - 1) + " after it are not");
+  }
+  if (content.itemTable.count == 0 && itemLines == 0 && marker != 0) {
+    findings.Warning(file, marker, "no items before the end marker: the door offers nothing");
+  }
+  return content;
+}
+
+}  // namespace tallypay

@@ -1,0 +1,119 @@
+// One check per setting, each by the rules the door applies when it starts.
+#include "check/settings_check.h"
+
+#include <algorithm>
+
+#include "doorkit/caller_charset.h"
+#include "doorkit/door_files.h"
+#include "orders/account_channels.h"
+#include "orders/order_record.h"
+#include "platform/link_form.h"
+
+namespace tallypay {
+namespace {
+
+constexpr std::string_view kFamily = "TALLYPAY_";
+
+void CheckLink(const SettingContext& context, std::string_view value, Findings& findings) {
+  const std::string name = "TALLYPAY_LINK";
+  const std::string_view base = WithoutTelnet(value);
+  if (base == "stdio" || base == kDoor32 || DescriptorNumber(base)) return;
+  if (base.starts_with("tcp:")) {
+    if (!TcpHostPort(base.substr(4))) {
+      findings.Error(name, 0, std::string(base) + " needs the form tcp:HOST:PORT");
+    }
+    return;
+  }
+  if (base.empty() || base.starts_with("fd:")) {
+    findings.Error(
+        name, 0,
+        "'" + std::string(base) + "' is no terminal, stdio, fd:N, door32 or tcp:HOST:PORT");
+    return;
+  }
+  // A terminal device, opened by the door as given; looking for it opens nothing.
+  if (!context.files.Exists(std::filesystem::path(std::string(base)))) {
+    findings.Error(name, 0, "no device " + std::string(base));
+  }
+}
+
+void CheckConsole(const SettingContext& context, std::string_view value, Findings& findings) {
+  if (value == "none" || value == "tty") return;
+  if (!context.files.Exists(std::filesystem::path(std::string(value)))) {
+    findings.Error("TALLYPAY_CONSOLE", 0,
+                   "no terminal " + std::string(value) + ": give none, tty or a terminal device");
+  }
+}
+
+void CheckModUser(const SettingContext&, std::string_view value, Findings& findings) {
+  if (value != "1") {
+    findings.Warning(
+        "TALLYPAY_MODUSER", 0,
+        "'" + std::string(value) + "' leaves MODUSER.DAT unwritten: only 1 turns it on");
+  }
+}
+
+void CheckAccount(const SettingContext& context, std::string_view value, Findings& findings) {
+  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(value);
+  if (!channels) {
+    // The door's message names the setting itself.
+    std::string_view message = channels.Error();
+    if (message.starts_with("TALLYPAY_ACCOUNT: ")) message.remove_prefix(18);
+    findings.Error("TALLYPAY_ACCOUNT", 0, std::string(message));
+    return;
+  }
+  for (const AccountChannel& channel : *channels) {
+    if (channel.kind == AccountChannel::Kind::command &&
+        !context.files.Exists(ConfiguredPath(context.workDir, channel.program))) {
+      findings.Error("TALLYPAY_ACCOUNT", 0,
+                     "no program " + channel.program +
+                         ": every purchase's upgrade would fail after its order");
+    }
+  }
+}
+
+void CheckOrderKey(const SettingContext& context, std::string_view value, Findings& findings) {
+  const Result<OrderKeyBytes> key =
+      ReadOrderKey(context.files, ConfiguredPath(context.workDir, value));
+  if (!key) {
+    findings.Error("TALLYPAY_ORDER_KEY", 0,
+                   std::string(value) + " " + key.Error() + ": the door ends at start-up");
+  }
+}
+
+void CheckCharset(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseCharsetSetting(value)) {
+    findings.Error(
+        "TALLYPAY_CHARSET", 0,
+        "'" + std::string(value) + "' is none of cp437, utf8 and auto: the door ends at start-up");
+  }
+}
+
+}  // namespace
+
+const std::vector<SettingCheck>& SettingChecks() {
+  static const std::vector<SettingCheck> checks = {
+      {"TALLYPAY_LINK", CheckLink},          {"TALLYPAY_CONSOLE", CheckConsole},
+      {"TALLYPAY_MODUSER", CheckModUser},    {"TALLYPAY_ACCOUNT", CheckAccount},
+      {"TALLYPAY_ORDER_KEY", CheckOrderKey}, {"TALLYPAY_CHARSET", CheckCharset},
+  };
+  return checks;
+}
+
+void CheckSettings(const SettingContext& context,
+                   const std::map<std::string, std::string>& environment, Findings& findings) {
+  const std::vector<SettingCheck>& checks = SettingChecks();
+  for (const auto& setting : environment) {
+    const std::string& name = setting.first;
+    const std::string& value = setting.second;
+    if (!name.starts_with(kFamily)) continue;
+    const auto known = std::find_if(checks.begin(), checks.end(),
+                                    [&](const SettingCheck& c) { return c.name == name; });
+    if (known == checks.end()) {
+      findings.Warning(name, 0, "not a setting the door reads (misspelt?)");
+    } else if (!value.empty()) {
+      known->check(context, value, findings);
+    }
+  }
+}
+
+}  // namespace tallypay

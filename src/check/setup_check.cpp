@@ -1,0 +1,266 @@
+// The set-up check in the order the door starts: its configuration and the host's drop file,
+// SFDOORS.DAT, TALLYPAY.DAT and the order file, the logs, the screens of every emulation, and the
+// settings.
+#include "check/setup_check.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "check/charge_config_check.h"
+#include "check/screen_check.h"
+#include "check/settings_check.h"
+#include "doorkit/door_config.h"
+#include "doorkit/door_files.h"
+#include "doorkit/drop_files.h"
+#include "doorkit/host_text.h"
+#include "orders/account_channels.h"
+#include "orders/account_update.h"
+#include "platform/files.h"
+#include "session/session.h"
+#include "text/text.h"
+
+namespace tallypay {
+namespace {
+
+constexpr std::array<std::string_view, 3> kEmulations = {"ANS", "ASC", "RIP"};
+constexpr std::size_t kReadPiece = 64 * 1024;
+
+class SetupCheck {
+ public:
+  explicit SetupCheck(const SetupCheckInput& input) : input_(input), files_(input.files) {}
+
+  Findings Run() {
+    const std::optional<DoorConfig> config = DoorConfiguration();
+    std::optional<BbsType> type;
+    std::string dropPath;
+    if (config) {
+      dropPath = WithSeparator(config->dropPath);
+      type = BbsTypeFromCode(config->bbsTypeCode);
+      if (type) DropFile(*type, dropPath);
+    }
+    const std::optional<ChargeFileContent> charge = ChargeConfiguration();
+    if (charge) OrderFile(charge->chargeConfig);
+    Logs();
+    if (config) AccountFiles(type, dropPath);
+    Screens(charge ? charge->itemTable.count : 0);
+    CheckSettings(SettingContext{files_, input_.workDir}, input_.environment, findings_);
+    return std::move(findings_);
+  }
+
+  [[nodiscard]] std::string Setting(const std::string& name) const {
+    const auto found = input_.environment.find(name);
+    return found == input_.environment.end() ? std::string() : found->second;
+  }
+
+  [[nodiscard]] std::filesystem::path Configured(std::string_view path) const {
+    return ConfiguredPath(input_.workDir, path);
+  }
+
+  std::optional<DoorConfig> DoorConfiguration() {
+    const std::string& name = input_.configParameter;
+    const FileResult<std::string> bytes = files_.ReadWhole(Configured(name), kTextFileLimit);
+    if (!bytes) {
+      findings_.Error(name, 0, bytes.Error().detail + ": the door ends at start-up");
+      return std::nullopt;
+    }
+    const Result<DoorConfig> parsed = ParseDoorConfig(*bytes, name);
+    if (!parsed) {
+      findings_.Error(name, 5, parsed.Error());
+      return std::nullopt;
+    }
+    const std::size_t lines = SplitHostLines(*bytes).size();
+    if (lines < 5) {
+      findings_.Warning(name, 0,
+                        std::to_string(lines) + " lines of 5: the ones missing read as empty");
+    }
+    if (parsed->dropPath.Empty()) {
+      findings_.Warning(name, 2, "no drop-file directory: the door looks in /");
+    }
+    if (!BbsTypeFromCode(parsed->bbsTypeCode)) {
+      findings_.Error(name, 1,
+                      "invalid BBS type '" + UpperCase(parsed->bbsTypeCode) +
+                          "': the door ends at start-up (GAP, PCB, SF, RBBS, WC, TRIBBS or WWIV)");
+    }
+    return *parsed;
+  }
+
+  void DropFile(BbsType type, const std::string& dropPath) {
+    const DropDirectory where{input_.workDir, dropPath};
+    const std::string_view name = DropFileName(type);
+    const std::string shown = dropPath + std::string(name);
+    const std::filesystem::path path = files_.Locate(DropFileDirectory(where), name);
+    if (!files_.Exists(path)) {
+      findings_.Warning(shown, 0,
+                        "not there now: the host must write it for every call, or the door ends");
+      return;
+    }
+    const Result<CallerInfo> read = ReadDropFile(files_, type, where, CallerInfo{});
+    if (read) return;
+    // Where a number field failed, its line.
+    std::size_t line = 0;
+    if (type != BbsType::pcb) {
+      if (const FileResult<std::string> bytes = files_.ReadWhole(path, kTextFileLimit)) {
+        const Result<CallerInfo, std::size_t> parsed = ParseTextDropFile(type, *bytes, {});
+        if (!parsed) line = parsed.Error();
+      }
+    }
+    findings_.Error(shown, line, read.Error() + " (the door ends at start-up)");
+  }
+
+  // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
+  // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
+  std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
+    PlatformOptions options;
+    options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
+    std::vector<AccountChannel> named;
+    if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {
+      options.accountChannels = value;
+      if (Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(value)) {
+        named = std::move(*parsed);
+      }
+    }
+    return DefaultedChannels(options, named, sfDoorsThere);
+  }
+
+  // SFDOORS.DAT where the door reads it (an SF host's drop file, or the sfdoors channel), and the
+  // files the account channels write back.
+  void AccountFiles(std::optional<BbsType> type, const std::string& dropPath) {
+    const std::string shown = dropPath + "SFDOORS.DAT";
+    const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
+    const bool sfDoorsThere = files_.Exists(sfDoors);
+    const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
+    if (sfDoorsThere) {
+      if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
+        findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
+      }
+    } else if (type != BbsType::sf && UsesChannel(channels, AccountChannel::Kind::sfdoors)) {
+      // For an SF host it is the drop file, reported with it.
+      findings_.Warning(shown, 0,
+                        "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
+                        "without it");
+    } else if (channels.empty()) {
+      findings_.Warning("TALLYPAY_ACCOUNT", 0,
+                        "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
+                        "host");
+    }
+    for (const AccountFile& file :
+         tallypay::AccountFiles(files_, Configured(dropPath), dropPath, channels)) {
+      // A file the host writes at each call may be missing now; its directory still counts.
+      Writable(file.shownName, file.path, true, "the door ends at start-up");
+    }
+  }
+
+  std::optional<ChargeFileContent> ChargeConfiguration() {
+    const std::string name(kChargeConfigName);
+    const std::filesystem::path path = files_.Locate(input_.workDir, name);
+    const FileResult<std::string> bytes = files_.ReadWhole(path, kChargeConfigLimit);
+    if (!bytes) {
+      findings_.Error(name, 0,
+                      bytes.Error().kind == FileFaultKind::notOpened
+                          ? "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! "
+                            "and ends"
+                          : bytes.Error().detail + ": the door ends at start-up");
+      return std::nullopt;
+    }
+    return CheckChargeConfig(*bytes, findings_);
+  }
+
+  void Writable(const std::string& shown, const std::filesystem::path& path, bool replaced,
+                std::string_view consequence) {
+    const Result<void, FileFault> writable =
+        replaced ? files_.CanReplace(path) : files_.CanAppend(path);
+    if (!writable) {
+      findings_.Error(
+          shown, 0,
+          "cannot be written: " + writable.Error().detail + ": " + std::string(consequence));
+    }
+  }
+
+  void OrderFile(const ChargeConfig& config) {
+    const std::string_view name = config.orderFileName.View();
+    if (TrimBlanks(name).empty()) return;  // reported with TALLYPAY.DAT
+    Writable(std::string(name), Configured(name), false, "the door ends at start-up");
+  }
+
+  void Logs() {
+    Writable("CHARGE.LOG", files_.Locate(input_.workDir, "CHARGE.LOG"), false,
+             "a purchase would end with an error after the order and the upgrade");
+    Writable("ERROR.LOG", files_.Locate(input_.workDir, "ERROR.LOG"), false,
+             "the door's failures would reach only its console and stderr");
+  }
+
+  void Screens(int itemCount) {
+    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS"};
+    const std::string_view letters = kMenuAlphabet.substr(0, static_cast<std::size_t>(itemCount));
+    for (const char letter : letters) bases.push_back(std::string("EXTEND_") + letter);
+    for (const char letter : letters) bases.push_back(std::string("THANKS_") + letter);
+
+    for (const std::string_view emulation : kEmulations) {
+      std::vector<std::string> missing;
+      Findings found;
+      for (const std::string& base : bases) {
+        const std::string name = base + "." + std::string(emulation);
+        const bool barFollows = (base == "MAIN" || base == "EXTEND") && emulation != "RIP";
+        if (!Screen(name, barFollows, found)) missing.push_back(name);
+      }
+      if (missing.size() == bases.size()) {
+        findings_.Warning("*." + std::string(emulation), 0,
+                          "no screen files: callers in " + std::string(emulation) +
+                              " see only the door's own lines");
+        continue;
+      }
+      for (const std::string& name : missing) {
+        findings_.Warning(name, 0, "missing: the door shows nothing there");
+      }
+      for (const Finding& finding : found.All()) {
+        if (finding.severity == Severity::error) {
+          findings_.Error(finding.file, finding.line, finding.text);
+        } else {
+          findings_.Warning(finding.file, finding.line, finding.text);
+        }
+      }
+    }
+  }
+
+  // False when the screen is missing; the other findings go to found.
+  bool Screen(const std::string& name, bool barFollows, Findings& found) {
+    const std::filesystem::path path = files_.Locate(input_.workDir, name);
+    FileResult<std::unique_ptr<FileReader>> reader = files_.OpenReader(path);
+    if (!reader) {
+      if (reader.Error().kind == FileFaultKind::notOpened && !files_.Exists(path)) return false;
+      found.Warning(path.filename().string(), 0, reader.Error().detail + ": the door skips it");
+      return true;
+    }
+    ScreenCheck check(path.filename().string(), barFollows, found);
+    std::vector<char> piece(kReadPiece);
+    for (;;) {
+      const FileResult<std::size_t> got = (*reader)->Read(piece);
+      if (!got) {
+        found.Warning(path.filename().string(), 0, got.Error().detail);
+        return true;
+      }
+      if (*got == 0 || !check.Feed(std::string_view(piece.data(), *got))) break;
+    }
+    check.Finish();
+    return true;
+  }
+
+  const SetupCheckInput& input_;
+  Files& files_;
+  Findings findings_;
+};
+
+}  // namespace
+
+Findings RunSetupCheck(const SetupCheckInput& input) {
+  return SetupCheck(input).Run();
+}
+
+int ReportSetupCheck(const Findings& findings, std::ostream& out) {
+  for (const Finding& finding : findings.All()) out << FindingLine(finding) << "\n";
+  out << FindingsSummary(findings) << "\n";
+  return findings.Count(Severity::error) == 0 ? 0 : 1;
+}
+
+}  // namespace tallypay

@@ -1,0 +1,27 @@
+// tallypay --check CONFIG: everything the door would read at a call, read by the door's own
+// readers, and whether the files it writes could be written, all without changing anything.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "check/findings.h"
+#include "platform/files.h"
+
+namespace tallypay {
+
+struct SetupCheckInput {
+  Files& files;
+  std::filesystem::path workDir;  // the door's directory
+  std::string configParameter;    // the door configuration file, as the host passes it
+  std::map<std::string, std::string> environment;
+};
+
+[[nodiscard]] Findings RunSetupCheck(const SetupCheckInput& input);
+
+// Prints each finding and the summary; the exit code: 0 without errors, 1 with.
+[[nodiscard]] int ReportSetupCheck(const Findings& findings, std::ostream& out);
+
+}  // namespace tallypay

@@ -1,0 +1,88 @@
+// TALLYPAY_ACCOUNT's names and the choice of a run's channels.
+#include "orders/account_channels.h"
+
+#include <array>
+#include <string>
+
+namespace tallypay {
+
+namespace {
+
+constexpr std::string_view kCommandPrefix = "command:";
+
+constexpr std::array kChannels = {
+    AccountChannelInfo{"sfdoors", AccountChannel::Kind::sfdoors, "SFDOORS.DAT",
+                       "lines 11 and 16 of SFDOORS.DAT"},
+    AccountChannelInfo{"moduser", AccountChannel::Kind::moduser, "MODUSER.DAT",
+                       "MODUSER.DAT, read back by Synchronet"},
+    AccountChannelInfo{"doorsys", AccountChannel::Kind::doorsys, "DOOR.SYS",
+                       "lines 15 and 42 of DOOR.SYS, read back by Synchronet"},
+    AccountChannelInfo{"command:", AccountChannel::Kind::command, "",
+                       "a program of the sysop's, given the purchase in its environment"},
+};
+
+}  // namespace
+
+std::span<const AccountChannelInfo> AccountChannelTable() {
+  return kChannels;
+}
+
+const AccountChannelInfo& DescribeChannel(AccountChannel::Kind kind) {
+  for (const AccountChannelInfo& info : kChannels) {
+    if (info.kind == kind) return info;
+  }
+  return kChannels.front();
+}
+
+Result<std::vector<AccountChannel>> ParseAccountChannels(std::string_view setting) {
+  std::vector<AccountChannel> channels;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = setting.find(',', start);
+    const std::string name = TrimBlanks(setting.substr(start, comma - start));
+    bool known = name == "none";
+    if (name.starts_with(kCommandPrefix)) {
+      const std::string program = name.substr(kCommandPrefix.size());
+      if (program.empty()) {
+        return Failure{"TALLYPAY_ACCOUNT: command: needs the program to run (command:PATH)!"};
+      }
+      channels.push_back({AccountChannel::Kind::command, program});
+      known = true;
+    }
+    for (const AccountChannelInfo& info : kChannels) {
+      if (info.kind != AccountChannel::Kind::command && name == info.name) {
+        channels.push_back({info.kind, {}});
+        known = true;
+      }
+    }
+    if (!known) {
+      return Failure{"TALLYPAY_ACCOUNT: unknown account channel '" + name +
+                     "' (sfdoors, moduser, doorsys, command:PATH or none)!"};
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return channels;
+}
+
+bool UsesChannel(const std::vector<AccountChannel>& channels, AccountChannel::Kind kind) {
+  for (const AccountChannel& channel : channels) {
+    if (channel.kind == kind) return true;
+  }
+  return false;
+}
+
+std::vector<AccountChannel> DefaultedChannels(const PlatformOptions& options,
+                                              const std::vector<AccountChannel>& parsed,
+                                              bool sfDoorsRead) {
+  std::vector<AccountChannel> channels = parsed;
+  if (!options.accountChannels && sfDoorsRead) {
+    channels.push_back({AccountChannel::Kind::sfdoors, {}});
+  }
+  if (options.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
+    channels.push_back({AccountChannel::Kind::moduser, {}});
+  }
+  return channels;
+}
+
+}  // namespace tallypay

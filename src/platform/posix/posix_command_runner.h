@@ -1,0 +1,25 @@
+// Programs of the sysop's run with posix_spawn: no shell, no arguments, in a process group of
+// their own so that a time-out stops everything they started.
+#pragma once
+
+#include <signal.h>
+
+#include "platform/command_runner.h"
+
+namespace tallypay {
+
+class PosixCommandRunner final : public CommandRunner {
+ public:
+  // outputFd: where the program's output and errors go (the sysop's stderr), or -1 for nowhere,
+  // when that could be the caller's screen; originalMask: the signal mask the door started with.
+  PosixCommandRunner(int outputFd, const sigset_t& originalMask)
+      : outputFd_(outputFd), originalMask_(originalMask) {}
+  CommandOutcome Run(const std::filesystem::path& program, const CommandVariables& variables,
+                     std::chrono::milliseconds limit) override;
+
+ private:
+  int outputFd_;
+  sigset_t originalMask_;
+};
+
+}  // namespace tallypay

@@ -1,0 +1,107 @@
+// Programs of the sysop's on the real system: run without a shell or arguments, told what they
+// are given in their environment, and stopped with everything they started when they hang.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_command_runner.h"
+#include "support/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace tallypay {
+namespace {
+
+using testing::TempDir;
+
+std::filesystem::path Script(const TempDir& dir, std::string_view name, std::string_view body,
+                             mode_t mode = 0755) {
+  const auto path = dir.Write(name, "#!/bin/sh\n" + std::string(body));
+  ::chmod(path.c_str(), mode);
+  return path;
+}
+
+PosixCommandRunner Runner() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  return PosixCommandRunner(-1, mask);
+}
+
+TEST(CommandRunner, ExitCodesSignalsAndProgramsThatCannotStart) {
+  const TempDir dir;
+  const struct {
+    const char* name;
+    std::filesystem::path program;
+    CommandOutcome::Kind kind;
+    int code;
+    int error;
+  } cases[] = {
+      {"success", Script(dir, "ok", "exit 0\n"), CommandOutcome::Kind::exited, 0, 0},
+      {"failure", Script(dir, "fails", "exit 3\n"), CommandOutcome::Kind::exited, 3, 0},
+      {"killed", Script(dir, "killed", "kill -9 $$\n"), CommandOutcome::Kind::signalled, 9, 0},
+      {"missing", dir.Path() / "nothing-here", CommandOutcome::Kind::notStarted, 0, ENOENT},
+      {"not executable", Script(dir, "plain", "exit 0\n", 0644), CommandOutcome::Kind::notStarted,
+       0, EACCES},
+  };
+  PosixCommandRunner runner = Runner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandOutcome outcome = runner.Run(c.program, {}, std::chrono::seconds(30));
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
+TEST(CommandRunner, TheVariablesJoinTheEnvironmentAndWin) {
+  const TempDir dir;
+  ::setenv("TALLYPAY_LEVEL", "from the door's own environment", 1);
+  ::setenv("TALLYPAY_KEPT", "kept", 1);
+  const auto program = Script(dir, "show",
+                              "[ \"$#\" = 0 ] && [ \"$TALLYPAY_LEVEL\" = 100 ] && "
+                              "[ \"$TALLYPAY_KEPT\" = kept ] && [ \"$TALLYPAY_NAME\" = 'A B' ] && "
+                              "[ \"$(readlink /proc/self/fd/0)\" = /dev/null ]\n");
+  PosixCommandRunner runner = Runner();
+  const CommandOutcome outcome = runner.Run(
+      program, {{"TALLYPAY_LEVEL", "100"}, {"TALLYPAY_NAME", "A B"}}, std::chrono::seconds(30));
+  ::unsetenv("TALLYPAY_LEVEL");
+  ::unsetenv("TALLYPAY_KEPT");
+  EXPECT_EQ(outcome.kind, CommandOutcome::Kind::exited);
+  EXPECT_EQ(outcome.code, 0);
+}
+
+// Gone, or a zombie waiting for its new parent to reap it.
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+// A program that never ends is stopped at its limit, and so is what it started.
+TEST(CommandRunner, AHangingProgramIsStoppedWithItsChildren) {
+  const TempDir dir;
+  const auto pidFile = dir.Path() / "child.pid";
+  const auto program =
+      Script(dir, "hangs", "sleep 1000 &\necho $! > '" + pidFile.string() + "'\nwait\n");
+  PosixCommandRunner runner = Runner();
+  const CommandOutcome outcome = runner.Run(program, {}, std::chrono::seconds(3));
+  EXPECT_EQ(outcome.kind, CommandOutcome::Kind::timedOut);
+  ASSERT_TRUE(dir.Has("child.pid"));
+  const pid_t child = std::stoi(dir.Read("child.pid"));
+  const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousWait;
+  while (!Stopped(child) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(Stopped(child));
+}
+
+}  // namespace
+}  // namespace tallypay

@@ -1,0 +1,238 @@
+// How a purchase reaches the host under each drop file and account channel: SFDOORS.DAT only where
+// it belongs to this call, MODUSER.DAT, the DOOR.SYS read-back, a command of the sysop's; the
+// caller's user number from the drop file; a level never lowered.
+#include <gtest/gtest.h>
+
+#include "doorkit/host_text.h"
+#include "support/door_fixture.h"
+#include "support/host_files.h"
+
+namespace tallypay::testing {
+namespace {
+
+const std::string kAddressKeys = "12 Main St.\rYfayetteville\rYncY28311\rYusa\rY9105550147Y";
+// Item C (level 100, 60 minutes) by Visa, up to the review screen; then saved, the note declined.
+const std::string kToReview = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys;
+const std::string kVisaPurchase = kToReview + "s\rn";
+
+DoorRun Purchase(DoorFixture& fixture, std::string_view keys = kVisaPurchase) {
+  fixture.link.answerAnsi = true;
+  fixture.Caller(keys, 10);
+  return fixture.Run();
+}
+
+// A door under DOOR.SYS (type GAP) as Synchronet writes it, with no SFDOORS.DAT.
+void UnderDoorSys(DoorFixture& fixture, const DoorSysFields& fields = {}) {
+  fixture.WriteDoorConfig("GAP");
+  fixture.dir.Write("DOOR.SYS", SynchronetDoorSys(fields));
+  fixture.WriteChargeConfig();
+}
+
+TEST(AccountChannels, WithoutSfDoorsTheDoorRunsAndTakesTheUserNumberFromTheDropFile) {
+  const struct {
+    const char* name;
+    const char* type;
+    const char* file;
+    std::string bytes;
+    const char* userNumber;
+  } cases[] = {
+      {"DOOR.SYS line 26", "GAP", "DOOR.SYS", SynchronetDoorSys(), "4077"},
+      {"DOOR32.SYS line 5", "DOOR32", "door32.sys", Door32Sys({.commType = 0}), "5"},
+      {"DORINFO1.DEF has none", "RBBS", "DORINFO1.DEF",
+       "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n9600 BAUD,N,8,1\r\n0\r\nJOHN\r\nQ "
+       "DOE\r\nRALEIGH\r\n1\r\n20\r\n45\r\n",
+       "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig(c.type);
+    fixture.dir.Write(c.file, c.bytes);
+    fixture.WriteChargeConfig();
+    const DoorRun review = Purchase(fixture, kToReview);
+    EXPECT_EQ(review.screenAtEnd.RowText(7),
+              std::string("[ ]  USER NUMBER             :") + c.userNumber)
+        << ScreenText(review.screenAtEnd);
+
+    DoorFixture bought;
+    bought.WriteDoorConfig(c.type);
+    bought.dir.Write(c.file, c.bytes);
+    bought.WriteChargeConfig();
+    const DoorRun run = Purchase(bought);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(bought.dir.Has("ORDERS.TXT"));
+    EXPECT_FALSE(bought.dir.Has("SFDOORS.DAT"));
+    EXPECT_FALSE(bought.dir.Has("ERROR.LOG")) << bought.dir.Read("ERROR.LOG");
+    EXPECT_EQ(bought.dir.Read(c.file), c.bytes);
+  }
+}
+
+TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
+  DoorFixture fixture;
+  UnderDoorSys(fixture);
+  fixture.options.accountChannels = "command:bin/upgrade";
+  bool orderOnDisk = false;
+  fixture.commands.during = [&] { orderOnDisk = fixture.dir.Has("ORDERS.TXT"); };
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(fixture.commands.calls.size(), 1u);
+  const FakeCommandRunner::Call& call = fixture.commands.calls[0];
+  EXPECT_TRUE(orderOnDisk);
+  EXPECT_EQ(call.program, fixture.dir.Path() / "bin/upgrade");
+  EXPECT_EQ(call.limit, std::chrono::seconds(30));
+  const CommandVariables expected = {
+      {"TALLYPAY_USER_NUMBER", "4077"},
+      {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
+      {"TALLYPAY_NODE", "1"},
+      {"TALLYPAY_ITEM", "C"},
+      {"TALLYPAY_DESCRIPTION", "Gold Membership, One Year"},
+      {"TALLYPAY_PRICE", "25.00"},
+      {"TALLYPAY_LEVEL", "100"},
+      {"TALLYPAY_MINUTES", "60"},
+  };
+  EXPECT_EQ(call.variables, expected);
+  EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
+  EXPECT_FALSE(fixture.dir.Has("SFDOORS.DAT"));
+}
+
+TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStand) {
+  const struct {
+    const char* name;
+    CommandOutcome outcome;
+    const char* logged;
+  } cases[] = {
+      {"exit code", {CommandOutcome::Kind::exited, 3, 0}, "ended with exit code 3"},
+      {"killed", {CommandOutcome::Kind::signalled, 9, 0}, "was ended by signal 9"},
+      {"hanging", {CommandOutcome::Kind::timedOut, 0, 0}, "did not finish within 30 seconds"},
+      {"missing", {CommandOutcome::Kind::notStarted, 0, ENOENT}, "could not be started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles();
+    fixture.options.accountChannels = "command:/srv/bbs/upgrade,sfdoors,moduser";
+    fixture.commands.outcome = c.outcome;
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+    EXPECT_TRUE(fixture.dir.Has("CHARGE.LOG"));
+    EXPECT_EQ(SplitHostLines(fixture.dir.Read("SFDOORS.DAT"))[10], "100");
+    EXPECT_EQ(SplitHostLines(fixture.dir.Read("MODUSER.DAT"))[1], "100");
+    const std::vector<std::string> log = SplitHostLines(fixture.dir.Read("ERROR.LOG"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("/srv/bbs/upgrade " + std::string(c.logged)), std::string::npos)
+        << log[0];
+  }
+}
+
+TEST(AccountChannels, AnUnknownChannelEndsTheDoorBeforeTheMenu) {
+  DoorFixture fixture;
+  fixture.StandardFiles();
+  fixture.options.accountChannels = "sfdoors,userdb";
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
+  EXPECT_NE(fixture.dir.Read("ERROR.LOG").find("unknown account channel 'userdb'"),
+            std::string::npos);
+}
+
+TEST(AccountChannels, APurchaseNeverLowersTheLevel) {
+  DoorFixture fixture;
+  fixture.StandardFiles({.securityLevel = 150});
+  fixture.options.accountChannels = "sfdoors,moduser,command:upgrade";
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> sfDoors = SplitHostLines(fixture.dir.Read("SFDOORS.DAT"));
+  EXPECT_EQ(sfDoors[10], "150");
+  EXPECT_EQ(sfDoors[15], "60  ");
+  EXPECT_EQ(fixture.dir.Read("MODUSER.DAT"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+  ASSERT_EQ(fixture.commands.calls.size(), 1u);
+  EXPECT_EQ(fixture.commands.calls[0].variables[6],
+            (std::pair<std::string, std::string>{"TALLYPAY_LEVEL", ""}));
+}
+
+// Synchronet reads DOOR.SYS back after a door of its DOOR.SYS type: line 15 the level, line 42
+// the minute bank.
+TEST(AccountChannels, DoorSysIsWrittenBackByteForByte) {
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+    DoorFixture fixture;
+    const DoorSysFields before{.minuteBank = "25", .lineEnd = lineEnd};
+    UnderDoorSys(fixture, before);
+    fixture.options.accountChannels = "doorsys";
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    DoorSysFields after = before;
+    after.securityLevel = 100;
+    after.minuteBank = "85";
+    EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), SynchronetDoorSys(after));
+    EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
+  }
+}
+
+TEST(AccountChannels, DoorSysWithoutItsMinuteBankGetsTheLevelAndALogLine) {
+  DoorFixture fixture;
+  UnderDoorSys(fixture, {.lines = 31});
+  fixture.options.accountChannels = "doorsys";
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), SynchronetDoorSys({.securityLevel = 100, .lines = 31}));
+  EXPECT_NE(fixture.dir.Read("ERROR.LOG").find("DOOR.SYS HAS NO LINE 42"), std::string::npos);
+}
+
+TEST(AccountChannels, DoorSysThatCannotTakeTheUpgradeEndsTheDoorAtStartUp) {
+  const struct {
+    const char* name;
+    const char* type;
+    std::string doorSys;
+    const char* logged;
+  } cases[] = {
+      {"another type code", "SF", SynchronetDoorSys(), "doorsys needs DOOR.SYS"},
+      {"too few lines", "GAP", SynchronetDoorSys({.lines = 12}), "TOO FEW LINES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles();
+    fixture.WriteDoorConfig(c.type);
+    fixture.dir.Write("DOOR.SYS", c.doorSys);
+    fixture.options.accountChannels = "doorsys";
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
+    EXPECT_NE(fixture.dir.Read("ERROR.LOG").find(c.logged), std::string::npos)
+        << fixture.dir.Read("ERROR.LOG");
+    EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), c.doorSys);
+  }
+}
+
+// A node directory may keep the SFDOORS.DAT of an earlier caller: under another drop file it is
+// used only when it names this call's caller.
+TEST(AccountChannels, AStaleSfDoorsIsNeitherUsedNorRewritten) {
+  DoorFixture fixture;
+  fixture.WriteDoorConfig("DOOR32");
+  fixture.dir.Write("DOOR32.SYS", Door32Sys({.commType = 0, .userName = "ann lee  "}));
+  fixture.WriteSfDoors({.userName = "JOHN Q DOE", .userNumber = "42"});
+  const std::string staleFile = fixture.dir.Read("SFDOORS.DAT");
+  fixture.WriteChargeConfig();
+  const DoorRun run = Purchase(fixture);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+  EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), staleFile);
+  const std::vector<std::string> log = SplitHostLines(fixture.dir.Read("ERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(fixture.dir.Path().string() + "/SFDOORS.DAT NOT USED"), std::string::npos)
+      << log[0];
+
+  // The same file of this caller (case and trailing blanks aside) is the one upgraded.
+  DoorFixture same;
+  same.WriteDoorConfig("DOOR32");
+  same.dir.Write("DOOR32.SYS", Door32Sys({.commType = 0, .userName = "john q doe "}));
+  same.WriteSfDoors({.userName = "JOHN Q DOE", .userNumber = "42"});
+  same.WriteChargeConfig();
+  const DoorRun review = Purchase(same, kToReview);
+  EXPECT_EQ(review.screenAtEnd.RowText(7), "[ ]  USER NUMBER             :42");
+}
+
+}  // namespace
+}  // namespace tallypay::testing

@@ -1,0 +1,130 @@
+// Orders sealed to the merchant's public key: the same purchase leaves one sealed record where it
+// would leave the plain line, and a key that cannot be used ends the door before the caller types.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "orders/order_file.h"
+#include "orders/sealed_record.h"
+#include "orders_tool/order_keys.h"
+#include "support/door_fixture.h"
+#include "support/fake_files.h"
+#include "support/purchase_scripts.h"
+
+namespace tallypay::testing {
+namespace {
+
+OrderKeyPair Keys() {
+  const std::optional<OrderKeyPair> keys = MakeOrderKeyPair();
+  EXPECT_TRUE(keys);
+  return keys.value_or(OrderKeyPair{});
+}
+
+TEST(SealedOrders, EachPurchaseLeavesOneRecordThatOpensToThePlainLine) {
+  const OrderKeyPair keys = Keys();
+  for (const PurchaseScript& purchase : PurchaseScripts()) {
+    SCOPED_TRACE(purchase.name);
+    DoorFixture plain;
+    QueuePurchase(plain, purchase);
+    ASSERT_EQ(plain.Run().exitCode, 0);
+
+    DoorFixture sealed;
+    QueuePurchase(sealed, purchase);
+    sealed.dir.Write("merchant.pub", KeyFileText(keys.publicKey, kPublicKeyPrefix));
+    sealed.options.orderKeyPath = "merchant.pub";
+    ASSERT_EQ(sealed.Run().exitCode, 0);
+    EXPECT_EQ(sealed.dir.Read("CHARGE.LOG"), plain.dir.Read("CHARGE.LOG"));
+    EXPECT_EQ(sealed.dir.Read("SFDOORS.DAT"), plain.dir.Read("SFDOORS.DAT"));
+
+    const std::string file = sealed.dir.Read("ORDERS.TXT");
+    for (const std::string& secret : purchase.secrets) {
+      EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+    }
+    ASSERT_EQ(file.find('\n'), file.size() - 1) << file;
+    const OrderRecord record = ReadOrderRecord(OrderFileLine{.number = 1, .bytes = file});
+    ASSERT_EQ(record.kind, RecordKind::sealed) << record.fault;
+    EXPECT_EQ(OpenSealedBox(record.box, keys), plain.dir.Read("ORDERS.TXT"));
+  }
+}
+
+TEST(SealedOrders, AppendToAFileOfPlainLines) {
+  const OrderKeyPair keys = Keys();
+  DoorFixture fixture;
+  QueuePurchase(fixture, PurchaseScripts()[0]);
+  const std::string earlier = "\"from before the key\"\r\n";
+  fixture.dir.Write("ORDERS.TXT", earlier);
+  fixture.dir.Write("merchant.pub", KeyFileText(keys.publicKey, kPublicKeyPrefix));
+  fixture.options.orderKeyPath = fixture.dir.Path().string() + "/merchant.pub";
+  ASSERT_EQ(fixture.Run().exitCode, 0);
+  const std::string file = fixture.dir.Read("ORDERS.TXT");
+  ASSERT_TRUE(file.starts_with(earlier));
+  EXPECT_TRUE(std::string_view(file).substr(earlier.size()).starts_with(kSealedRecordPrefix));
+}
+
+TEST(SealedOrders, AKeyThatCannotSealIsLoggedBeforeTheCallerTypes) {
+  const OrderKeyPair keys = Keys();
+  const std::string publicText = KeyFileText(keys.publicKey, kPublicKeyPrefix);
+  const struct {
+    const char* name;
+    std::function<void(FakeFiles&, const std::filesystem::path&)> layOut;
+    const char* message;
+  } cases[] = {
+      {"missing", [](FakeFiles&, const std::filesystem::path&) {},
+       "ORDER KEY merchant.pub CANNOT BE READ: No such file or directory!"},
+      {"unreadable",
+       [&](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, publicText);
+         files.FailOn(FakeFiles::Operation::open, key, EACCES);
+       },
+       "ORDER KEY merchant.pub CANNOT BE READ: Permission denied!"},
+      {"a FIFO",
+       [](FakeFiles& files, const std::filesystem::path& key) {
+         files.MakeSpecial(key, FakeFiles::Kind::fifo);
+       },
+       "ORDER KEY merchant.pub IS NOT A REGULAR FILE!"},
+      {"not a key",
+       [](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, "just some text\r\n");
+       },
+       "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
+      {"a megabyte",
+       [](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, std::string(1 << 20, 'k'));
+       },
+       "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
+      {"a damaged key",
+       [&](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, publicText.substr(0, 40) + "\n");
+       },
+       "ORDER KEY merchant.pub IS NOT A PUBLIC ORDER KEY!"},
+      {"the secret key",
+       [&](FakeFiles& files, const std::filesystem::path& key) {
+         files.Write(key, KeyFileText(keys.secretKey, kSecretKeyPrefix));
+       },
+       "ORDER KEY merchant.pub IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScripts()[0]);
+    fixture.WriteChargeConfig(SampleItems(), "SHOW THE INTRO");
+    c.layOut(fixture.files, fixture.dir.Path() / "merchant.pub");
+    fixture.options.orderKeyPath = "merchant.pub";
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    // One line, after the time of day.
+    const std::string log = fixture.dir.Read("ERROR.LOG");
+    EXPECT_EQ(log.substr(std::min(log.size(), std::size_t{8})),
+              std::string(": ") + c.message + "\r\n");
+    EXPECT_EQ(run.callerBytes.find("PRESS"), std::string::npos) << "the intro was shown";
+    EXPECT_FALSE(fixture.dir.Has("ORDERS.TXT"));
+    EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));
+  }
+}
+
+}  // namespace
+}  // namespace tallypay::testing

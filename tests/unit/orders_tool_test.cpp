@@ -1,0 +1,340 @@
+#include "orders_tool/orders_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orders/sealed_record.h"
+#include "orders_tool/order_keys.h"
+#include "orders_tool/order_rows.h"
+#include "support/fake_files.h"
+
+namespace tallypay {
+namespace {
+
+using testing::FakeFiles;
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun Tool(FakeFiles& files, const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  ToolRun run;
+  run.code = RunOrdersTool(files, out, err, arguments);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::string OrderLine(const std::vector<std::string>& fields) {
+  std::string line = "\"";
+  for (std::size_t i = 0; i < 25; ++i) {
+    if (i > 0) line += "\",\"";
+    if (i < fields.size()) line += fields[i];
+  }
+  return line + "\"\r\n";
+}
+
+// A card order and a company check, as the door writes them.
+const std::string kCardLine = OrderLine({"KESTREL-0042",
+                                         "P",
+                                         "2500",
+                                         "4111111111111111",
+                                         "9105550147",
+                                         "12/29",
+                                         "ANN LEE",
+                                         "12 Main St.",
+                                         "FAYETTEVILLE",
+                                         "NC",
+                                         "28311",
+                                         "USA",
+                                         "12-22-2026",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "Gold \"plus\", a year"});
+const std::string kCheckLine = OrderLine({"KESTREL-0042",
+                                          "C",
+                                          "1000",
+                                          "",
+                                          "9105550147",
+                                          "",
+                                          "",
+                                          "12 Main St.",
+                                          "FAYETTEVILLE",
+                                          "NC",
+                                          "28311",
+                                          "USA",
+                                          "12-22-2026",
+                                          "ACME TOOLS",
+                                          "ANN",
+                                          "LEE",
+                                          "",
+                                          "",
+                                          "444444400",
+                                          "1002",
+                                          "55667788",
+                                          "",
+                                          "123456789",
+                                          "B",
+                                          "Silver"});
+const std::vector<std::string> kSecrets = {"4111111111111111", "444444400", "55667788",
+                                           "123456789"};
+
+class OrdersToolTest : public ::testing::Test {
+ protected:
+  OrdersToolTest() {
+    // Relative names are in the current directory.
+    files.MakeDirectory("");
+    files.readPiece = 7;  // lines straddle the pieces read
+    const std::optional<OrderKeyPair> made = MakeOrderKeyPair();
+    EXPECT_TRUE(made && StartSealing());
+    keys = made.value_or(OrderKeyPair{});
+    files.Write("merchant.sec", KeyFileText(keys.secretKey, kSecretKeyPrefix));
+    files.Write("merchant.pub", KeyFileText(keys.publicKey, kPublicKeyPrefix));
+  }
+  std::string Sealed(const std::string& line) { return SealOrderLine(line, keys.publicKey); }
+
+  OrderKeyPair keys;
+  FakeFiles files;
+};
+
+TEST(Masking, ShowsAtMostTheEndsAndAlwaysHidesFour) {
+  const struct {
+    const char* number;
+    const char* card;
+    const char* lastFour;
+  } cases[] = {
+      {"4111111111111111", "411111******1111", "************1111"},
+      {"41111111111111", "411111****1111", "**********1111"},
+      {"4111111111111", "*********1111", "*********1111"},
+      {"12345678", "****5678", "****5678"},
+      {"1234567", "*******", "*******"},
+      {"NCAB-1234", "*****1234", "*****1234"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(MaskCardNumber(c.number), c.card);
+    EXPECT_EQ(MaskLastFour(c.number), c.lastFour);
+  }
+}
+
+TEST_F(OrdersToolTest, OpenGivesBackEveryOrderAsItsExactPlainLine) {
+  const std::optional<OrderKeyPair> other = MakeOrderKeyPair();
+  ASSERT_TRUE(other);
+  files.Write("ORDERS.TXT", kCardLine + Sealed(kCheckLine) + "\"damaged\r\n" +
+                                SealOrderLine(kCardLine, other->publicKey) + Sealed(kCardLine));
+  const ToolRun run = Tool(files, {"open", "--key", "merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(run.out, kCardLine + kCheckLine + kCardLine);
+  EXPECT_EQ(run.err,
+            "ORDERS.TXT:3: not 25 quoted fields\n"
+            "ORDERS.TXT:4: a sealed record that does not open with this key\n");
+  EXPECT_EQ(run.code, kToolBadRecords);
+}
+
+TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
+  files.Write("ORDERS.TXT", kCardLine + Sealed(kCheckLine));
+  const ToolRun withKey = Tool(files, {"list", "--key=merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(withKey.code, kToolSound) << withKey.err;
+  EXPECT_EQ(withKey.out,
+            "where\tdate\tseller\tmethod\tamount\tname\tnumbers\titem\n"
+            "ORDERS.TXT:1\t12-22-2026\tKESTREL-0042\tcard\t2500\tANN LEE\t"
+            "card 411111******1111\tGold \"plus\", a year\n"
+            "ORDERS.TXT:2\t12-22-2026\tKESTREL-0042\tcompany check\t1000\tACME TOOLS\t"
+            "routing *****4400 account ****7788 ssn *****6789\tSilver\n");
+
+  const ToolRun withoutKey = Tool(files, {"list", "ORDERS.TXT"});
+  EXPECT_EQ(withoutKey.code, kToolSound);
+  EXPECT_NE(withoutKey.out.find("ORDERS.TXT:2\tsealed: give --key to list it\n"),
+            std::string::npos);
+  for (const std::string& secret : kSecrets) {
+    EXPECT_EQ(withKey.out.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(OrdersToolTest, ListShowsControlCharactersAsGlyphs) {
+  // A configured seller id with an escape sequence cannot move the merchant's terminal.
+  files.Write("ORDERS.TXT", OrderLine({"BBS\x1b[2J", "P", "1", "", "", "", "\xe1"}));
+  const ToolRun run = Tool(files, {"list", "ORDERS.TXT"});
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.out.find("BBS\u2190[2J"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\u00df"), std::string::npos) << "code page 437 shown in UTF-8";
+}
+
+TEST_F(OrdersToolTest, ExportsEveryFieldWholeAsCsvOrJson) {
+  files.Write("a.txt", Sealed(kCardLine));
+  files.Write("b.txt", OrderLine({"S\xe1LLER", "S", "5", "", "", "", "", "tab\there"}));
+  const ToolRun csv = Tool(files, {"export", "--csv", "--key", "merchant.sec", "a.txt", "b.txt"});
+  EXPECT_EQ(csv.code, kToolSound) << csv.err;
+  EXPECT_EQ(csv.out,
+            "seller_id,method,price,card_number,day_phone,card_expiry,card_holder,street,city,"
+            "state,zip_code,country,date,company_name,first_name,last_name,second_first_name,"
+            "second_last_name,routing_number,check_number,account_number,drivers_licence,"
+            "social_security_number,holder_kind,description\r\n"
+            "\"KESTREL-0042\",\"P\",\"2500\",\"4111111111111111\",\"9105550147\",\"12/29\","
+            "\"ANN LEE\",\"12 Main St.\",\"FAYETTEVILLE\",\"NC\",\"28311\",\"USA\","
+            "\"12-22-2026\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"Gold \"\"plus\"\", a year\"\r\n"
+            "\"S\u00dfLLER\",\"S\",\"5\",\"\",\"\",\"\",\"\",\"tab\there\",\"\",\"\",\"\",\"\","
+            "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+
+  const ToolRun json = Tool(files, {"export", "--json", "b.txt", "b.txt"});
+  EXPECT_EQ(json.code, kToolSound) << json.err;
+  std::string object =
+      "{\"seller_id\":\"S\u00dfLLER\",\"method\":\"S\",\"price\":\"5\",\"card_number\":\"\","
+      "\"day_phone\":\"\",\"card_expiry\":\"\",\"card_holder\":\"\",\"street\":\"tab\\u0009here\"";
+  for (std::size_t i = 8; i < 25; ++i) {
+    object += ",\"" + std::string(kOrderFieldNames[i]) + "\":\"\"";
+  }
+  object += "}";
+  EXPECT_EQ(json.out, "[\n" + object + ",\n" + object + "\n]\n");
+  EXPECT_NE(Tool(files, {"export", "--json", "--key", "merchant.sec", "a.txt"})
+                .out.find(",\"description\":\"Gold \\\"plus\\\", a year\"}"),
+            std::string::npos);
+}
+
+TEST_F(OrdersToolTest, ExportOfAnEmptyFileIsAnEmptyArray) {
+  files.Write("empty.txt", "");
+  EXPECT_EQ(Tool(files, {"export", "--json", "empty.txt"}).out, "[\n]\n");
+}
+
+TEST_F(OrdersToolTest, ExportWithoutTheKeyReportsTheSealedRecords) {
+  files.Write("ORDERS.TXT", kCardLine + Sealed(kCheckLine));
+  const ToolRun run = Tool(files, {"export", "--csv", "ORDERS.TXT"});
+  EXPECT_EQ(run.code, kToolBadRecords);
+  EXPECT_EQ(run.err, "ORDERS.TXT:2: a sealed record: give --key to export it\n");
+  EXPECT_NE(run.out.find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(OrdersToolTest, VerifyNamesTheBadLinesAndSaysSoInItsExitCode) {
+  std::string damaged = Sealed(kCheckLine);
+  damaged[20] = '!';
+  files.Write("good.txt", kCardLine + Sealed(kCheckLine));
+  files.Write("bad.txt", kCardLine + damaged + kCardLine.substr(0, kCardLine.size() - 2) + "\n" +
+                             std::string(100000, 'x') + "\r\n" + kCardLine + "\"cut");
+  const ToolRun good = Tool(files, {"verify", "good.txt"});
+  EXPECT_EQ(good.code, kToolSound);
+  EXPECT_EQ(good.out, "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n");
+
+  const ToolRun bad = Tool(files, {"verify", "good.txt", "bad.txt"});
+  EXPECT_EQ(bad.code, kToolBadRecords);
+  EXPECT_EQ(bad.out,
+            "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n"
+            "bad.txt:2: a damaged sealed record (not base64)\n"
+            "bad.txt:3: ends in LF alone, not CR LF\n"
+            "bad.txt:4: longer than 65536 bytes\n"
+            "bad.txt:6: no line end: the file is cut short\n"
+            "bad.txt: 6 lines: 2 plain, 0 sealed, 4 bad\n");
+
+  // With the key, records are opened too: one sealed to another merchant's key is bad here.
+  const std::optional<OrderKeyPair> other = MakeOrderKeyPair();
+  ASSERT_TRUE(other);
+  files.Write("other.txt", SealOrderLine(kCardLine, other->publicKey));
+  EXPECT_EQ(Tool(files, {"verify", "other.txt"}).code, kToolSound);
+  const ToolRun keyed = Tool(files, {"verify", "--key", "merchant.sec", "other.txt", "good.txt"});
+  EXPECT_EQ(keyed.code, kToolBadRecords);
+  EXPECT_EQ(keyed.out,
+            "other.txt:1: a sealed record that does not open with this key\n"
+            "other.txt: 1 line: 0 plain, 0 sealed, 1 bad\n"
+            "good.txt: 2 lines: 1 plain, 1 sealed, 0 bad\n");
+}
+
+TEST_F(OrdersToolTest, KeygenMakesAPairThatSealsAndOpens) {
+  const ToolRun run = Tool(files, {"keygen", "new.pub", "new.sec"});
+  ASSERT_EQ(run.code, kToolSound) << run.err;
+  EXPECT_EQ(files.Mode("new.sec"), 0600u);
+  EXPECT_EQ(files.Mode("new.pub"), 0644u);
+  const auto publicKey = ParseKeyFile(files.Read("new.pub"), kPublicKeyPrefix);
+  ASSERT_TRUE(std::holds_alternative<OrderKeyBytes>(publicKey));
+  files.Write("ORDERS.TXT", SealOrderLine(kCardLine, std::get<OrderKeyBytes>(publicKey)));
+  EXPECT_EQ(Tool(files, {"open", "--key", "new.sec", "ORDERS.TXT"}).out, kCardLine);
+}
+
+TEST_F(OrdersToolTest, KeygenNeverReplacesAKeyAndLeavesNoHalfPair) {
+  const std::string before = files.Read("merchant.sec");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"keygen", "new.pub", "merchant.sec"},
+        std::vector<std::string>{"keygen", "merchant.pub", "new.sec"}}) {
+    const ToolRun run = Tool(files, arguments);
+    EXPECT_EQ(run.code, kToolTrouble);
+    EXPECT_NE(run.err.find("exists already"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(files.Read("merchant.sec"), before);
+  EXPECT_FALSE(files.Exists("new.pub") || files.Exists("new.sec"));
+
+  // A directory that takes no new file is found out before anything is made.
+  files.MakeDirectory("public");
+  files.SetMode("public", 0555);
+  const ToolRun refused = Tool(files, {"keygen", "public/new.pub", "new.sec"});
+  EXPECT_EQ(refused.code, kToolTrouble);
+  EXPECT_EQ(refused.err,
+            "tallypay-orders: public/new.pub: cannot be created: its directory public takes no "
+            "new file: Permission denied\n");
+  EXPECT_FALSE(files.Exists("new.sec"));
+
+  // A failure after the secret key was made says what is left behind.
+  files.FailOn(FakeFiles::Operation::create, "new.pub", EIO);
+  const ToolRun failed = Tool(files, {"keygen", "new.pub", "new.sec"});
+  EXPECT_EQ(failed.code, kToolTrouble);
+  EXPECT_NE(failed.err.find("new.sec was made without it: remove it"), std::string::npos)
+      << failed.err;
+  EXPECT_FALSE(files.Exists("new.pub"));
+}
+
+TEST_F(OrdersToolTest, UsageAndKeyErrorsEndWithTwo) {
+  files.Write("ORDERS.TXT", kCardLine);
+  files.Write("huge.sec", std::string(10000, 'k'));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "usage: tallypay-orders COMMAND"},
+      {{"burn", "ORDERS.TXT"}, "unknown command burn"},
+      {{"open", "ORDERS.TXT"}, "open needs --key SECRET"},
+      {{"export", "ORDERS.TXT"}, "export needs --csv or --json"},
+      {{"export", "--csv", "--json", "ORDERS.TXT"}, "one of --csv and --json"},
+      {{"list", "--key", "merchant.sec", "--key", "merchant.sec", "ORDERS.TXT"}, "twice"},
+      {{"list", "--key"}, "--key needs the secret key file"},
+      {{"verify"}, "verify needs at least one FILE"},
+      {{"verify", "--csv", "ORDERS.TXT"}, "unknown option for verify: --csv"},
+      {{"keygen", "one.pub"}, "keygen needs PUBLIC and SECRET"},
+      {{"keygen", "same", "same"}, "two files"},
+      {{"list", "missing.txt"}, "cannot open missing.txt: No such file or directory"},
+      {{"open", "--key", "merchant.pub", "ORDERS.TXT"}, "this is the public key"},
+      {{"open", "--key", "missing.sec", "ORDERS.TXT"},
+       "cannot open missing.sec: No such file or directory"},
+      {{"open", "--key", "huge.sec", "ORDERS.TXT"}, "cannot read huge.sec: too large"},
+      {{"open", "--key", "ORDERS.TXT", "ORDERS.TXT"}, "ORDERS.TXT: not a secret order key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ToolRun run = Tool(files, c.arguments);
+    EXPECT_EQ(run.code, kToolTrouble);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("4111111111111111"), std::string::npos);
+  }
+  for (const char* command : {"keygen", "open", "list", "export", "verify"}) {
+    const ToolRun help = Tool(files, {command, "--help"});
+    EXPECT_EQ(help.code, kToolSound);
+    EXPECT_TRUE(help.out.starts_with(std::string("usage: tallypay-orders ") + command));
+  }
+}
+
+}  // namespace
+}  // namespace tallypay

@@ -1,0 +1,347 @@
+#include "check/setup_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orders/sealed_record.h"
+#include "session/session.h"
+#include "support/door_fixture.h"
+#include "support/fake_files.h"
+
+namespace tallypay {
+namespace {
+
+using testing::FakeFiles;
+
+constexpr const char* kEmulations[] = {"ANS", "ASC", "RIP"};
+
+// A door directory in which the check finds nothing: an SF host's drop file, TALLYPAY.DAT with
+// the sample items, and every screen in every emulation.
+struct DoorLayout {
+  DoorLayout() {
+    files.Write("/door/door.cfg", "SF\r\n/door\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+    files.Write("/door/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
+    files.Write("/door/TALLYPAY.DAT", testing::ChargeConfigText(testing::SampleItems()));
+    for (const char* emulation : kEmulations) {
+      for (const std::string base :
+           {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E",
+            "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"}) {
+        files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
+      }
+    }
+  }
+
+  std::vector<Finding> Check() {
+    files.journal.clear();
+    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", environment});
+    EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
+    return findings.All();
+  }
+
+  // TALLYPAY.DAT with these lines from line 16 on.
+  void ItemLines(const std::vector<std::string>& lines) {
+    std::string text = testing::ChargeConfigText({});
+    text = text.substr(0, text.rfind("!@!@!@!"));
+    for (const std::string& line : lines) text += line + "\r\n";
+    files.Write("/door/TALLYPAY.DAT", text);
+  }
+
+  FakeFiles files;
+  std::map<std::string, std::string> environment;
+};
+
+std::string Shown(const std::vector<Finding>& findings) {
+  std::string shown;
+  for (const Finding& finding : findings) shown += FindingLine(finding) + "\n";
+  return shown;
+}
+
+TEST(SetupCheck, FindsNothingInASoundDoorDirectory) {
+  DoorLayout layout;
+  EXPECT_EQ(Shown(layout.Check()), "");
+}
+
+struct Case {
+  const char* name;
+  std::function<void(DoorLayout&)> arrange;
+  const char* file;
+  std::size_t line;
+  Severity severity;
+  const char* text;  // a part of the finding's text
+};
+
+const std::string kItemA = testing::ItemLine({"  10.00", "30", "20", "Thirty Minutes More"});
+
+TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
+  const Severity error = Severity::error;
+  const Severity warning = Severity::warning;
+  const Case cases[] = {
+      // The door configuration and the host's drop file.
+      {"no door configuration", [](auto& t) { t.files.Remove("/door/door.cfg"); }, "door.cfg", 0,
+       error, "cannot open"},
+      {"an unknown BBS type",
+       [](auto& t) { t.files.Write("/door/door.cfg", "XYZ\r\n/door\r\nBBS\r\nSysop\r\n0\r\n"); },
+       "door.cfg", 1, error, "invalid BBS type 'XYZ'"},
+      {"a locked rate that is no number",
+       [](auto& t) { t.files.Write("/door/door.cfg", "SF\r\n/door\r\nBBS\r\nSysop\r\nfast\r\n"); },
+       "door.cfg", 5, error, "Error in configuration file 'door.cfg'!"},
+      {"a drop file whose number field is no number",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         std::vector<std::string> doorSys(38, "0");
+         doorSys[0] = "COM1:";
+         doorSys[14] = "high";
+         t.files.Write("/door/DOOR.SYS", testing::JoinCrLf(doorSys));
+       },
+       "/door/DOOR.SYS", 15, error, "Could not read from file"},
+      {"a drop file not there now",
+       [](auto& t) { t.files.Write("/door/door.cfg", "WWIV\r\n/door\r\nBBS\r\nSysop\r\n0\r\n"); },
+       "/door/CHAIN.TXT", 0, warning, "not there now"},
+      // TALLYPAY.DAT.
+      {"no TALLYPAY.DAT", [](auto& t) { t.files.Remove("/door/TALLYPAY.DAT"); }, "TALLYPAY.DAT", 0,
+       error, "YOU NEED TO MAKE THE TALLYPAY.DAT FILE"},
+      {"an intro option that is almost BYPASS",
+       [](auto& t) {
+         t.files.Write("/door/TALLYPAY.DAT",
+                       testing::ChargeConfigText(testing::SampleItems(), "bypass "));
+       },
+       "TALLYPAY.DAT", 6, warning, "not exactly BYPASS"},
+      {"no order file named",
+       [](auto& t) {
+         t.files.Write("/door/TALLYPAY.DAT",
+                       testing::ChargeConfigText(testing::SampleItems(), "BYPASS", ""));
+       },
+       "TALLYPAY.DAT", 12, error, "names no order file"},
+      {"an order file name over 40 characters",
+       [](auto& t) {
+         t.files.Write(
+             "/door/TALLYPAY.DAT",
+             testing::ChargeConfigText(testing::SampleItems(), "BYPASS", std::string(45, 'O')));
+       },
+       "TALLYPAY.DAT", 12, warning, "longer than 40 characters"},
+      {"a seller id that holds the field separator",
+       [](auto& t) {
+         t.files.Write(
+             "/door/TALLYPAY.DAT",
+             testing::ChargeConfigText(testing::SampleItems(), "BYPASS", "ORDERS.TXT", "A\",\"B"));
+       },
+       "TALLYPAY.DAT", 14, warning, "cannot be split back"},
+      {"an item line cut after the minutes column",
+       [](auto& t) {
+         t.ItemLines({kItemA, "  15.00    45", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 17, error, "clear the buyer's level"},
+      {"an item line cut before the minutes column",
+       [](auto& t) {
+         t.ItemLines({kItemA, "  15.00", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 17, error, "cut before the minutes column"},
+      {"minutes of 0 without their blanks",
+       [](auto& t) {
+         t.ItemLines({"  15.00     0       20     One Blank Too Many", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not exactly 0 and three blanks"},
+      {"a level of 0 without its blanks",
+       [](auto& t) {
+         t.ItemLines({"  15.00    30        0     One Blank Too Many", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not exactly 0 and two blanks"},
+      {"a level above 255",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"  15.00", "30", "300", "Too High"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not a level from 1 to 255"},
+      {"minutes that are no number",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"  15.00", "1h", "20", "Hour"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not a whole number"},
+      {"a price that is no number",
+       [](auto& t) {
+         t.ItemLines({kItemA, testing::ItemLine({"  ten", "30", "20", "Cheap"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 17, error, "would carry 'ten'"},
+      {"a blank line among the items",
+       [](auto& t) {
+         t.ItemLines({kItemA, "", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 17, error, "an empty line"},
+      {"a description over 35 characters",
+       [](auto& t) {
+         t.ItemLines({kItemA.substr(0, 27) + std::string(40, 'D'), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "longer than 35 characters"},
+      {"a tab in an item line",
+       [](auto& t) {
+         t.ItemLines({"  10.00    30       20     A\tTabbed Name", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "holds a tab"},
+      {"more than 25 items",
+       [](auto& t) {
+         std::vector<std::string> lines(27, kItemA);
+         lines.push_back("!@!@!@!");
+         t.ItemLines(lines);
+         for (const char* emulation : kEmulations) {
+           for (const char letter : kMenuAlphabet.substr(5)) {
+             for (const char* base : {"EXTEND_", "THANKS_"}) {
+               t.files.Write(std::string("/door/") + base + letter + "." + emulation, "x\r\n");
+             }
+           }
+         }
+       },
+       "TALLYPAY.DAT", 41, warning, "only the first 25 are offered"},
+      {"no end marker",
+       [](auto& t) {
+         t.ItemLines({kItemA, kItemA});
+       },
+       "TALLYPAY.DAT", 17, error, "no end marker"},
+      // Files the door writes.
+      {"a read-only order file",
+       [](auto& t) {
+         t.files.Write("/door/ORDERS.TXT", "");
+         t.files.SetMode("/door/ORDERS.TXT", 0444);
+       },
+       "ORDERS.TXT", 0, error, "cannot be written: Permission denied"},
+      {"a directory as CHARGE.LOG", [](auto& t) { t.files.MakeDirectory("/door/CHARGE.LOG"); },
+       "CHARGE.LOG", 0, error, "cannot be written"},
+      {"a read-only ERROR.LOG",
+       [](auto& t) {
+         t.files.Write("/door/ERROR.LOG", "");
+         t.files.SetMode("/door/ERROR.LOG", 0444);
+       },
+       "ERROR.LOG", 0, error, "cannot be written"},
+      {"a drop-file directory that takes no new file",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "SF\r\n/drop\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/drop/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
+         t.files.SetMode("/drop/SFDOORS.DAT", 0444);
+         t.files.SetMode("/drop", 0555);
+       },
+       "/drop/SFDOORS.DAT", 0, error, "takes no new file: Permission denied; and the file"},
+      // Screens.
+      {"a MAIN screen reaching the command bar's row",
+       [](auto& t) {
+         t.files.Write("/door/MAIN.ANS", testing::JoinCrLf(std::vector<std::string>(23, "row")));
+       },
+       "MAIN.ANS", 23, warning, "reaches row 23"},
+      {"an EXTEND screen whose cursor moves to the bar's row",
+       [](auto& t) { t.files.Write("/door/EXTEND.ASC", "\x1b[23;1HBelow\r\n"); }, "EXTEND.ASC", 1,
+       warning, "reaches row 23"},
+      {"a screen line over 255 characters",
+       [](auto& t) { t.files.Write("/door/TRANS.ANS", "a\r\n" + std::string(300, 'x') + "\r\n"); },
+       "TRANS.ANS", 2, warning, "longer than 255 characters"},
+      {"a missing screen", [](auto& t) { t.files.Remove("/door/THANKS_B.ASC"); }, "THANKS_B.ASC", 0,
+       warning, "missing"},
+      {"no RIP screens at all",
+       [](auto& t) {
+         for (const std::string& name : t.files.Names("/door")) {
+           if (name.ends_with(".RIP")) t.files.Remove("/door/" + name);
+         }
+       },
+       "*.RIP", 0, warning, "no screen files"},
+      {"a FIFO as a screen",
+       [](auto& t) { t.files.MakeSpecial("/door/TRANS.ASC", FakeFiles::Kind::fifo); }, "TRANS.ASC",
+       0, warning, "the door skips it"},
+      // Settings.
+      {"a link of no known form", [](auto& t) { t.environment["TALLYPAY_LINK"] = "fd:five"; },
+       "TALLYPAY_LINK", 0, error, "no terminal, stdio, fd:N, door32 or tcp:HOST:PORT"},
+      {"a tcp link without its port",
+       [](auto& t) { t.environment["TALLYPAY_LINK"] = "tcp:localhost,telnet"; }, "TALLYPAY_LINK", 0,
+       error, "tcp:HOST:PORT"},
+      {"a link device that is not there",
+       [](auto& t) { t.environment["TALLYPAY_LINK"] = "/dev/ttyUSB9"; }, "TALLYPAY_LINK", 0, error,
+       "no device /dev/ttyUSB9"},
+      {"a console that is not there",
+       [](auto& t) { t.environment["TALLYPAY_CONSOLE"] = "/dev/tty99"; }, "TALLYPAY_CONSOLE", 0,
+       error, "no terminal /dev/tty99"},
+      {"an account channel of no known name",
+       [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,modusr"; }, "TALLYPAY_ACCOUNT", 0,
+       error, "modusr"},
+      {"an account command that is not there",
+       [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade"; },
+       "TALLYPAY_ACCOUNT", 0, error, "no program /bbs/bin/upgrade"},
+      {"no account channel at all",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.files.Remove("/door/SFDOORS.DAT");
+       },
+       "TALLYPAY_ACCOUNT", 0, warning, "would upgrade nothing"},
+      {"MODUSER asked for with a word", [](auto& t) { t.environment["TALLYPAY_MODUSER"] = "yes"; },
+       "TALLYPAY_MODUSER", 0, warning, "only 1 turns it on"},
+      {"an order key that is not there",
+       [](auto& t) { t.environment["TALLYPAY_ORDER_KEY"] = "keys/merchant.pub"; },
+       "TALLYPAY_ORDER_KEY", 0, error, "keys/merchant.pub CANNOT BE READ"},
+      {"a character set the door does not know",
+       [](auto& t) { t.environment["TALLYPAY_CHARSET"] = "UTF-8"; }, "TALLYPAY_CHARSET", 0, error,
+       "'UTF-8' is none of cp437, utf8 and auto"},
+      {"a misspelt setting", [](auto& t) { t.environment["TALLYPAY_ORDERKEY"] = "x"; },
+       "TALLYPAY_ORDERKEY", 0, warning, "not a setting the door reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorLayout fixture;
+    c.arrange(fixture);
+    const std::vector<Finding> findings = fixture.Check();
+    ASSERT_EQ(findings.size(), 1u) << Shown(findings);
+    EXPECT_EQ(findings[0].file, c.file) << Shown(findings);
+    EXPECT_EQ(findings[0].line, c.line) << Shown(findings);
+    EXPECT_EQ(findings[0].severity, c.severity) << Shown(findings);
+    EXPECT_NE(findings[0].text.find(c.text), std::string::npos) << Shown(findings);
+  }
+}
+
+TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
+  DoorLayout layout;
+  // Settings in every form the door takes, a usable order key, a RIP MAIN screen of many lines
+  // (RIP scenes are drawn by the caller's terminal, not in rows), a marker line with text after
+  // column 7.
+  layout.files.Write("/door/keys/merchant.pub", KeyFileText(OrderKeyBytes{}, kPublicKeyPrefix));
+  layout.files.MakeSpecial("/dev/ttyS0", FakeFiles::Kind::device);
+  layout.environment = {{"TALLYPAY_LINK", "/dev/ttyS0"},
+                        {"TALLYPAY_CONSOLE", "none"},
+                        {"TALLYPAY_MODUSER", "1"},
+                        {"TALLYPAY_ORDER_KEY", "keys/merchant.pub"},
+                        {"TALLYPAY_CHARSET", "auto"}};
+  layout.files.Write("/door/MAIN.RIP", testing::JoinCrLf(std::vector<std::string>(40, "!|rip")));
+  std::string text = testing::ChargeConfigText(testing::SampleItems());
+  layout.files.Write("/door/TALLYPAY.DAT", text.substr(0, text.size() - 2) + " and the rest\r\n");
+  EXPECT_EQ(Shown(layout.Check()), "");
+  for (const char* link : {"stdio", "fd:5,telnet", "tcp:127.0.0.1:2323", "tcp:[::1]:23,telnet"}) {
+    layout.environment["TALLYPAY_LINK"] = link;
+    EXPECT_EQ(Shown(layout.Check()), "") << link;
+  }
+  for (const char* charset : {"cp437", "utf8", ""}) {
+    layout.environment["TALLYPAY_CHARSET"] = charset;
+    EXPECT_EQ(Shown(layout.Check()), "") << charset;
+  }
+}
+
+TEST(SetupCheckReport, PrintsOneLineAFindingThenTheSummaryAndSaysSoInItsExitCode) {
+  Findings findings;
+  findings.Warning("MAIN.ANS", 23, "reaches row 23");
+  std::ostringstream warningsOnly;
+  EXPECT_EQ(ReportSetupCheck(findings, warningsOnly), 0);
+  EXPECT_EQ(warningsOnly.str(), "MAIN.ANS:23: warning: reaches row 23\n0 errors, 1 warning\n");
+
+  findings.Error("ORDERS.TXT", 0, "cannot be written");
+  findings.Error("TALLYPAY.DAT", 17, "a \x1b line of \xe1");
+  findings.Error("OR\x1b[2JDERS.TXT", 0, "cannot be written");
+  std::ostringstream withErrors;
+  EXPECT_EQ(ReportSetupCheck(findings, withErrors), 1);
+  EXPECT_EQ(withErrors.str(),
+            "MAIN.ANS:23: warning: reaches row 23\n"
+            "ORDERS.TXT: error: cannot be written\n"
+            "TALLYPAY.DAT:17: error: a \\x1b line of \u00df\n"
+            "OR\\x1b[2JDERS.TXT: error: cannot be written\n"
+            "3 errors, 1 warning\n");
+}
+
+}  // namespace
+}  // namespace tallypay
