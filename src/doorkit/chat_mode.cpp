@@ -189,7 +189,9 @@ void ChatAndShell::LineChat() {
     if (k == kEnter) {
       door_.DoorWriteLn("");
       door_.DoorWriteLn("");
-    } else if (k == ' ' || k == kBackspace) {
+    } else if (k == kBackspace) {
+      door_.DoorWrite(Erasing(1));  // a bare BS leaves the character on the caller's screen
+    } else if (k == ' ') {
       door_.DoorWrite(Byte(k));
     } else {
       LineChatChar(k);
