@@ -216,8 +216,8 @@ std::string Door::ReadLine(int limit) {
 void Door::EchoBackspace() {
   // A line that ran past column 80 goes on in column 1 of the next row: the character to erase
   // is in the last column of the row above. A terminal of the VT family holds its cursor in the
-  // last column after writing there (the DOS console has moved on already), so both are put
-  // there by position, and the blank written there leaves them where the next character goes.
+  // last column after writing there (the DOS console has moved on already), so both cursors are
+  // put there by position, the blank written, and both put back there for the next character.
   if (callerInfo.ansiGraphics && screen_.Column() == 1 && screen_.Row() > 1) {
     const int row = screen_.Row() - 1;
     DoorGotoXY(kScreenColumns, row);
