@@ -167,7 +167,8 @@ const std::string& CallerBytes() {
   return bytes;
 }
 
-void BM_ShowFileSocket(benchmark::State& state) {
+// charset: TALLYPAY_CHARSET ("" for code page 437 as it stands, "utf8" translated).
+void ShowFileSocket(benchmark::State& state, const char* charset) {
   // The screen file on disk, read as the door reads it.
   TempDir dir;
   PosixFiles files;
@@ -178,8 +179,15 @@ void BM_ShowFileSocket(benchmark::State& state) {
   PosixWaiter waiter;
   HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
-  Platform platform{clock,  console, waiter,           fixture.shell,
-                    opener, files,   fixture.commands, fixture.dir.Path()};
+  Platform platform{clock,
+                    console,
+                    waiter,
+                    fixture.shell,
+                    opener,
+                    files,
+                    fixture.commands,
+                    fixture.dir.Path(),
+                    {.charset = charset}};
   Door door(platform, {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();
@@ -197,7 +205,17 @@ void BM_ShowFileSocket(benchmark::State& state) {
   state.counters["writes_per_line"] = static_cast<double>(link.writes - writesBefore) /
                                       (shows * static_cast<double>(ScreenLines()));
 }
+
+void BM_ShowFileSocket(benchmark::State& state) {
+  ShowFileSocket(state, "");
+}
 BENCHMARK(BM_ShowFileSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for a UTF-8 caller: every glyph translated on its way to the socket.
+void BM_ShowFileSocketUtf8(benchmark::State& state) {
+  ShowFileSocket(state, "utf8");
+}
+BENCHMARK(BM_ShowFileSocketUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The link's own ceiling: the caller bytes of one showing, written in chunks of the driver's
 // size straight to the socket, waiting for room as the driver does.
@@ -264,6 +282,17 @@ const bool registered = [] {
   throughput.scale = 1e-6;
   throughput.atLeast = 50;
   AddFigure(throughput);
+
+  Figure utf8 = throughput;
+  utf8.name = "DoorShowFile to a draining socket, UTF-8 caller, screen-file bytes/s";
+  utf8.benchmark = "BM_ShowFileSocketUtf8/real_time";
+  utf8.referenceName = "the same for a code page 437 caller";
+  utf8.reference = "BM_ShowFileSocket/real_time";
+  // Box drawing and blocks take three bytes each in UTF-8: the socket carries about 1.7 times
+  // the bytes.
+  utf8.atLeast = 30;
+  utf8.ratioAtLeast = 0.4;
+  AddFigure(utf8);
 
   Figure writes;
   writes.name = "write calls per screen line, counting fake link";

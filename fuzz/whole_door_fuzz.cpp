@@ -1,8 +1,8 @@
-// A whole door run with the input as the caller's keystrokes, on the fakes, the caller hanging up
-// after the last one. After every run: the exit code is 0 or 1; no byte of the caller's started
-// the sysop's shell; an order file, if written, holds exactly one line of exactly 25 quoted fields
-// ending in CR LF; SFDOORS.DAT, if rewritten, still holds every line it held but the two it
-// upgrades.
+// A whole door run with the input as the caller's keystrokes (in code page 437 or UTF-8), on the
+// fakes, the caller hanging up after the last one. After every run: the exit code is 0 or 1; no
+// byte of the caller's started the sysop's shell; an order file, if written, holds exactly one line
+// of exactly 25 quoted fields ending in CR LF; SFDOORS.DAT, if rewritten, still holds every line it
+// held but the two it upgrades.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -49,13 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A remote ANSI caller, so every byte of the input is the caller's.
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = 60});
   fixture.link.answerAnsi = true;
+  // The first byte's lowest bit also makes the caller a UTF-8 one, whose input is decoded.
+  if (size > 0 && (data[0] & 1) != 0) fixture.options.charset = "utf8";
   const std::string sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
   const std::string input(reinterpret_cast<const char*>(data), size);
   // One event per keystroke burst: a CR ends a burst, so screens change between them. The first
   // comes once the emulation probes are over, which would otherwise swallow every byte.
   double delay = 10;
   auto burst = [&](std::size_t from, std::size_t count) {
-    fixture.Caller(input.substr(from, count), delay);
+    fixture.CallerBurst(input.substr(from, count), delay);
     delay = 0;
   };
   std::size_t start = 0;

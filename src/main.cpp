@@ -55,7 +55,9 @@ constexpr const char* kUsage =
     "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
     "                    SFDOORS.DAT is there, else none\n"
     "  TALLYPAY_MODUSER  1: moduser as well\n"
-    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n";
+    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
+    "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
+    "                    the caller's terminal\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
   platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
   platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
   platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
+  platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

@@ -23,6 +23,7 @@ void Visit(Door& door, Session& session) {
     session.emulation = "RIP";
   } else if (door.DetectAnsi()) {
     session.emulation = "ANS";
+    door.DetectCharset();
   } else {
     session.emulation = "ASC";
   }
@@ -31,7 +32,8 @@ void Visit(Door& door, Session& session) {
   // Checked before the caller types anything, so that no one fills in a form the door could not
   // keep.
   for (const std::optional<std::string>& problem :
-       {LoadOrderKey(door, session), CheckOrderFile(door, session), CheckAccountFiles(door, session)}) {
+       {LoadOrderKey(door, session), CheckOrderFile(door, session),
+        CheckAccountFiles(door, session)}) {
     if (problem) EndOnStartupProblem(door, *problem);
   }
   ShowIntro(door, session);

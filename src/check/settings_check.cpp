@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "doorkit/caller_charset.h"
 #include "doorkit/door_files.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
@@ -85,13 +86,21 @@ void CheckOrderKey(const SettingContext& context, std::string_view value, Findin
   }
 }
 
+void CheckCharset(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseCharsetSetting(value)) {
+    findings.Error(
+        "TALLYPAY_CHARSET", 0,
+        "'" + std::string(value) + "' is none of cp437, utf8 and auto: the door ends at start-up");
+  }
+}
+
 }  // namespace
 
 const std::vector<SettingCheck>& SettingChecks() {
   static const std::vector<SettingCheck> checks = {
       {"TALLYPAY_LINK", CheckLink},          {"TALLYPAY_CONSOLE", CheckConsole},
       {"TALLYPAY_MODUSER", CheckModUser},    {"TALLYPAY_ACCOUNT", CheckAccount},
-      {"TALLYPAY_ORDER_KEY", CheckOrderKey},
+      {"TALLYPAY_ORDER_KEY", CheckOrderKey}, {"TALLYPAY_CHARSET", CheckCharset},
   };
   return checks;
 }

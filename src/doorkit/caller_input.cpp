@@ -107,12 +107,39 @@ std::uint8_t Door::DoorGetKey() {
     // Carrier is looked at when the wait starts, and in every round after (a caller who hangs
     // up mid-wait must not hold the node for minutes).
     if (callerInfo.Remote()) EndIfCallGone(CarrierLoss::withMessage);
-    while (!LocalKeyWaiting() && !(callerInfo.Remote() && serial_.SerialCharReady())) {
-      AwaitInput(WaitFor{}, KeyWaitChecks(wait));
+    while (!LocalKeyWaiting()) {
+      if (callerInfo.Remote()) {
+        if (const std::optional<std::uint8_t> key = TakeCallerKey()) return *key;
+      }
+      AwaitInput(WaitFor{}, std::min(KeyWaitChecks(wait), CallerKeyDue()));
     }
-    if (!LocalKeyWaiting()) return static_cast<std::uint8_t>(serial_.SerialReadByte());
     if (const std::uint8_t key = HandleLocalKey(); key != 0) return key;
   }
+}
+
+std::optional<std::uint8_t> Door::TakeCallerKey() {
+  // What is in the ring now arrived together: its bytes are one another's continuation.
+  const std::uint64_t now = platform_.clock.Milliseconds();
+  for (;;) {
+    if (const std::optional<std::uint8_t> key = callerKeys_.Take()) return key;
+    if (!serial_.SerialCharReady()) break;
+    callerKeys_.Receive(static_cast<std::uint8_t>(serial_.SerialReadByte()), now);
+  }
+  callerKeys_.Expire(now);
+  return callerKeys_.Take();
+}
+
+std::int64_t Door::CallerKeyDue() {
+  const std::optional<std::uint64_t> left = callerKeys_.PauseLeft(platform_.clock.Milliseconds());
+  return left ? static_cast<std::int64_t>(*left) : kNothingDue;
+}
+
+void Door::DropWaitingKeys() {
+  if (callerInfo.Remote()) {
+    serial_.DiscardReceived();
+    callerKeys_.Clear();
+  }
+  while (LocalKeyWaiting()) (void)HandleLocalKey();
 }
 
 std::uint8_t Door::HandleLocalKey() {
@@ -156,8 +183,8 @@ std::string Door::DoorReadLineMax(std::int16_t maximum) {
   return ReadLine(maximum <= 0 ? 80 : maximum);
 }
 
-// Keys up to CR, each echoed; BS takes back the last one. At the limit further keys are ignored
-// without echo; past 255 they are echoed but not kept.
+// Keys up to CR, each echoed; BS takes back the last one. At the limit, and past the 255 a text
+// holds, further keys are ignored without echo.
 std::string Door::ReadLine(int limit) {
   std::string line;
   int count = 0;
@@ -166,19 +193,39 @@ std::string Door::ReadLine(int limit) {
     if (key == kBackspace) {
       if (!line.empty()) {
         line.pop_back();
-        DoorWrite("\b");
+        EchoBackspace();
         --count;
       }
     } else if (key == kEnter) {
+      // A line that ends in the last column: the local cursor has moved on to the next row, a
+      // VT-family terminal's waits in that column; the line end must leave both on the same row.
+      if (callerInfo.ansiGraphics && !line.empty() && screen_.Column() == 1) {
+        DoorGotoXY(1, screen_.Row());
+      }
       break;
-    } else if (count < limit) {
-      if (line.size() < kMaxTextLength) line.push_back(static_cast<char>(key));
+    } else if (count < limit && line.size() < kMaxTextLength) {
+      line.push_back(static_cast<char>(key));
       DoorWrite(std::string(1, static_cast<char>(key)));
       ++count;
     }
   }
   DoorWriteLn("");
   return line;
+}
+
+void Door::EchoBackspace() {
+  // A line that ran past column 80 goes on in column 1 of the next row: the character to erase
+  // is in the last column of the row above. A terminal of the VT family holds its cursor in the
+  // last column after writing there (the DOS console has moved on already), so both cursors are
+  // put there by position, the blank written, and both put back there for the next character.
+  if (callerInfo.ansiGraphics && screen_.Column() == 1 && screen_.Row() > 1) {
+    const int row = screen_.Row() - 1;
+    DoorGotoXY(kScreenColumns, row);
+    DoorWrite(" ");
+    DoorGotoXY(kScreenColumns, row);
+    return;
+  }
+  DoorWrite(Erasing(1));
 }
 
 void Door::DoorShowFile(std::string_view name, bool pause) {

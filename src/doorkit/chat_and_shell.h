@@ -46,8 +46,9 @@ class ChatAndShell {
   void Rebuild(const ScreenCopy& copy, int column, int row, std::uint8_t attribute);
 
   void SplitScreenChat();
-  // One key of one side of the split-screen chat, read with DoorGetKey's checks.
-  [[nodiscard]] std::uint8_t ChatKey(bool local);
+  // The sysop's key of the split-screen chat, read with DoorGetKey's checks.
+  [[nodiscard]] std::uint8_t ChatKey();
+  void ChatChecks();
   void ChatType(ChatSide& side, std::uint8_t k);
   [[nodiscard]] std::string ChatWordWrap(std::string_view line, std::uint8_t k);
   void ChatScroll(const ChatSide& side);

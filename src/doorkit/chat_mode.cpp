@@ -1,6 +1,8 @@
 // Sysop chat: the split screen (sysop above the banner, caller below, each half with its own
 // cursor, word wrap and scrolling) when the caller's terminal shows ANSI, else the line chat; the
 // screen from before the chat is rebuilt on both sides afterwards.
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "doorkit/chat_and_shell.h"
@@ -84,32 +86,38 @@ void ChatAndShell::SplitScreenChat() {
 
   const bool remote = door_.Caller().Remote();
   for (;;) {
+    std::optional<std::uint8_t> fromCaller;
     if (console_.KeyWaiting()) {
-      const std::uint8_t k = ChatKey(true);
+      const std::uint8_t k = ChatKey();
       if (k == kFormFeed || k == 0) continue;
       activate(sysop);
       if (k == kEscape) return;
       ChatType(sysop, k);
-    } else if (remote && door_.Serial().SerialCharReady()) {
-      const std::uint8_t k = ChatKey(false);
-      if (k == kFormFeed) continue;
+    } else if (remote && (fromCaller = door_.TakeCallerKey())) {
+      ChatChecks();
+      if (*fromCaller == kFormFeed) continue;
       activate(caller);
-      ChatType(caller, k);  // an ESC from the caller is typed like any byte
+      ChatType(caller, *fromCaller);  // an ESC from the caller is typed like any byte
     } else {
-      // Nothing is due while nobody types; the status line is drawn with every key.
-      door_.AwaitInput(WaitFor{}, Door::kNothingDue);
+      // Nothing is due while nobody types (but the end of a key sequence left unfinished); the
+      // status line is drawn with every key.
+      door_.AwaitInput(WaitFor{}, remote ? door_.CallerKeyDue() : Door::kNothingDue);
     }
   }
 }
 
-// DoorGetKey's checks (status line, carrier), but the key comes from the side that has one: a
-// sysop key that was carried out gives 0 instead of a wait for whatever comes next, so nothing
-// the caller sends afterwards can land on the sysop's half.
-std::uint8_t ChatAndShell::ChatKey(bool local) {
+// DoorGetKey's checks for each key of the split-screen chat: the status line and the carrier.
+void ChatAndShell::ChatChecks() {
   door_.DrawStatusLine(false);
   if (door_.Caller().Remote()) door_.EndIfCallGone(CarrierLoss::withMessage);
-  if (local) return door_.HandleLocalKey();
-  return static_cast<std::uint8_t>(door_.Serial().SerialReadByte());
+}
+
+// The sysop's key after DoorGetKey's checks: a sysop key that was carried out gives 0 instead of
+// a wait for whatever comes next, so nothing the caller sends afterwards can land on the sysop's
+// half.
+std::uint8_t ChatAndShell::ChatKey() {
+  ChatChecks();
+  return door_.HandleLocalKey();
 }
 
 void ChatAndShell::ChatType(ChatSide& side, std::uint8_t k) {
@@ -181,7 +189,9 @@ void ChatAndShell::LineChat() {
     if (k == kEnter) {
       door_.DoorWriteLn("");
       door_.DoorWriteLn("");
-    } else if (k == ' ' || k == kBackspace) {
+    } else if (k == kBackspace) {
+      door_.DoorWrite(Erasing(1));  // a bare BS leaves the character on the caller's screen
+    } else if (k == ' ') {
       door_.DoorWrite(Byte(k));
     } else {
       LineChatChar(k);
@@ -205,16 +215,20 @@ void ChatAndShell::LineChat() {
       if (k == kEscape) break;
       if (k != 0) type(k);
     }
-    if (remote && door_.Serial().SerialCharReady()) {
-      typed = true;
-      door_.DoorSetColor(lightCyan, black);
-      type(static_cast<std::uint8_t>(door_.Serial().SerialReadByte()));
+    if (remote) {
+      if (const std::optional<std::uint8_t> k = door_.TakeCallerKey()) {
+        typed = true;
+        door_.DoorSetColor(lightCyan, black);
+        type(*k);
+      }
     }
     if (!typed) {
-      // Nothing else is due before the status line's next refresh.
+      // Nothing else is due before the status line's next refresh (or the end of a key sequence
+      // left unfinished).
       const long refreshIn = kStatusRefreshSeconds + 1 - SecondsBetween(chatStart_, now);
+      const std::int64_t due = remote ? door_.CallerKeyDue() : Door::kNothingDue;
       door_.AwaitInput(WaitFor{.console = true, .carrierLoss = CarrierLoss::quietly},
-                       1000 * refreshIn);
+                       std::min<std::int64_t>(1000 * refreshIn, due));
     }
   }
 

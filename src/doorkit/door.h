@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "doorkit/ansi_interpreter.h"
+#include "doorkit/caller_charset.h"
 #include "doorkit/caller_info.h"
+#include "doorkit/caller_keys.h"
 #include "doorkit/chat_and_shell.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
@@ -98,6 +100,17 @@ class Door {
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
   void DoorShowFile(std::string_view name, bool pause);
+  // The caller's next key when one has come whole, without waiting: a key sequence of the
+  // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
+  // pause after it has passed. DoorGetKey's caller keys, and chat's.
+  [[nodiscard]] std::optional<std::uint8_t> TakeCallerKey();
+  // Milliseconds until a sequence the caller's terminal left unfinished is given up (a wait must
+  // end by then), or kNothingDue.
+  [[nodiscard]] std::int64_t CallerKeyDue();
+  // Drops the keys already waiting, the caller's and the sysop's ordinary ones (the sysop's
+  // function keys are carried out): what was typed past the end of an input that ends by itself
+  // must not answer the question that follows it.
+  void DropWaitingKeys();
 
   // ---- Waiting: every wait of the door is rounds of its own checks and this service step
   // Ends the door when the caller's carrier has gone (in a remote call) or a termination signal
@@ -118,6 +131,9 @@ class Door {
   [[nodiscard]] std::uint16_t WaitSerialByte(std::uint16_t seconds);
   [[nodiscard]] bool DetectRip();
   [[nodiscard]] bool DetectAnsi();
+  // With TALLYPAY_CHARSET=auto, for a terminal that answered the ANSI query: asks whether it
+  // decodes UTF-8, and translates from then on if it does.
+  void DetectCharset();
 
   // ---- Chat and the shell, which the sysop's F10 and Alt+D start
   [[nodiscard]] ChatAndShell& Sysop() { return chatAndShell_; }
@@ -151,6 +167,8 @@ class Door {
   [[nodiscard]] std::string ReadConsoleLine();
   // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken.
   [[nodiscard]] std::string ReadLine(int limit);
+  // Erases the character before the cursor on both screens.
+  void EchoBackspace();
   void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
   [[nodiscard]] bool LocalKeyWaiting();
   void HideCursor() { cursorVisible_ = false; }
@@ -170,6 +188,8 @@ class Door {
   LocalScreen screen_;
   AnsiInterpreter interpreter_{screen_};
   SerialDriver serial_;
+  CallerKeys callerKeys_;
+  CharsetSetting charsetSetting_ = CharsetSetting::cp437;
   long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;

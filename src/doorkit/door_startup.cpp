@@ -56,6 +56,9 @@ void Door::DoorInit() {
   // A DOS multitasker would be found here; the waits of this platform already yield.
   (void)serial_.DetectMultitasker();
   if (!platform_.setupFailure.empty()) StartupFailure(platform_.setupFailure);
+  const Result<CharsetSetting> charset = ParseCharsetSetting(platform_.options.charset);
+  if (!charset) StartupFailure(charset.Error());
+  charsetSetting_ = *charset;
   ReadDoorConfig();
 
   const std::string_view name = callerInfo.userName.View();
@@ -82,6 +85,7 @@ void Door::DoorInit() {
     serial_.SerialSetFifo(14);
     serial_.SerialSetParams(
         callerInfo.lockedRate != 0 ? callerInfo.lockedRate : callerInfo.baudRate, 8, 0, 1);
+    if (charsetSetting_ == CharsetSetting::utf8) serial_.SetCharset(CallerCharset::utf8);
   }
 
   doorStart_ = NowSeconds();

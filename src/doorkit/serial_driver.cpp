@@ -42,21 +42,32 @@ void SerialDriver::SerialSetLine(int dataBits, int parity, int stopBits) {
 }
 
 void SerialDriver::SerialSendByte(std::uint8_t byte) {
-  if (!link_) return;
-  pending_.push_back(static_cast<char>(byte));
-  if (pending_.size() >= kGatherLimit) Flush();
+  const char c = static_cast<char>(byte);
+  SerialSendText(std::string_view(&c, 1));
 }
 
 void SerialDriver::SerialSendText(std::string_view text) {
   if (!link_) return;
-  pending_.append(text);
+  if (charset_ == CallerCharset::utf8) {
+    utf8Output_.Translate(text, pending_);
+  } else {
+    pending_.append(text);
+  }
   if (pending_.size() >= kGatherLimit) Flush();
+}
+
+void SerialDriver::SetCharset(CallerCharset charset) {
+  if (charset == charset_) return;
+  charset_ = charset;
+  utf8Output_ = Utf8Output{};
+  utf8Input_.Clear();
 }
 
 void SerialDriver::Pump() {
   if (!link_ || linkClosed_) return;
   std::array<std::uint8_t, ReceiveRing::kSize> buffer{};
-  // XON and XOFF take no room in the ring, so reading no more than the room never overfills it.
+  // A received byte gives at most one byte in the ring (XON, XOFF and the bytes of a UTF-8
+  // character but its last give none), so reading no more than the room never overfills it.
   while (ring_.Room() > 0) {
     const LinkIo got = link_->Read(std::span(buffer.data(), ring_.Room()));
     if (got.closed) linkClosed_ = true;
@@ -68,11 +79,21 @@ void SerialDriver::Pump() {
         outputPaused_ = false;
       } else {
         outputPaused_ = false;  // any keystroke also resumes output
-        ring_.Put(b);
+        if (charset_ == CallerCharset::cp437) {
+          ring_.Put(b);
+        } else if (const std::optional<std::uint8_t> character = utf8Input_.Receive(b)) {
+          ring_.Put(*character);
+        }
       }
     }
     if (got.count == 0 || got.closed) break;
   }
+}
+
+void SerialDriver::DiscardReceived() {
+  Pump();
+  ring_.Clear();
+  utf8Input_.Clear();
 }
 
 bool SerialDriver::SerialCharReady() {

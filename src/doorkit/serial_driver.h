@@ -1,6 +1,10 @@
 // The caller's port: the receive ring fed from the link with XON/XOFF taken out, sending with CTS
 // and XON/XOFF flow control and a per-byte time budget, and the carrier. Output is gathered and
-// handed to the link in as few writes as flow control allows.
+// handed to the link in as few writes as flow control allows. For a caller whose terminal
+// decodes UTF-8 the port translates: the door's code page 437 on the way out, the caller's UTF-8
+// on the way in (the ring holds code page 437). The port is where every byte between the door and
+// the caller passes, above the link: a telnet link has taken its commands out of what arrives
+// before it is decoded, so a character split by a command comes out whole.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/caller_charset.h"
 #include "doorkit/receive_ring.h"
 #include "platform/clock.h"
 #include "platform/link.h"
@@ -45,6 +50,13 @@ class SerialDriver {
   void Flush();
   // Moves what the link has received into the ring (never more than it holds).
   void Pump();
+  // Drops what has been received and not read yet: the ring, what the link holds now, and a
+  // character half decoded.
+  void DiscardReceived();
+  // What the link carries from now on. UTF-8 translates both ways; code page 437 (the start)
+  // sends and takes the bytes as they are.
+  void SetCharset(CallerCharset charset);
+  [[nodiscard]] CallerCharset Charset() const { return charset_; }
   // The link's descriptor to wait on, or -1. A wait on it also wakes for input; with the ring
   // full that input stays in the link, so such a wait would return at once, again and again:
   // then there is none, and only the time-out ends the wait.
@@ -66,6 +78,9 @@ class SerialDriver {
   bool outputPaused_ = false;
   bool linkClosed_ = false;
   std::string pending_;
+  CallerCharset charset_ = CallerCharset::cp437;
+  Utf8Output utf8Output_;
+  Utf8Input utf8Input_;
 };
 
 }  // namespace tallypay

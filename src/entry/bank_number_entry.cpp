@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t kMaximumDigits = 9;
 
+// What was typed past the ninth digit is dropped, so that it cannot answer the box.
 std::string ReadDigits(Door& door) {
   std::string value;
   for (;;) {
@@ -18,12 +19,16 @@ std::string ReadDigits(Door& door) {
     if (key == static_cast<char>(kBackspace)) {
       if (value.empty()) continue;
       value.pop_back();
-      door.DoorWrite(std::string_view(&key, 1));
+      door.DoorWrite(Erasing(1));
     } else if (IsDigit(key)) {
       value.push_back(key);
       door.DoorWrite(std::string_view(&key, 1));
     }
-    if (value.size() == kMaximumDigits || key == static_cast<char>(kEnter)) return value;
+    if (value.size() == kMaximumDigits) {
+      door.DropWaitingKeys();
+      return value;
+    }
+    if (key == static_cast<char>(kEnter)) return value;
   }
 }
 

@@ -56,6 +56,7 @@ bool IsDigitKey(char c) {
 }
 
 // Keys upper-cased and filtered; ends at the maximum count or on Enter, which is never stored.
+// What was typed past the maximum is dropped, so that it cannot answer the box.
 [[nodiscard]] std::string CountedInput(Door& door, KeyFilter accepts, std::int16_t maximum) {
   LongText value;
   std::int16_t count = 0;
@@ -64,7 +65,7 @@ bool IsDigitKey(char c) {
     if (key == static_cast<char>(kBackspace)) {
       if (count > 0) {
         value.PopBack();
-        door.DoorWrite("\b");
+        door.DoorWrite(Erasing(1));
         --count;
       }
     } else if (accepts(key) && !value.Full()) {
@@ -72,7 +73,11 @@ bool IsDigitKey(char c) {
       door.DoorWrite(std::string_view(&key, 1));
       ++count;
     }
-    if (count == maximum || key == static_cast<char>(kEnter)) return value.Str();
+    if (count == maximum) {
+      door.DropWaitingKeys();
+      return value.Str();
+    }
+    if (key == static_cast<char>(kEnter)) return value.Str();
   }
 }
 
@@ -91,7 +96,8 @@ constexpr FixedFormat kPhoneFormat{'-', {3, 7}, 12};
 constexpr FixedFormat kExpiryFormat{'/', {2, 2}, 5};
 constexpr FixedFormat kSsnFormat{'-', {3, 6}, 11};
 
-// Digits only; the caller cannot end the input before the layout is full.
+// Digits only; the caller cannot end the input before the layout is full, and what was typed past
+// it is dropped.
 [[nodiscard]] std::string FixedInput(Door& door, const FixedFormat& format) {
   std::string working;
   while (working.size() < format.fullLength) {
@@ -113,6 +119,7 @@ constexpr FixedFormat kSsnFormat{'-', {3, 6}, 11};
       }
     }
   }
+  door.DropWaitingKeys();
   return working;
 }
 

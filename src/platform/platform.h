@@ -25,6 +25,8 @@ struct PlatformOptions {
   std::optional<std::string> accountChannels = std::nullopt;
   // The merchant's public key file (TALLYPAY_ORDER_KEY): when set, every order is sealed to it.
   std::string orderKeyPath = {};
+  // TALLYPAY_CHARSET as given (the door kit reads it): the caller's character set.
+  std::string charset = {};
 };
 
 struct Platform {

@@ -28,7 +28,8 @@ TEST(AccountUpdate, ModUserDatOnlyWhenTheInstallationAsksForIt) {
         << door.Stderr();
     ASSERT_TRUE(console.Send("JOHN Q DOE\r"));
     ASSERT_TRUE(console.WaitForRow(23, "Commands [")) << console.Screen().Text();
-    ASSERT_TRUE(console.Send(PurchaseScripts()[0].keys));
+    ASSERT_TRUE(console.Type(PurchaseScripts()[0].steps, Peer::BoxSeen::onScreen))
+        << console.Screen().Text();
     const auto status = door.WaitExit();
     ASSERT_TRUE(status) << console.Screen().Text();
     EXPECT_TRUE(status->Exited(0)) << status->code << " " << door.Stderr();

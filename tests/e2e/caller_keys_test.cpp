@@ -134,8 +134,10 @@ TEST(PaymentNumbers, NoneOnTheStatusLineOnStderrOrInTheLogs) {
     SCOPED_TRACE(purchases[i].name);
     ASSERT_NO_FATAL_FAILURE(calls[i]->ReachTheMenu());
     // Everything up to the review, where every number has been typed.
-    const std::string& keys = purchases[i].keys;
-    ASSERT_TRUE(calls[i]->caller->Send(keys.substr(0, keys.rfind('s'))));
+    std::vector<TypedStep> toTheReview = purchases[i].steps;
+    const std::string last = toTheReview.back().keys;
+    toTheReview.back().keys = last.substr(0, last.rfind('s'));
+    ASSERT_TRUE(calls[i]->caller->Type(toTheReview));
   }
   for (std::size_t i = 0; i < purchases.size(); ++i) {
     SCOPED_TRACE(purchases[i].name);
@@ -145,8 +147,8 @@ TEST(PaymentNumbers, NoneOnTheStatusLineOnStderrOrInTheLogs) {
       return call.console->Screen().Text().find("] = Save & Continue") != std::string::npos;
     })) << call.console->Screen().Text();
     const std::string statusRows = StatusRows(*call.console);
-    const std::string& keys = purchases[i].keys;
-    ASSERT_TRUE(call.caller->Send(keys.substr(keys.rfind('s'))));
+    const std::string& last = purchases[i].steps.back().keys;
+    ASSERT_TRUE(call.caller->Send(last.substr(last.rfind('s'))));
     const auto status = call.door.WaitExit();
     ASSERT_TRUE(status) << call.caller->Received();
     EXPECT_TRUE(status->Exited(0)) << status->code << " " << call.door.Stderr();

@@ -45,7 +45,10 @@ TEST(Door32Socket, APurchaseOverTheHandedOverSocketReachesTheAccountCommand) {
   ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << caller.Received() << door.Stderr();
   ASSERT_TRUE(caller.Send("\x1b[1;1R"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Send(PurchaseScripts()[0].keys));
+  // Item C, by card, each key once the door asks for it.
+  std::vector<TypedStep> steps = LinkCardPurchase().steps;
+  steps.front().keys.front() = 'c';
+  ASSERT_TRUE(caller.Type(steps));
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();
   EXPECT_TRUE(status->Exited(0)) << door.Stderr();

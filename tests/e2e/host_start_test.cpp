@@ -19,8 +19,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string& kCardPurchase = LinkCardPurchase().keys;
-
 // What the sysop's keys look like when a terminal sends them: Alt+D as ESC d, F6, F7, F9, F10
 // and Home in their xterm forms, and the DOS codes 0 + scan code.
 const std::string kSysopKeyBurst =
@@ -94,7 +92,7 @@ TEST_P(HostPty, TheCallerBuysAndNothingTheCallerSendsActsAsTheSysop) {
   ASSERT_TRUE(caller.Send(kSysopKeyBurst));
   ASSERT_TRUE(caller.Send("n"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Send(kCardPurchase));
+  ASSERT_TRUE(caller.Type(LinkCardPurchase().steps));
 
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();

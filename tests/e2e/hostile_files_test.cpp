@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
@@ -23,9 +24,11 @@ constexpr std::size_t kAddressSpace = std::size_t{1} << 30;
 
 const std::string kAnsiProbe = "\x1b[6n";
 // A Visa purchase of item A up to its save: the door then writes the order line.
-const std::string kCardPurchaseToTheSave =
-    "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
-    "9195550100ys";
+std::vector<TypedStep> CardPurchaseToTheSave() {
+  std::vector<TypedStep> steps = LinkCardPurchase().steps;
+  steps.back().keys = "ys";
+  return steps;
+}
 
 // A remote call at 38400 on COM1 from an SF host (or a GAP one, whose drop file is DOOR.SYS).
 void WriteDoorFiles(DoorProcess& door, std::string_view bbsType) {
@@ -208,7 +211,7 @@ TEST(RecordLock, SigtermEndsTheWaitForALockAnotherProcessKeeps) {
   ASSERT_TRUE(started.caller->WaitFor(kAnsiProbe)) << door.Stderr();
   ASSERT_TRUE(started.caller->Send("\x1b[1;1R"));
   ASSERT_TRUE(started.caller->WaitFor("Commands [")) << started.caller->Received();
-  ASSERT_TRUE(started.caller->Send(kCardPurchaseToTheSave));
+  ASSERT_TRUE(started.caller->Type(CardPurchaseToTheSave()));
   // The door opens the order file to append the line, and then waits for its lock; a
   // termination request that comes by then ends the wait at its first look.
   ASSERT_TRUE(orders.WaitForOpen()) << "the door never came to the order file";

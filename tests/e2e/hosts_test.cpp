@@ -12,14 +12,17 @@
 #include "support/door_fixture.h"
 #include "support/host_files.h"
 #include "support/pty_harness.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
 
 // A Visa purchase of item C (level 100, 60 minutes) from the main menu to the end, no note.
-const std::string kCardPurchase =
-    "cy1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
-    "9195550100ys\rn";
+std::vector<TypedStep> CardPurchaseOfItemC() {
+  std::vector<TypedStep> steps = LinkCardPurchase().steps;
+  steps.front().keys.front() = 'c';
+  return steps;
+}
 
 void DoorFiles(DoorProcess& door, std::string_view type) {
   door.Dir().Write("door.cfg", std::string(type) + "\r\n" + door.Dir().Path().string() +
@@ -32,7 +35,7 @@ void Buy(DoorProcess& door, Peer& caller) {
   ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << caller.Received() << door.Stderr();
   ASSERT_TRUE(caller.Send("\x1b[1;1R"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Send(kCardPurchase));
+  ASSERT_TRUE(caller.Type(CardPurchaseOfItemC()));
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();
   EXPECT_TRUE(status->Exited(0)) << status->code << " " << door.Stderr();

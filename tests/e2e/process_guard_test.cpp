@@ -18,6 +18,7 @@
 
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
@@ -200,11 +201,6 @@ TEST(CoreDumps, AreOffInTheRunningDoor) {
   ASSERT_TRUE(door.WaitExit());
 }
 
-// A Visa purchase of item A from the main menu to the end, the note declined.
-const std::string kCardPurchase =
-    "ay1xv4111111111111111\ry0529yJOHN DOE\ry1 Main Street\ryRALEIGH\rynsy27601\ryUSA\ry"
-    "9195550100ys\rn";
-
 // Started under a file-size limit (and SIGXFSZ at its default action) that the order line would
 // pass: the write fails with EFBIG rather than killing the door halfway, the part that went in is
 // taken back, and the door ends with the error number.
@@ -221,7 +217,7 @@ TEST(FileSizeLimit, TheOrderLineIsWholeOrAbsentAndTheDoorEndsWithEfbig) {
   ASSERT_TRUE(caller.WaitFor(kAnsiProbe)) << door.Stderr();
   ASSERT_TRUE(caller.Send("\x1b[1;1R"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Send(kCardPurchase));
+  ASSERT_TRUE(caller.Type(LinkCardPurchase().steps));
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();
   EXPECT_TRUE(status->Exited(EFBIG)) << "exit " << status->code << ", signal " << status->signal;

@@ -1,11 +1,13 @@
 // Whole purchases by the real binary over the links BBS hosts use: a TCP connection the door
 // makes, an inherited raw telnet socket, and a pseudo-terminal on the standard streams handed over
-// in line-buffered echo mode; and MODUSER.DAT for hosts that read it back.
+// in line-buffered echo mode; and MODUSER.DAT for hosts that read it back. A UTF-8 caller under
+// TALLYPAY_CHARSET utf8 and auto buys as a code page 437 caller does.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "doorkit/host_text.h"
+#include "support/caller_screen.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
@@ -13,15 +15,12 @@
 namespace tallypay::testing {
 namespace {
 
-const std::string& kCardPurchase = LinkCardPurchase().keys;
-const std::string& kCheckPurchase = LinkCheckPurchase().keys;
-
 enum class Form { tcp, fdTelnet, stdioPty };
 
 struct Case {
   Form form;
   const char* name;
-  const std::string* keys;
+  const std::vector<TypedStep>* steps;
   const char* method;
 };
 
@@ -70,7 +69,7 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   ASSERT_TRUE(caller->WaitFor("\x1b[6n")) << caller->Received() << door.Stderr();
   ASSERT_TRUE(caller->Send("\x1b[1;1R"));
   ASSERT_TRUE(caller->WaitFor("Commands [")) << caller->Received();
-  ASSERT_TRUE(caller->Send(*c.keys));
+  ASSERT_TRUE(caller->Type(*c.steps));
 
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller->Received();
@@ -82,7 +81,7 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   const std::vector<std::string> sfDoors = SplitHostLines(door.Dir().Read("SFDOORS.DAT"));
   const std::vector<std::string> modUser = SplitHostLines(door.Dir().Read("MODUSER.DAT"));
   ASSERT_EQ(modUser.size(), 9u);
-  if (*c.keys == kCardPurchase) {
+  if (c.steps == &LinkCardPurchase().steps) {
     // Item A: level 20, 30 minutes.
     EXPECT_EQ(sfDoors[10], "20 ");
     EXPECT_EQ(sfDoors[15], "30  ");
@@ -97,8 +96,8 @@ TEST_P(Purchase, RunsToTheEndOverTheLink) {
   }
 }
 
-const std::string* const kCard = &kCardPurchase;
-const std::string* const kCheck = &kCheckPurchase;
+const std::vector<TypedStep>* const kCard = &LinkCardPurchase().steps;
+const std::vector<TypedStep>* const kCheck = &LinkCheckPurchase().steps;
 
 INSTANTIATE_TEST_SUITE_P(Links, Purchase,
                          ::testing::Values(Case{Form::tcp, "CardOverTcp", kCard, "P"},
@@ -136,6 +135,71 @@ TEST(HangUpMidForm, EndsTheDoorWithCodeZeroAndNoOrder) {
   EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
   EXPECT_FALSE(door.Dir().Has("CHARGE.LOG"));
 }
+
+}  // namespace
+}  // namespace tallypay::testing
+
+namespace tallypay::testing {
+namespace {
+
+// An order line without its date (the runs may fall on two days).
+std::string WithoutDate(std::string line) {
+  std::size_t at = 0;
+  for (int field = 0; field < 12; ++field) at = line.find("\",\"", at) + 3;
+  return line.erase(at, line.find('"', at) - at);
+}
+
+std::string WithoutLogDate(std::string log) {
+  const std::size_t at = log.find("Today's Date : ");
+  return at == std::string::npos ? log : log.erase(at, log.find('\r', at) - at);
+}
+
+class Utf8Caller : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Utf8Caller, BuysAsACodePage437CallerDoes) {
+  // What a code page 437 caller's purchase writes: the same keys in-process, at once.
+  DoorFixture cp437;
+  cp437.StandardFiles(SfDoorsFields{.baudRate = 38400, .comPort = 1});
+  cp437.link.answerAnsi = true;
+  cp437.Caller(JoinedKeys(LinkCardPurchase().steps), 10);
+  ASSERT_EQ(cp437.Run().exitCode, 0);
+  const std::string expectedOrder = WithoutDate(cp437.dir.Read("ORDERS.TXT"));
+  ASSERT_EQ(expectedOrder.rfind("\"KESTREL-0042\",\"P\",\"1000\",\"4111111111111111\",", 0), 0u)
+      << expectedOrder;
+
+  DoorProcess door(TALLYPAY_BINARY);
+  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
+                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  door.Dir().Write("SFDOORS.DAT",
+                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
+  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  door.SetEnv("TALLYPAY_CONSOLE", "none");
+  door.SetEnv("TALLYPAY_CHARSET", GetParam());
+  // A telnet client in a UTF-8 terminal, answering the door's queries as such a terminal does.
+  Peer& caller = door.UseFdSocketLink(5, ",telnet");
+  caller.SpeakTelnet();
+  caller.AnswerAsTerminal(VtermScreen::Charset::utf8);
+  door.Start({"door.cfg"});
+  ASSERT_TRUE(caller.Send("\xff\xfd\x01\xff\xfd\x03"));
+  ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received() << door.Stderr();
+  ASSERT_TRUE(caller.Type(LinkCardPurchase().steps)) << caller.Screen().Text();
+  const auto status = door.WaitExit();
+  ASSERT_TRUE(status) << caller.Screen().Text();
+  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
+
+  EXPECT_EQ(WithoutDate(door.Dir().Read("ORDERS.TXT")), expectedOrder);
+  EXPECT_EQ(WithoutLogDate(door.Dir().Read("CHARGE.LOG")),
+            WithoutLogDate(cp437.dir.Read("CHARGE.LOG")));
+  // Every box-drawing character as UTF-8, the boxes' and the review banner's.
+  caller.Drain();
+  EXPECT_TRUE(ValidUtf8(caller.ScreenReceived()));
+  for (const char* art : {"╔═>", "╚══>", "┌╦═══╦┐", "└╩═══╩┘"}) {
+    EXPECT_NE(caller.ScreenReceived().find(art), std::string::npos) << art;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Utf8Caller, ::testing::Values("utf8", "auto"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tallypay::testing

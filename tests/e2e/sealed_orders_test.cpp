@@ -28,7 +28,7 @@ void Purchase(const TempDir& shared, const PurchaseScript& script, const std::st
   ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << door.Stderr();
   ASSERT_TRUE(caller.Send("\x1b[1;1R"));
   ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Send(script.keys));
+  ASSERT_TRUE(caller.Type(script.steps));
   // Read what the door shows meanwhile, or a full terminal would hold it up.
   ASSERT_TRUE(caller.WaitFor("a short note?")) << caller.Received();
   const auto status = door.WaitExit();

@@ -79,9 +79,10 @@ TEST(SeveralNodes, SixteenPurchasesAtOnceIntoOneOrderFileAndOneLog) {
   for (int n = 1; n <= kNodes; ++n) nodes.push_back(std::make_unique<Node>(n, shared));
 
   // Every caller an ANSI terminal at the main menu, then through the card form to its review.
-  const std::string& card = PurchaseScripts()[0].keys;
+  const std::vector<TypedStep>& card = PurchaseScripts()[0].steps;
   const std::string accept = "s\rn";
-  ASSERT_EQ(card.substr(card.size() - accept.size()), accept);
+  const std::string& last = card.back().keys;
+  ASSERT_EQ(last.substr(last.size() - accept.size()), accept);
   for (const auto& node : nodes) {
     SCOPED_TRACE(node->number);
     ASSERT_TRUE(node->caller->WaitFor(kRipProbe)) << node->door.Stderr();
@@ -91,11 +92,12 @@ TEST(SeveralNodes, SixteenPurchasesAtOnceIntoOneOrderFileAndOneLog) {
   for (const auto& node : nodes) {
     SCOPED_TRACE(node->number);
     ASSERT_TRUE(node->caller->WaitFor("Commands [")) << node->caller->Received();
-    std::string keys = card.substr(0, card.size() - accept.size());
-    const std::size_t number = keys.find("4111-1111-1111-1111");
+    std::vector<TypedStep> steps = card;
+    steps.back().keys = last.substr(0, last.size() - accept.size());
+    const std::size_t number = steps.front().keys.find("4111-1111-1111-1111");
     ASSERT_NE(number, std::string::npos);
-    keys.replace(number, 19, CardDigits(node->number));
-    ASSERT_TRUE(node->caller->Send(keys));
+    steps.front().keys.replace(number, 19, CardDigits(node->number));
+    ASSERT_TRUE(node->caller->Type(steps));
   }
   for (const auto& node : nodes) {
     SCOPED_TRACE(node->number);

@@ -154,10 +154,10 @@ TEST(DoorGetKey, SleepsUntilTheNextCheckIsDue) {
     bool localLogon;  // else a remote call at 9600
     bool serialLine;
     int fewestWaits;
-    int mostWaits;  // the local logon's name prompt takes one of them
+    int mostWaits;  // the local logon's name prompt takes one for each key of the name
   };
   const std::vector<Case> cases = {
-      {"local logon", true, false, 4, 4},
+      {"local logon", true, false, 7, 7},
       {"remote call, stream link", false, false, 3, 3},
       {"remote call, serial line with DCD", false, true, 183, 184},
   };
@@ -224,10 +224,10 @@ struct LineCase {
 
 TEST(DoorReadLine, EditingAndLimits) {
   const LineCase cases[] = {
-      {"backspace on an empty line echoes nothing", "\bAB\bC\r", -1, "AC", "AB\bC"},
+      {"backspace on an empty line echoes nothing", "\bAB\bC\r", -1, "AC", "AB\b \bC"},
       {"control bytes are stored and echoed", "a\x1b\tb\r", -1, "a\x1b\tb", "a\x1b\tb"},
       {"the maximum holds further keys back", "ABCD\r", 3, "ABC", "ABC"},
-      {"backspace makes room again", "ABC\bD\r", 3, "ABD", "ABC\bD"},
+      {"backspace makes room again", "ABC\bD\r", 3, "ABD", "ABC\b \bD"},
       {"zero means 80", std::string(85, 'x') + "\r", 0, std::string(80, 'x'), std::string(80, 'x')},
   };
   for (const auto& c : cases) {

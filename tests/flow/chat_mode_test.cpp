@@ -126,6 +126,13 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
        1,
        {},
        true},
+      {"the caller's DEL is Backspace, and its cursor and function keys are nothing",
+       {{false,
+         "ab\x7f"
+         "c\x1b[D\x1bOAd\x1b[21~"}},
+       {{12, "acd", 11}},
+       4,
+       12},
       {"Ctrl-L from either side is ignored, even for switching sides",
        {{true,
          "a\x0c"
@@ -208,10 +215,11 @@ TEST(SplitScreenChat, ATerminalThatAnswersTheProbeGetsTheSplitScreen) {
 }
 
 TEST(SplitScreenChat, EscFromTheSysopEndsItWhereverF10CameFrom) {
-  // F10 in a key wait; the sysop's ESC ends the chat, and the wait goes on to the next key.
+  // F10 in a key wait; the caller's ESC is typed, the sysop's ends the chat, and the wait goes on
+  // to the next key.
   DoorFixture fixture;
   fixture.StandardFiles(kAnsiCaller);
-  fixture.SysopKey(scan::kF10).Caller("\x1b").Sysop("\x1b").Caller("n");
+  fixture.SysopKey(scan::kF10).Caller("\x1b").Sysop("\x1b", 1).Caller("n");
   const DoorRun run = fixture.RunKit([](Door& door) {
     EXPECT_EQ(door.DoorGetKey(), 'n');
     EXPECT_FALSE(door.Sysop().InChat());
@@ -286,6 +294,13 @@ TEST(LineChat, WordWrapAndLineEnds) {
        {" " + Times('x', 78) + "Y"},
        " " + Times('x', 78) + "Y"},
       {"Enter gives two line ends", false, "ab\rcd", {"ab", "", "cd"}, "ab\r\n\r\ncd"},
+      {"Backspace, or the caller's DEL, erases on both screens",
+       false,
+       "ab\x7f"
+       "c\b",
+       {"a"},
+       "ab\b \bc\b \b"},
+      {"a key sequence from the caller is nothing", false, "a\x1b[Db\x1bOP", {"ab"}, "ab"},
   };
   const std::string opening = "\r\nChat mode entered..........\r\n\r\n";
 

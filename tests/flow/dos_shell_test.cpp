@@ -60,28 +60,34 @@ TEST(DosShell, ADirectoryThatCannotBeEnteredAgainEndsTheDoorWithItsError) {
   EXPECT_NE(ScreenText(run.screen).find("/gone"), std::string::npos);
 }
 
-TEST(SysopKeys, TheCallersFunctionKeySequencesAreOnlyBytes) {
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"F10 as a terminal sends it", "\x1b[21~"},
+TEST(SysopKeys, TheCallersFunctionKeySequencesAreNoSysopKeys) {
+  // A terminal's sequence is dropped whole; ESC and a letter, and the PC's key codes, are only
+  // the bytes they are.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"F10 as a terminal sends it", "\x1b[21~", ""},
       {"Alt+D as a terminal sends it",
        "\x1b"
+       "d",
+       "\x1b"
        "d"},
-      {"F10 as a PC keyboard code", std::string("\0\x44", 2)},
-      {"Alt+D as a PC keyboard code", std::string("\0\x20", 2)},
+      {"F10 as a PC keyboard code", std::string("\0\x44", 2), std::string("\0\x44", 2)},
+      {"Alt+D as a PC keyboard code", std::string("\0\x20", 2), std::string("\0\x20", 2)},
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    const std::string sequence = bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DoorFixture fixture;
     fixture.StandardFiles(kAnsiCaller);
-    fixture.Caller(sequence);
+    fixture.Caller(c.bytes + "!");
     std::string got;
     fixture.RunKit([&](Door& door) {
-      for (std::size_t i = 0; i < sequence.size(); ++i) {
-        got.push_back(static_cast<char>(door.DoorGetKey()));
-      }
+      for (char key = 0; (key = static_cast<char>(door.DoorGetKey())) != '!';) got.push_back(key);
     });
-    EXPECT_EQ(got, sequence);
+    EXPECT_EQ(got, c.keys);
     EXPECT_EQ(fixture.shell.runs, 0);
     EXPECT_EQ(fixture.console.suspends, 0);
     EXPECT_EQ(fixture.link.output.find(" Chat Mode "), std::string::npos);

@@ -139,8 +139,8 @@ TEST(EmulationDetection, AWrongAnswerFailsAndOnlyItsFirstByteIsTaken) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     RemoteFixture(fixture);
-    fixture.Caller(c.ripAnswer, 0.5);
-    if (!c.ansiAnswer.empty()) fixture.Caller(c.ansiAnswer, 0.1);
+    fixture.CallerBurst(c.ripAnswer, 0.5);
+    if (!c.ansiAnswer.empty()) fixture.CallerBurst(c.ansiAnswer, 0.1);
     bool rip = true;
     bool ansi = true;
     std::string left;

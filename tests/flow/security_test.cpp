@@ -39,8 +39,8 @@ struct Outcome {
 Outcome RunCardPurchase(std::string_view burst) {
   const PurchaseScript& card = PurchaseScripts()[0];
   DoorFixture fixture;
-  QueuePurchase(fixture, PurchaseScript{"", card.keys.substr(0, 1), {}});
-  if (!burst.empty()) fixture.Caller(burst);
+  QueuePurchase(fixture, PurchaseScript{"", {{card.keys.substr(0, 1), ""}}});
+  if (!burst.empty()) fixture.CallerBurst(burst);
   for (const char key : card.keys.substr(1)) fixture.Caller(std::string(1, key));
   Outcome outcome;
   fixture.waiter.onWait = [&](int) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,29 @@ namespace tallypay::testing {
 
 [[nodiscard]] inline CellBuffer CallerScreen(std::string_view bytes) {
   return CallerTerminal(bytes).Cells();
+}
+
+// Whether bytes are UTF-8 throughout (of at most three bytes a character, as code page 437's
+// glyphs are), counting each character into characters when given.
+[[nodiscard]] inline bool ValidUtf8(std::string_view bytes,
+                                    std::map<char32_t, int>* characters = nullptr) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                              : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (characters != nullptr) ++(*characters)[c];
+    i += length;
+  }
+  return true;
 }
 
 // Rows 1-23 as they are seen: the status rows are the sysop's alone, and a blank shows its

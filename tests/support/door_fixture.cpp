@@ -131,11 +131,27 @@ DoorFixture& DoorFixture::Add(ScriptEvent::Kind kind, std::string_view bytes, do
   return *this;
 }
 
-DoorFixture& DoorFixture::Caller(std::string_view bytes, double afterSeconds) {
+DoorFixture& DoorFixture::Caller(std::string_view keys, double afterSeconds) {
+  // One event a byte, all at the same moment: the door waits for each, as for a typist, and
+  // still sees a terminal's key sequence arrive together.
+  std::size_t i = 0;
+  do {
+    Add(ScriptEvent::Kind::caller, keys.substr(i, 1), i == 0 ? afterSeconds : 0);
+  } while (++i < keys.size());
+  return *this;
+}
+DoorFixture& DoorFixture::CallerBurst(std::string_view bytes, double afterSeconds) {
   return Add(ScriptEvent::Kind::caller, bytes, afterSeconds);
 }
 DoorFixture& DoorFixture::Sysop(std::string_view keys, double afterSeconds) {
-  return Add(ScriptEvent::Kind::sysop, keys, afterSeconds);
+  // One event a key, as for the caller; a function key is its two bytes (0 and the scan code).
+  std::size_t i = 0;
+  do {
+    const std::size_t length = i + 1 < keys.size() && keys[i] == '\0' ? 2 : 1;
+    Add(ScriptEvent::Kind::sysop, keys.substr(i, length), i == 0 ? afterSeconds : 0);
+    i += length;
+  } while (i < keys.size());
+  return *this;
 }
 DoorFixture& DoorFixture::SysopKey(std::uint8_t scanCode, double afterSeconds) {
   return Add(ScriptEvent::Kind::sysop, std::string{'\0', static_cast<char>(scanCode)},

@@ -73,7 +73,12 @@ class DoorFixture {
   void StandardFiles(const SfDoorsFields& fields = {});
 
   // The script, in order. Delays count from the event before.
-  DoorFixture& Caller(std::string_view bytes, double afterSeconds = 0);
+  // Keys the caller types: each byte is released at a wait of its own (all at the same moment),
+  // so nothing is typed ahead of what the door asks.
+  DoorFixture& Caller(std::string_view keys, double afterSeconds = 0);
+  // Bytes that arrive together, released at one wait: type-ahead, a line's burst.
+  DoorFixture& CallerBurst(std::string_view bytes, double afterSeconds = 0);
+  // Keys the sysop types, one at a wait as the caller's.
   DoorFixture& Sysop(std::string_view keys, double afterSeconds = 0);
   DoorFixture& SysopKey(std::uint8_t scanCode, double afterSeconds = 0);
   DoorFixture& HangUp(double afterSeconds = 0);
@@ -103,7 +108,7 @@ class DoorFixture {
   FakeLinkOpener links{link};
   FakeCommandRunner commands;
   std::map<std::string, std::string> environment;
-  PlatformOptions options;
+  PlatformOptions options;  // the installation's settings (TALLYPAY_CHARSET...)
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

@@ -70,6 +70,8 @@ class FakeLink final : public Link {
   bool drains = true;       // false: the link takes no bytes at all
   bool answerAnsi = false;  // an ANSI terminal: answers ESC[6n with a position report
   bool answerRip = false;   // a RIP terminal: answers ESC[! with its version
+  // A terminal of the test's: given every write, its answer (a position report) comes in.
+  std::function<std::string(std::string_view)> answer;
   long rate = 0;
   int dataBits = 0, parity = -1, stopBits = 0;
   int closes = 0;

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "text/cp437.h"
+
 namespace tallypay::testing {
 
 namespace {
@@ -88,8 +90,15 @@ bool Peer::ReadSome(Clock::time_point deadline) {
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      received_.append(buffer, static_cast<std::size_t>(n));
-      screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      const std::string_view got(buffer, static_cast<std::size_t>(n));
+      received_.append(got);
+      const std::string forScreen = ScreenBytes(got);
+      screenReceived_ += forScreen;
+      screen_.Feed(forScreen);
+      if (answering_) {
+        const std::string replies = screen_.TakeReplies();
+        if (!replies.empty() && !Send(replies)) endOfInput_ = true;
+      }
       return true;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -103,6 +112,46 @@ bool Peer::ReadSome(Clock::time_point deadline) {
     const int waited = ::poll(&ready, 1, MillisecondsUntil(deadline));
     if (waited == 0) return false;
   }
+}
+
+void Peer::AnswerAsTerminal(VtermScreen::Charset charset) {
+  screen_.SetCharset(charset);
+  (void)screen_.TakeReplies();
+  answering_ = true;
+}
+
+std::string Peer::ScreenBytes(std::string_view bytes) {
+  if (!telnet_) return std::string(bytes);
+  constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+  std::string data;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (telnetState_) {
+      case TelnetState::data:
+        if (byte == kIac) {
+          telnetState_ = TelnetState::command;
+        } else {
+          data.push_back(c);
+        }
+        break;
+      case TelnetState::command:
+        telnetState_ = TelnetState::data;
+        if (byte == kIac) data.push_back(c);
+        if (byte >= kWill && byte <= kDont) telnetState_ = TelnetState::option;
+        if (byte == kSb) telnetState_ = TelnetState::sub;
+        break;
+      case TelnetState::option:
+        telnetState_ = TelnetState::data;
+        break;
+      case TelnetState::sub:
+        if (byte == kIac) telnetState_ = TelnetState::subCommand;
+        break;
+      case TelnetState::subCommand:
+        telnetState_ = byte == kSe ? TelnetState::data : TelnetState::sub;
+        break;
+    }
+  }
+  return data;
 }
 
 bool Peer::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -128,6 +177,23 @@ bool Peer::WaitFor(std::string_view text, std::chrono::milliseconds timeout) {
 
 bool Peer::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) {
   return WaitUntil([&] { return screen_.Row(row).find(text) != std::string::npos; }, timeout);
+}
+
+bool Peer::Type(const std::vector<TypedStep>& steps, BoxSeen seen) {
+  for (const TypedStep& step : steps) {
+    if (!Send(step.keys)) return false;
+    if (step.boxValue.empty()) continue;
+    if (seen == BoxSeen::onScreen) {
+      const std::string line = Cp437ToUtf8("\xc8\xcd\xcd> " + step.boxValue + " <\xcd\xcd>");
+      if (!WaitUntil([&] { return screen_.Text().find(line) != std::string::npos; })) return false;
+      continue;
+    }
+    const std::string tail = BoxTail(step.boxValue);
+    if (!WaitFor(screen_.GetCharset() == VtermScreen::Charset::utf8 ? Cp437ToUtf8(tail) : tail)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Peer::WaitForClose(std::chrono::milliseconds timeout) {
@@ -427,6 +493,14 @@ std::optional<ExitStatus> DoorProcess::WaitExit(std::chrono::milliseconds timeou
 
 std::string DoorProcess::Stderr() const {
   return captures_.Read("stderr");
+}
+
+void DoorProcess::ResizeConsole(int rows, int columns) {
+  console_.master->ResizeScreen(rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::ioctl(console_.slave, TIOCSWINSZ, &size) != 0) Fail("resize the console");
 }
 
 termios DoorProcess::ConsoleTermios() const {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/typed_steps.h"
 #include "support/vterm_screen.h"
 
 namespace tallypay::testing {
@@ -73,21 +74,50 @@ class Peer {
   [[nodiscard]] bool Closed() const { return fd_ < 0 || endOfInput_; }
 
   [[nodiscard]] const std::string& Received() const { return received_; }
+  // What the screen was given of it (without telnet commands).
+  [[nodiscard]] const std::string& ScreenReceived() const { return screenReceived_; }
   // What arrived after the last WaitFor match.
   [[nodiscard]] std::string_view Unmatched() const;
   // The received bytes drawn by an xterm-family terminal (libvterm) of the peer's size.
   [[nodiscard]] const VtermScreen& Screen() const { return screen_; }
+  // The peer plays the caller's terminal: its screen takes the bytes in the character set given,
+  // and what the terminal answers (the position reports the door's probes ask for) is sent back
+  // as it comes.
+  void AnswerAsTerminal(VtermScreen::Charset charset);
+  // The peer is a telnet client: the door's commands are taken out before the screen draws the
+  // bytes (Received() keeps them), and a doubled 255 is one.
+  void SpeakTelnet() { telnet_ = true; }
+  // The far end's window resized (for a pseudo-terminal, DoorProcess::ResizeConsole).
+  void ResizeScreen(int rows, int columns) { screen_.Resize(rows, columns); }
   // Waits until a row of the screen contains the text (UTF-8).
   bool WaitForRow(int row, std::string_view text,
                   std::chrono::milliseconds timeout = kGenerousWait);
+  // Sends the steps, each once the box that ends the one before has come: in the bytes received
+  // (the door's own, in the peer's character set), or for a console drawn by ncurses on the
+  // screen (then two boxes in a row must not show the same value).
+  enum class BoxSeen { inBytes, onScreen };
+  bool Type(const std::vector<TypedStep>& steps, BoxSeen seen = BoxSeen::inBytes);
 
  private:
   // One read of at most the remaining time; false on time-out or end of input.
   bool ReadSome(std::chrono::steady_clock::time_point deadline);
 
+  // The bytes for the screen: telnet commands taken out when the peer speaks telnet.
+  [[nodiscard]] std::string ScreenBytes(std::string_view bytes);
+
   int fd_;
   bool endOfInput_ = false;
+  bool answering_ = false;
+  bool telnet_ = false;
+  enum class TelnetState {
+    data,
+    command,
+    option,
+    sub,
+    subCommand
+  } telnetState_ = TelnetState::data;
   std::string received_;
+  std::string screenReceived_;
   std::size_t matched_ = 0;
   VtermScreen screen_;
 };
@@ -194,6 +224,9 @@ class DoorProcess {
   [[nodiscard]] int LinkDescriptorFlags() const;
   // Sets the link pseudo-terminal up as a host might have left it (before Start).
   void SetLinkTermios(const termios& settings);
+  // The console's window resized by the sysop: the door is told (SIGWINCH) as by a terminal
+  // emulator.
+  void ResizeConsole(int rows, int columns);
   // The slave paths of the console and of a pseudo-terminal link.
   [[nodiscard]] const std::string& ConsolePath() const { return console_.slavePath; }
   [[nodiscard]] const std::string& LinkPath() const { return linkTerminal_.slavePath; }

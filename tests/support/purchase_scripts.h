@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "support/door_fixture.h"
+#include "support/typed_steps.h"
 
 namespace tallypay::testing {
 
 struct PurchaseScript {
+  PurchaseScript(const char* scriptName, std::vector<TypedStep> typed,
+                 std::vector<std::string> numbers = {})
+      : name(scriptName),
+        steps(std::move(typed)),
+        keys(JoinedKeys(steps)),
+        secrets(std::move(numbers)) {}
+
   const char* name;
-  std::string keys;  // from the main menu to the end of the door, the note declined
+  // From the main menu to the end of the door, the note declined: in steps for a caller who
+  // waits for each box after an input that ends by itself, and all the keys in one.
+  std::vector<TypedStep> steps;
+  std::string keys;
   // The card, account, routing and identity numbers typed, in every form they are typed or
   // stored in.
   std::vector<std::string> secrets;
@@ -21,9 +32,11 @@ struct PurchaseScript {
 // Card, personal check, company check and savings withdrawal.
 [[nodiscard]] const std::vector<PurchaseScript>& PurchaseScripts();
 
-// Whole purchases typed in one go over a real link, from the main menu to the end of the door:
-// a Visa card for item A, and a personal check for item B with the identity by social security
-// number. No key of theirs is lost to a screen that drops what was typed ahead.
+// Whole purchases over a real link, from the main menu to the end of the door: a Visa card for
+// item A ("JOHN DOE", 4111111111111111), and a personal check for item B (account 12345678,
+// routing 123456780, the identity by social security number 123456789). Typed in steps, each
+// once the box after an input that ends by itself shows, so no key of theirs is dropped as
+// typed ahead.
 [[nodiscard]] const PurchaseScript& LinkCardPurchase();
 [[nodiscard]] const PurchaseScript& LinkCheckPurchase();
 

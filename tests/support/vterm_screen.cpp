@@ -40,9 +40,11 @@ int PcColour(const VTermColor& colour, int fallback) {
   return kPcColour[colour.indexed.idx & 7] + (colour.indexed.idx & 8);
 }
 
-// What the terminal would send back (position reports, device attributes) goes nowhere: the
-// tests answer the door's probes themselves, when they mean to.
-void DropOutput(const char*, std::size_t, void*) {}
+// What the terminal sends back (position reports, device attributes) is kept; the tests send it
+// to the door when they mean to.
+void KeepOutput(const char* bytes, std::size_t size, void* replies) {
+  static_cast<std::string*>(replies)->append(bytes, size);
+}
 
 }  // namespace
 
@@ -54,7 +56,7 @@ VtermScreen::VtermScreen(Charset charset, int rows, int columns)
     : terminal_(vterm_new(rows, columns)), charset_(charset), rows_(rows), columns_(columns) {
   if (!terminal_) throw std::runtime_error("libvterm could not make a terminal");
   vterm_set_utf8(terminal_.get(), 1);
-  vterm_output_set_callback(terminal_.get(), DropOutput, nullptr);
+  vterm_output_set_callback(terminal_.get(), KeepOutput, replies_.get());
   screen_ = vterm_obtain_screen(terminal_.get());
   // ncurses under xterm-256color draws on the alternate screen, as an xterm keeps it.
   vterm_screen_enable_altscreen(screen_, 1);
@@ -72,6 +74,18 @@ void VtermScreen::Feed(std::string_view bytes) {
   } else {
     vterm_input_write(terminal_.get(), bytes.data(), bytes.size());
   }
+}
+
+void VtermScreen::Resize(int rows, int columns) {
+  vterm_set_size(terminal_.get(), rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+}
+
+std::string VtermScreen::TakeReplies() {
+  std::string replies;
+  replies.swap(*replies_);
+  return replies;
 }
 
 int VtermScreen::CursorColumn() const {

@@ -1,8 +1,9 @@
 // A terminal nobody on this project wrote, for the tests: libvterm's screen, fed the bytes a
-// terminal would receive, answering nothing. It tells what a caller with an xterm-family terminal
-// sees (or what the sysop's console pseudo-terminal shows): the text of each row, the cursor, and
-// each cell's character and PC colours, so that a test can say "column 10 of row 5 holds 'X' in
-// colour 14" and compare the caller's screen with the door's own local screen.
+// terminal would receive; its answers are kept for a test that sends them back. It tells what a
+// caller with an xterm-family terminal sees (or what the sysop's console pseudo-terminal shows):
+// the text of each row, the cursor, and each cell's character and PC colours, so that a test can
+// say "column 10 of row 5 holds 'X' in colour 14" and compare the caller's screen with the door's
+// own local screen.
 //
 // Positions are 1-based column and row, column first, as everywhere in the door.
 //
@@ -44,7 +45,15 @@ class VtermScreen {
 
   // Sequences and characters may be split across calls.
   void Feed(std::string_view bytes);
+  // What the terminal has answered since the last call (position reports, device attributes),
+  // for a test that plays the terminal to the door.
+  [[nodiscard]] std::string TakeReplies();
 
+  [[nodiscard]] Charset GetCharset() const { return charset_; }
+  // What the bytes fed from now on are (a client switched to UTF-8).
+  void SetCharset(Charset charset) { charset_ = charset; }
+  // A window resized by its user: the cells kept where they fit.
+  void Resize(int rows, int columns);
   [[nodiscard]] int Rows() const { return rows_; }
   [[nodiscard]] int Columns() const { return columns_; }
   [[nodiscard]] int CursorColumn() const;
@@ -81,6 +90,7 @@ class VtermScreen {
     void operator()(VTerm* terminal) const;
   };
   std::unique_ptr<VTerm, Free> terminal_;
+  std::unique_ptr<std::string> replies_ = std::make_unique<std::string>();
   VTermScreen* screen_ = nullptr;
   Charset charset_;
   int rows_;

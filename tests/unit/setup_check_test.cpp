@@ -296,6 +296,9 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"an order key that is not there",
        [](auto& t) { t.environment["TALLYPAY_ORDER_KEY"] = "keys/merchant.pub"; },
        "TALLYPAY_ORDER_KEY", 0, error, "keys/merchant.pub CANNOT BE READ"},
+      {"a character set the door does not know",
+       [](auto& t) { t.environment["TALLYPAY_CHARSET"] = "UTF-8"; }, "TALLYPAY_CHARSET", 0, error,
+       "'UTF-8' is none of cp437, utf8 and auto"},
       {"a misspelt setting", [](auto& t) { t.environment["TALLYPAY_ORDERKEY"] = "x"; },
        "TALLYPAY_ORDERKEY", 0, warning, "not a setting the door reads"},
   };
@@ -322,7 +325,8 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
   layout.environment = {{"TALLYPAY_LINK", "/dev/ttyS0"},
                         {"TALLYPAY_CONSOLE", "none"},
                         {"TALLYPAY_MODUSER", "1"},
-                        {"TALLYPAY_ORDER_KEY", "keys/merchant.pub"}};
+                        {"TALLYPAY_ORDER_KEY", "keys/merchant.pub"},
+                        {"TALLYPAY_CHARSET", "auto"}};
   layout.files.Write("/door/MAIN.RIP", testing::JoinCrLf(std::vector<std::string>(40, "!|rip")));
   // Levels Synchronet takes back from MODUSER.DAT: below 90.
   std::vector<testing::ItemFields> items = testing::SampleItems();
@@ -334,6 +338,10 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
   for (const char* link : {"stdio", "fd:5,telnet", "tcp:127.0.0.1:2323", "tcp:[::1]:23,telnet"}) {
     layout.environment["TALLYPAY_LINK"] = link;
     EXPECT_EQ(Shown(layout.Check()), "") << link;
+  }
+  for (const char* charset : {"cp437", "utf8", ""}) {
+    layout.environment["TALLYPAY_CHARSET"] = charset;
+    EXPECT_EQ(Shown(layout.Check()), "") << charset;
   }
   // DOOR32.SYS with its link forms, and one configuration for every node through $SBBSNODE.
   layout.files.Write("/door/door.cfg", "DOOR32\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n");

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "text/cp437.h"
 
@@ -107,7 +109,18 @@ short CursesConsole::PairFor(std::uint8_t attribute, int* extra) const {
 void CursesConsole::Present(const CellBuffer& cells, int column, int row, bool visible) {
   if (closed_) return;
   set_term(screen_);
-  const int rows = std::min(LINES, kScreenRows);
+  // A terminal resized since (ncurses has taken the new size with KEY_RESIZE) is drawn afresh.
+  if (LINES != presentedLines_ || COLS != presentedColumns_) {
+    presentedLines_ = LINES;
+    presentedColumns_ = COLS;
+    havePresented_ = false;
+    erase();
+  }
+  // Smaller than the PC's screen: what fits is shown, and the last line says what is missing
+  // (below the cells when there is room for it there).
+  const bool small = LINES < kScreenRows || COLS < kScreenColumns;
+  const int noticeRow = small ? std::min(LINES, kScreenRows + 1) : 0;
+  const int rows = std::min(small && noticeRow == LINES ? LINES - 1 : LINES, kScreenRows);
   const int columns = std::min(COLS, kScreenColumns);
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
@@ -120,6 +133,14 @@ void CursesConsole::Present(const CellBuffer& cells, int column, int row, bool v
       setcchar(&wide, glyph, static_cast<attr_t>(extra), pair, nullptr);
       mvadd_wch(r - 1, c - 1, &wide);
     }
+  }
+  if (small) {
+    const std::string notice = "Console " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                               ": Tallypay needs 80x25 to show its whole screen";
+    attr_set(A_REVERSE, 0, nullptr);
+    mvaddnstr(noticeRow - 1, 0, notice.c_str(), COLS);
+    attr_set(A_NORMAL, 0, nullptr);
+    clrtoeol();
   }
   shown_ = cells;
   havePresented_ = true;

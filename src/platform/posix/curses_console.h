@@ -1,6 +1,7 @@
 // The sysop's console on a terminal, drawn with ncurses: code-page-437 glyphs shown as their
 // Unicode forms, the 16 PC colours and blink, the cursor; keys decoded through terminfo, the
-// sysop's function keys delivered as 0 followed by the PC scan code.
+// sysop's function keys delivered as 0 followed by the PC scan code. A terminal smaller than
+// 80x25 shows what fits and a line that says so; a resize is followed.
 #pragma once
 
 #include <cstdio>
@@ -57,6 +58,8 @@ class CursesConsole final : public Console {
   bool closed_ = false;
   bool fullColour_ = false;  // 16 colours and 128 pairs: bright colours are colours of their own
   bool havePresented_ = false;
+  int presentedLines_ = 0;  // the terminal's size at the last Present
+  int presentedColumns_ = 0;
   CellBuffer shown_;
   std::deque<std::uint8_t> keys_;
   std::vector<std::string> reports_;

@@ -1,0 +1,101 @@
+// Key sequences of the caller's terminal taken whole and dropped.
+#include "doorkit/caller_keys.h"
+
+namespace tallypay {
+
+namespace {
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kDelete = 127;
+
+// ECMA-48: parameter bytes 0x30-0x3F and intermediate bytes 0x20-0x2F run on, a byte
+// 0x40-0x7E ends the sequence.
+bool RunsOn(std::uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x3F;
+}
+bool Final(std::uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+}  // namespace
+
+void CallerKeys::Put(std::uint8_t key) {
+  if (count_ < 2) keys_[count_++] = key;
+}
+
+void CallerKeys::Key(std::uint8_t byte) {
+  if (byte == kEscape) {
+    state_ = State::escape;
+    return;
+  }
+  state_ = State::keys;
+  Put(byte == kDelete ? kBackspace : byte);
+}
+
+void CallerKeys::Receive(std::uint8_t byte, std::uint64_t now) {
+  Expire(now);
+  lastByte_ = now;
+  switch (state_) {
+    case State::keys:
+      Key(byte);
+      return;
+    case State::escape:
+      if (byte == '[') {
+        state_ = State::controlSequence;
+      } else if (byte == 'O') {
+        state_ = State::singleShift;
+      } else {
+        // ESC and a byte that starts no key sequence: both are keys (Alt+x on an xterm).
+        Put(kEscape);
+        Key(byte);
+      }
+      return;
+    case State::controlSequence:
+      if (byte == '[') {
+        state_ = State::consoleFunction;
+      } else if (RunsOn(byte)) {
+        // Parameters are not kept: the sequence is dropped whatever it says.
+      } else if (Final(byte)) {
+        state_ = State::keys;
+      } else {
+        // A control byte or a character in the middle: the sequence is broken off and the byte
+        // is the next key.
+        Key(byte);
+      }
+      return;
+    case State::consoleFunction:
+    case State::singleShift:
+      if (byte >= 0x20 && byte <= 0x7E) {
+        state_ = State::keys;
+      } else {
+        Key(byte);
+      }
+      return;
+  }
+}
+
+void CallerKeys::Expire(std::uint64_t now) {
+  if (state_ == State::keys || now - lastByte_ < kSequencePauseMilliseconds) return;
+  if (state_ == State::escape) Put(kEscape);
+  state_ = State::keys;
+}
+
+std::optional<std::uint8_t> CallerKeys::Take() {
+  if (count_ == 0) return std::nullopt;
+  const std::uint8_t key = keys_[0];
+  keys_[0] = keys_[1];
+  --count_;
+  return key;
+}
+
+std::optional<std::uint64_t> CallerKeys::PauseLeft(std::uint64_t now) const {
+  if (state_ == State::keys) return std::nullopt;
+  const std::uint64_t due = lastByte_ + kSequencePauseMilliseconds;
+  return due > now ? due - now : 0;
+}
+
+void CallerKeys::Clear() {
+  state_ = State::keys;
+  count_ = 0;
+}
+
+}  // namespace tallypay
