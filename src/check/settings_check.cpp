@@ -2,8 +2,12 @@
 #include "check/settings_check.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "check/charge_config_check.h"
 #include "doorkit/caller_charset.h"
+#include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
@@ -62,13 +66,47 @@ void CheckAccount(const SettingContext& context, std::string_view value, Finding
     return;
   }
   for (const AccountChannel& channel : *channels) {
-    if (channel.kind == AccountChannel::Kind::command &&
-        !context.files.Exists(ConfiguredPath(context.workDir, channel.program))) {
+    if (channel.kind != AccountChannel::Kind::command) continue;
+    const std::filesystem::path program = ConfiguredPath(context.workDir, channel.program);
+    if (!context.files.Exists(program)) {
       findings.Error("TALLYPAY_ACCOUNT", 0,
                      "no program " + channel.program +
                          ": every purchase's upgrade would fail after its order");
+    } else if (!context.files.Executable(program)) {
+      findings.Error("TALLYPAY_ACCOUNT", 0,
+                     channel.program +
+                         " is no program the door may run: every purchase's upgrade would fail "
+                         "after its order");
     }
   }
+}
+
+// Synchronet, the host that reads MODUSER.DAT back, takes a level from it only below 90, its
+// sysop level: such an item is paid for and raises nobody's level.
+void CheckLevelsForModUser(const SettingContext& context, Findings& findings) {
+  if (context.items == nullptr) return;
+  constexpr std::int64_t kSysopLevel = 90;
+  constexpr std::size_t kFirstItemLine = 16;
+  for (int number = 1; number <= context.items->count; ++number) {
+    const SaleItem& item = context.items->Item(number);
+    if (item.securityLevel.View() == "0  ") continue;
+    const std::optional<std::int64_t> level = LeadingWholeNumber(item.securityLevel.View());
+    if (!level || *level < kSysopLevel) continue;
+    findings.Warning(std::string(kChargeConfigName),
+                     kFirstItemLine + static_cast<std::size_t>(number) - 1,
+                     "level " + std::to_string(*level) +
+                         " goes to MODUSER.DAT, and Synchronet takes levels below 90 only: "
+                         "this item raises no level there");
+  }
+}
+
+bool ModUserInUse(const std::map<std::string, std::string>& environment) {
+  const auto modUser = environment.find("TALLYPAY_MODUSER");
+  if (modUser != environment.end() && modUser->second == "1") return true;
+  const auto account = environment.find("TALLYPAY_ACCOUNT");
+  if (account == environment.end()) return false;
+  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(account->second);
+  return channels && UsesChannel(*channels, AccountChannel::Kind::moduser);
 }
 
 void CheckOrderKey(const SettingContext& context, std::string_view value, Findings& findings) {
@@ -114,6 +152,7 @@ void CheckSettings(const SettingContext& context,
       known->check(context, value, findings);
     }
   }
+  if (ModUserInUse(environment)) CheckLevelsForModUser(context, findings);
 }
 
 }  // namespace tallypay

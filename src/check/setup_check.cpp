@@ -44,7 +44,8 @@ class SetupCheck {
     Logs();
     if (config) AccountFiles(type, dropPath);
     Screens(charge ? charge->itemTable.count : 0);
-    CheckSettings(SettingContext{files_, input_.workDir}, input_.environment, findings_);
+    CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
+                  input_.environment, findings_);
     return std::move(findings_);
   }
 

@@ -157,6 +157,11 @@ bool FakeFiles::ReadableByOthers(const std::filesystem::path& path) {
   return entry != nullptr && (entry->mode & 0044) != 0;
 }
 
+bool FakeFiles::Executable(const std::filesystem::path& path) {
+  const Entry* entry = Find(Key(path));
+  return entry != nullptr && entry->kind == Kind::regular && (entry->mode & 0100) != 0;
+}
+
 std::vector<std::string> FakeFiles::List(const std::filesystem::path& dir) {
   if (FaultOf(Operation::list, Key(dir)) != 0) return {};
   return Names(dir);

@@ -266,6 +266,18 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"an account command that is not there",
        [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade"; },
        "TALLYPAY_ACCOUNT", 0, error, "no program /bbs/bin/upgrade"},
+      {"an account command the door may not run",
+       [](auto& t) {
+         t.files.Write("/bbs/bin/upgrade", "#!/bin/sh\n", 0644);
+         t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade";
+       },
+       "TALLYPAY_ACCOUNT", 0, error, "no program the door may run"},
+      {"an item level MODUSER.DAT's host ignores",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"  60.00", "0", "95", "Co-Sysop"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser";
+       },
+       "TALLYPAY.DAT", 16, warning, "raises no level"},
       {"no account channel at all",
        [](auto& t) {
          t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
@@ -310,7 +322,12 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
                         {"TALLYPAY_ORDER_KEY", "keys/merchant.pub"},
                         {"TALLYPAY_CHARSET", "auto"}};
   layout.files.Write("/door/MAIN.RIP", testing::JoinCrLf(std::vector<std::string>(40, "!|rip")));
-  std::string text = testing::ChargeConfigText(testing::SampleItems());
+  // MODUSER.DAT's host takes levels below 90 only: the items of higher levels would be warned of.
+  std::vector<testing::ItemFields> items = testing::SampleItems();
+  std::erase_if(items, [](const testing::ItemFields& item) {
+    return !item.securityLevel.empty() && std::stoi(item.securityLevel) >= 90;
+  });
+  std::string text = testing::ChargeConfigText(items);
   layout.files.Write("/door/TALLYPAY.DAT", text.substr(0, text.size() - 2) + " and the rest\r\n");
   EXPECT_EQ(Shown(layout.Check()), "");
   for (const char* link : {"stdio", "fd:5,telnet", "tcp:127.0.0.1:2323", "tcp:[::1]:23,telnet"}) {

@@ -308,6 +308,13 @@ bool PosixFiles::ReadableByOthers(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
+bool PosixFiles::Executable(const std::filesystem::path& path) {
+  struct stat status {};
+  // access() alone says yes to root for any file with one execute bit, and for directories.
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
 std::vector<std::string> PosixFiles::List(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code error;

@@ -16,6 +16,7 @@ class PosixFiles final : public Files {
 
   bool Exists(const std::filesystem::path& path) override;
   bool ReadableByOthers(const std::filesystem::path& path) override;
+  bool Executable(const std::filesystem::path& path) override;
   std::vector<std::string> List(const std::filesystem::path& dir) override;
   FileResult<std::string> ReadWhole(const std::filesystem::path& path, std::size_t limit) override;
   FileResult<std::string> ReadAt(const std::filesystem::path& path, std::uint64_t offset,
