@@ -86,14 +86,13 @@ void CheckAccount(const SettingContext& context, std::string_view value, Finding
 void CheckLevelsForModUser(const SettingContext& context, Findings& findings) {
   if (context.items == nullptr) return;
   constexpr std::int64_t kSysopLevel = 90;
-  constexpr std::size_t kFirstItemLine = 16;
   for (int number = 1; number <= context.items->count; ++number) {
     const SaleItem& item = context.items->Item(number);
-    if (item.securityLevel.View() == "0  ") continue;
+    if (item.securityLevel.View() == kUnchangedLevel) continue;
     const std::optional<std::int64_t> level = LeadingWholeNumber(item.securityLevel.View());
     if (!level || *level < kSysopLevel) continue;
     findings.Warning(std::string(kChargeConfigName),
-                     kFirstItemLine + static_cast<std::size_t>(number) - 1,
+                     charge_file::kFirstItemLine + static_cast<std::size_t>(number) - 1,
                      "level " + std::to_string(*level) +
                          " goes to MODUSER.DAT, and Synchronet takes levels below 90 only: "
                          "this item raises no level there");
