@@ -14,19 +14,7 @@
 namespace tallypay {
 namespace {
 
-constexpr std::size_t kIntroOptionLine = 6;
-constexpr std::size_t kOrderFileNameLine = 12;
-constexpr std::size_t kSellerIdLine = 14;
-constexpr std::size_t kFirstItemLine = 16;
-
-// A line whose first seven characters are these ends the item list.
-constexpr std::string_view kEndMarker = "!@!@!@!";
-
-// Item line columns, 0-based: price 1-7, minutes 12-15, level 21-23, description 28-62.
-constexpr std::size_t kPriceColumn = 0;
-constexpr std::size_t kMinutesColumn = 11;
-constexpr std::size_t kLevelColumn = 20;
-constexpr std::size_t kDescriptionColumn = 27;
+using namespace charge_file;
 
 // Up to width characters from column on; nothing once the line has ended before it.
 std::string_view Columns(std::string_view line, std::size_t column, std::size_t width) {

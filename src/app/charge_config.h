@@ -2,6 +2,7 @@
 // per item in fixed columns up to an end marker. Also the menu letters the items are offered under.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "doorkit/door.h"
@@ -9,6 +10,21 @@
 #include "text/text.h"
 
 namespace tallypay {
+
+// Where TALLYPAY.DAT holds what: header lines by number (1-based), item columns 0-based.
+namespace charge_file {
+inline constexpr std::size_t kIntroOptionLine = 6;
+inline constexpr std::size_t kOrderFileNameLine = 12;
+inline constexpr std::size_t kSellerIdLine = 14;
+inline constexpr std::size_t kFirstItemLine = 16;
+// A line whose first seven characters are these ends the item list.
+inline constexpr std::string_view kEndMarker = "!@!@!@!";
+// Price 1-7, minutes 12-15, level 21-23, description 28-62 (counted from 1).
+inline constexpr std::size_t kPriceColumn = 0;
+inline constexpr std::size_t kMinutesColumn = 11;
+inline constexpr std::size_t kLevelColumn = 20;
+inline constexpr std::size_t kDescriptionColumn = 27;
+}  // namespace charge_file
 
 struct ChargeFileContent {
   ChargeConfig chargeConfig;

@@ -12,16 +12,17 @@
 namespace tallypay {
 namespace {
 
-constexpr std::size_t kIntroOptionLine = 6;
-constexpr std::size_t kOrderFileNameLine = 12;
-constexpr std::size_t kSellerIdLine = 14;
-constexpr std::size_t kFirstItemLine = 16;
-constexpr std::size_t kMinutesColumn = 12;   // 1-based
-constexpr std::size_t kLevelColumn = 21;     // 1-based
-constexpr std::size_t kDescriptionEnd = 62;  // the last column read
-constexpr std::string_view kEndMarker = "!@!@!@!";
-constexpr std::string_view kUnchangedMinutes = "0   ";
-constexpr std::string_view kUnchangedLevel = "0  ";
+using charge_file::kEndMarker;
+using charge_file::kFirstItemLine;
+using charge_file::kIntroOptionLine;
+using charge_file::kOrderFileNameLine;
+using charge_file::kSellerIdLine;
+// Columns counted from 1, as the findings name them.
+constexpr std::size_t kMinutesColumn = charge_file::kMinutesColumn + 1;
+constexpr std::size_t kLevelColumn = charge_file::kLevelColumn + 1;
+// The last column read.
+constexpr std::size_t kDescriptionEnd =
+    charge_file::kDescriptionColumn + decltype(SaleItem::description)::kCapacity;
 // The order line's separator: a field that holds it cannot be told from two.
 constexpr std::string_view kFieldSeparator = "\",\"";
 

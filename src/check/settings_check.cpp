@@ -2,8 +2,12 @@
 #include "check/settings_check.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "check/charge_config_check.h"
 #include "doorkit/caller_charset.h"
+#include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
@@ -77,6 +81,39 @@ void CheckAccount(const SettingContext& context, std::string_view value, Finding
   }
 }
 
+// Synchronet, the host that reads MODUSER.DAT and DOOR.SYS back, takes a level from them only
+// below 90, its sysop level: such an item is paid for and raises nobody's level.
+void CheckLevelsForReadBack(const SettingContext& context, std::string_view file,
+                            Findings& findings) {
+  if (context.items == nullptr) return;
+  constexpr std::int64_t kSysopLevel = 90;
+  for (int number = 1; number <= context.items->count; ++number) {
+    const SaleItem& item = context.items->Item(number);
+    if (item.securityLevel.View() == kUnchangedLevel) continue;
+    const std::optional<std::int64_t> level = LeadingWholeNumber(item.securityLevel.View());
+    if (!level || *level < kSysopLevel) continue;
+    findings.Warning(std::string(kChargeConfigName),
+                     charge_file::kFirstItemLine + static_cast<std::size_t>(number) - 1,
+                     "level " + std::to_string(*level) + " goes to " + std::string(file) +
+                         ", and Synchronet takes levels below 90 only: this item raises no "
+                         "level there");
+  }
+}
+
+// The file of the settings' channels that Synchronet reads back, MODUSER.DAT or DOOR.SYS; empty
+// when neither is in use.
+std::string_view ReadBackFile(const std::map<std::string, std::string>& environment) {
+  const auto modUser = environment.find("TALLYPAY_MODUSER");
+  if (modUser != environment.end() && modUser->second == "1") return "MODUSER.DAT";
+  const auto account = environment.find("TALLYPAY_ACCOUNT");
+  if (account == environment.end()) return {};
+  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(account->second);
+  if (!channels) return {};
+  if (UsesChannel(*channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
+  if (UsesChannel(*channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
+  return {};
+}
+
 void CheckOrderKey(const SettingContext& context, std::string_view value, Findings& findings) {
   const Result<OrderKeyBytes> key =
       ReadOrderKey(context.files, ConfiguredPath(context.workDir, value));
@@ -119,6 +156,9 @@ void CheckSettings(const SettingContext& context,
     } else if (!value.empty()) {
       known->check(context, value, findings);
     }
+  }
+  if (const std::string_view file = ReadBackFile(environment); !file.empty()) {
+    CheckLevelsForReadBack(context, file, findings);
   }
 }
 

@@ -10,12 +10,14 @@
 
 #include "check/findings.h"
 #include "platform/files.h"
+#include "session/session.h"
 
 namespace tallypay {
 
 struct SettingContext {
   Files& files;
-  std::filesystem::path workDir;  // relative paths in settings start here, as in the door
+  std::filesystem::path workDir;     // relative paths in settings start here, as in the door
+  const ItemTable* items = nullptr;  // TALLYPAY.DAT's items, when it could be read
 };
 
 struct SettingCheck {

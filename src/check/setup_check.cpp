@@ -25,8 +25,6 @@ namespace tallypay {
 namespace {
 
 constexpr std::array<std::string_view, 3> kEmulations = {"ANS", "ASC", "RIP"};
-constexpr std::size_t kFirstItemLine = 16;
-constexpr std::int64_t kSynchronetSysopLevel = 90;
 constexpr std::size_t kReadPiece = 64 * 1024;
 
 class SetupCheck {
@@ -47,9 +45,9 @@ class SetupCheck {
     if (charge) OrderFile(charge->chargeConfig);
     Logs();
     if (dropPath) AccountFiles(type, *dropPath);
-    if (charge && dropPath) LevelsTheHostTakes(charge->itemTable, *dropPath);
     Screens(charge ? charge->itemTable.count : 0);
-    CheckSettings(SettingContext{files_, input_.workDir}, input_.environment, findings_);
+    CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
+                  input_.environment, findings_);
     return std::move(findings_);
   }
 
@@ -117,27 +115,6 @@ class SetupCheck {
                     link +
                         " takes the handle of DOOR32.SYS, but the type code is not DOOR32: "
                         "the door ends at start-up");
-  }
-
-  // Synchronet takes no level of 90 or more (its sysop level) from MODUSER.DAT or DOOR.SYS.
-  void LevelsTheHostTakes(const ItemTable& items, const std::string& dropPath) {
-    const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
-    const std::vector<AccountChannel> channels = Channels(files_.Exists(sfDoors));
-    const bool readBack = UsesChannel(channels, AccountChannel::Kind::moduser) ||
-                          UsesChannel(channels, AccountChannel::Kind::doorsys);
-    if (!readBack) return;
-    for (int n = 1; n <= items.count; ++n) {
-      const SaleItem& item = items.Item(n);
-      const std::optional<std::int64_t> level =
-          item.securityLevel == "0  " ? std::nullopt
-                                      : LeadingWholeNumber(TrimBlanks(item.securityLevel));
-      if (level && *level >= kSynchronetSysopLevel) {
-        findings_.Warning(std::string(kChargeConfigName), kFirstItemLine + n - 1,
-                          "level " + std::to_string(*level) +
-                              ": Synchronet takes no level of 90 or more from MODUSER.DAT or "
-                              "DOOR.SYS, so this item raises nobody's level");
-      }
-    }
   }
 
   void DropFile(BbsType type, const std::string& dropPath) {

@@ -26,10 +26,6 @@ constexpr std::size_t kMinutesLine = 16;
 constexpr std::size_t kDoorSysLevelLine = 15;
 constexpr std::size_t kDoorSysMinuteBankLine = 42;
 
-// An item's texts that mean "leave the caller's value as it is".
-constexpr std::string_view kUnchangedLevel = "0  ";
-constexpr std::string_view kUnchangedMinutes = "0   ";
-
 // The whole number a text holds, blanks around it allowed; nothing for an empty or other text.
 std::optional<std::int64_t> WholeNumber(std::string_view text) {
   const std::string trimmed = TrimBlanks(text);

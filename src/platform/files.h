@@ -54,7 +54,7 @@ class Files {
   [[nodiscard]] virtual bool Exists(const std::filesystem::path& path) = 0;
   // True when the file exists and its permissions let users other than its owner read it.
   [[nodiscard]] virtual bool ReadableByOthers(const std::filesystem::path& path) = 0;
-  // True when the path names a regular file (links followed) that this process may run.
+  // True when the path names a regular file this process may run.
   [[nodiscard]] virtual bool Executable(const std::filesystem::path& path) = 0;
   // The names in a directory ("" is the current one); none when it cannot be listed.
   [[nodiscard]] virtual std::vector<std::string> List(const std::filesystem::path& dir) = 0;

@@ -27,6 +27,10 @@ struct SaleItem {
   Text<35> description;
 };
 
+// An item's texts that mean "leave the caller's value as it is".
+inline constexpr std::string_view kUnchangedMinutes = "0   ";
+inline constexpr std::string_view kUnchangedLevel = "0  ";
+
 inline constexpr int kMaxItems = 25;
 // Item n is offered under the n-th letter: Q stays the quit key.
 inline constexpr std::string_view kMenuAlphabet = "ABCDEFGHIJKLMNOPRSTUVWXYZ";

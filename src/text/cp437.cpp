@@ -3,7 +3,6 @@
 
 namespace tallypay {
 
-namespace {
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -21,7 +20,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-}  // namespace
 
 std::string Cp437ToUtf8(std::string_view bytes, bool glyphs) {
   std::string out;

@@ -122,6 +122,9 @@ constexpr std::string_view operator""_cp437() {
   return static_cast<char>(static_cast<unsigned char>(code));
 }
 
+// Appends the UTF-8 form of one Unicode character.
+void AppendUtf8(std::string& out, char32_t c);
+
 // A code-page-437 text as UTF-8, for terminals and stderr. Control bytes stay control bytes
 // unless glyphs is true.
 [[nodiscard]] std::string Cp437ToUtf8(std::string_view bytes, bool glyphs = false);

@@ -159,7 +159,7 @@ bool FakeFiles::ReadableByOthers(const std::filesystem::path& path) {
 
 bool FakeFiles::Executable(const std::filesystem::path& path) {
   const Entry* entry = Find(Key(path));
-  return entry != nullptr && entry->kind == Kind::regular && (entry->mode & 0111) != 0;
+  return entry != nullptr && entry->kind == Kind::regular && (entry->mode & 0100) != 0;
 }
 
 std::vector<std::string> FakeFiles::List(const std::filesystem::path& dir) {

@@ -60,6 +60,7 @@ class FakeFiles final : public Files {
   // ---- Files
   bool Exists(const std::filesystem::path& path) override;
   bool ReadableByOthers(const std::filesystem::path& path) override;
+  // A regular file with its owner's execute bit.
   bool Executable(const std::filesystem::path& path) override;
   std::vector<std::string> List(const std::filesystem::path& dir) override;
   FileResult<std::string> ReadWhole(const std::filesystem::path& path, std::size_t limit) override;

@@ -263,27 +263,36 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"an account channel of no known name",
        [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,modusr"; }, "TALLYPAY_ACCOUNT", 0,
        error, "modusr"},
-      {"an account command that may not be run",
-       [](auto& t) {
-         t.files.Write("/bbs/bin/upgrade", "#!/bin/sh\n", 0644);
-         t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade";
-       },
-       "TALLYPAY_ACCOUNT", 0, error, "/bbs/bin/upgrade is no program the door may run"},
       {"a door32 link under another type code",
        [](auto& t) { t.environment["TALLYPAY_LINK"] = "door32,telnet"; }, "TALLYPAY_LINK", 0, error,
        "the type code is not DOOR32"},
-      {"MODUSER.DAT for an item of level 90 or more",
+      {"DOOR.SYS read back for an item of level 90 or more",
        [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.files.Remove("/door/SFDOORS.DAT");
          t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
-         t.environment["TALLYPAY_ACCOUNT"] = "moduser";
+         t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
        },
-       "TALLYPAY.DAT", 16, warning, "level 100: Synchronet takes no level of 90 or more"},
+       "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
       {"the drop-file directory's variable not set here",
        [](auto& t) { t.files.Write("/door/door.cfg", "SF\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n"); },
        "door.cfg", 2, warning, "$SBBSNODE is not set here"},
       {"an account command that is not there",
        [](auto& t) { t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade"; },
        "TALLYPAY_ACCOUNT", 0, error, "no program /bbs/bin/upgrade"},
+      {"an account command the door may not run",
+       [](auto& t) {
+         t.files.Write("/bbs/bin/upgrade", "#!/bin/sh\n", 0644);
+         t.environment["TALLYPAY_ACCOUNT"] = "command:/bbs/bin/upgrade";
+       },
+       "TALLYPAY_ACCOUNT", 0, error, "no program the door may run"},
+      {"an item level MODUSER.DAT's host ignores",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"  60.00", "0", "95", "Co-Sysop"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser";
+       },
+       "TALLYPAY.DAT", 16, warning, "raises no level"},
       {"no account channel at all",
        [](auto& t) {
          t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
@@ -328,10 +337,11 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
                         {"TALLYPAY_ORDER_KEY", "keys/merchant.pub"},
                         {"TALLYPAY_CHARSET", "auto"}};
   layout.files.Write("/door/MAIN.RIP", testing::JoinCrLf(std::vector<std::string>(40, "!|rip")));
-  // Levels Synchronet takes back from MODUSER.DAT: below 90.
+  // MODUSER.DAT's host takes levels below 90 only: the items of higher levels would be warned of.
   std::vector<testing::ItemFields> items = testing::SampleItems();
-  items[2].securityLevel = "80";
-  items[4].securityLevel = "89";
+  std::erase_if(items, [](const testing::ItemFields& item) {
+    return !item.securityLevel.empty() && std::stoi(item.securityLevel) >= 90;
+  });
   std::string text = testing::ChargeConfigText(items);
   layout.files.Write("/door/TALLYPAY.DAT", text.substr(0, text.size() - 2) + " and the rest\r\n");
   EXPECT_EQ(Shown(layout.Check()), "");

@@ -310,6 +310,7 @@ bool PosixFiles::ReadableByOthers(const std::filesystem::path& path) {
 
 bool PosixFiles::Executable(const std::filesystem::path& path) {
   struct stat status {};
+  // access() alone says yes to root for any file with one execute bit, and for directories.
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
          ::access(path.c_str(), X_OK) == 0;
 }
