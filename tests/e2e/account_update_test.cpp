@@ -6,6 +6,7 @@
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -14,10 +15,7 @@ TEST(AccountUpdate, ModUserDatOnlyWhenTheInstallationAsksForIt) {
   for (const char* setting : {"", "0", "1"}) {
     SCOPED_TRACE(::testing::Message() << "TALLYPAY_MODUSER=" << setting);
     DoorProcess door(TALLYPAY_BINARY);
-    door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                     "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-    door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
-    door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+    WriteSfCall(door);
     door.SetEnv("TALLYPAY_MODUSER", setting);
     // A local logon: the purchase is typed at the console.
     Peer& console = door.UseConsolePty();

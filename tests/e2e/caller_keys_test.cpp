@@ -10,6 +10,7 @@
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -23,10 +24,7 @@ std::string StatusRows(const Peer& console) {
 // A remote call with the console on a pseudo-terminal and $SHELL a script that leaves a mark.
 struct ConsoleCall {
   ConsoleCall() {
-    door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                     "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-    door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(kRemoteCallFields)));
-    door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+    WriteSfCall(door, kRemoteCallFields);
     door.Dir().Write("MAIN.ANS", "MAIN MENU MARK\r\n");
     const auto shell =
         door.Dir().Write("sysop-shell", "#!/bin/sh\ntouch \"$SHELL_MARKER\"\nexit 0\n");

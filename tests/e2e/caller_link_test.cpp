@@ -12,6 +12,7 @@
 
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -44,11 +45,7 @@ void PrintTo(Form form, std::ostream* out) {
 
 // The door directory of a remote call at the given rate, the console headless.
 void WriteRemoteCall(DoorProcess& door, long rate, int comPort = 1) {
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT",
-                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = rate, .comPort = comPort})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door, SfDoorsFields{.baudRate = rate, .comPort = comPort});
   door.Dir().Write("MAIN.ANS", "\x1b[1;33mMAIN MENU IN COLOUR\x1b[0m\r\n");
   door.Dir().Write("MAIN.ASC", "MAIN MENU IN PLAIN TEXT\r\n");
   door.SetEnv("TALLYPAY_CONSOLE", "none");

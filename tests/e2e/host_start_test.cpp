@@ -13,6 +13,7 @@
 #include "support/host_files.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -139,10 +140,7 @@ TEST(HostPtyStartUp, AFailureShowsTheCallerNothingAndIsLogged) {
 // the sysop's, not the caller's).
 TEST(ConsoleSetting, NamingNoTerminalIsAStartUpFailure) {
   DoorProcess door(TALLYPAY_BINARY);
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(SfDoorsFields{})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door);
   door.SetEnv("TALLYPAY_CONSOLE", (door.Dir().Path() / "door.cfg").string());
   door.Start({"door.cfg"});
   const auto status = door.WaitExit();

@@ -19,6 +19,7 @@
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -26,11 +27,7 @@ namespace {
 const std::string kAnsiProbe = "\x1b[6n";
 
 void WriteDoorFiles(DoorProcess& door) {
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT",
-                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door, SfDoorsFields{.baudRate = 38400, .comPort = 1});
 }
 
 std::string ProcFile(pid_t pid, const char* name) {

@@ -11,6 +11,7 @@
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -33,11 +34,7 @@ class Purchase : public ::testing::TestWithParam<Case> {};
 TEST_P(Purchase, RunsToTheEndOverTheLink) {
   const Case& c = GetParam();
   DoorProcess door(TALLYPAY_BINARY);
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT",
-                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door, SfDoorsFields{.baudRate = 38400, .comPort = 1});
   door.SetEnv("TALLYPAY_CONSOLE", "none");
   door.SetEnv("TALLYPAY_MODUSER", "1");
 
@@ -114,11 +111,7 @@ namespace {
 
 TEST(HangUpMidForm, EndsTheDoorWithCodeZeroAndNoOrder) {
   DoorProcess door(TALLYPAY_BINARY);
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT",
-                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door, SfDoorsFields{.baudRate = 38400, .comPort = 1});
   door.SetEnv("TALLYPAY_CONSOLE", "none");
   Peer& caller = door.UsePtyLink();
   door.Start({"door.cfg"});
@@ -168,11 +161,7 @@ TEST_P(Utf8Caller, BuysAsACodePage437CallerDoes) {
       << expectedOrder;
 
   DoorProcess door(TALLYPAY_BINARY);
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT",
-                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door, SfDoorsFields{.baudRate = 38400, .comPort = 1});
   door.SetEnv("TALLYPAY_CONSOLE", "none");
   door.SetEnv("TALLYPAY_CHARSET", GetParam());
   // A telnet client in a UTF-8 terminal, answering the door's queries as such a terminal does.

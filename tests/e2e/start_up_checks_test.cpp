@@ -9,6 +9,7 @@
 
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
@@ -16,11 +17,7 @@ namespace {
 // The door's files, the door directory then made read-only. ERROR.LOG is there, writable, or a
 // directory stands in its place (which root cannot append to either).
 void ReadOnlyDoorDirectory(DoorProcess& door, bool writableErrorLog) {
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT",
-                   JoinCrLf(SfDoorsLines(SfDoorsFields{.baudRate = 38400, .comPort = 1})));
-  door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+  WriteSfCall(door, SfDoorsFields{.baudRate = 38400, .comPort = 1});
   if (writableErrorLog) {
     door.Dir().Write("ERROR.LOG", "");
   } else {
