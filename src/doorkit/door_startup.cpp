@@ -77,6 +77,7 @@ void Door::DoorInit() {
     const LinkRequest request{.comPort = callerInfo.comPort,
                               .standardStreams = !callerInfo.Remote(),
                               .handle = callerInfo.linkHandle,
+                              .handleEmpty = callerInfo.linkHandleEmpty,
                               .onHandle = callerInfo.callerOnHandle};
     Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
     if (!opened) StartupFailure(opened.Error());

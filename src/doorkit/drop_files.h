@@ -22,7 +22,8 @@ struct DropDirectory {
 };
 
 // A text drop file (every kind but PCB) parsed on top of info. Lines missing at the end read as
-// empty and 0; a number field that is not a whole number fails the read: its line number.
+// empty and 0; a number field that is not a whole number, or too large for its field, fails the
+// read: its line number.
 [[nodiscard]] Result<CallerInfo, std::size_t> ParseTextDropFile(BbsType type,
                                                                 std::string_view bytes,
                                                                 CallerInfo info);
