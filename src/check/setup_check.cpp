@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kEmulations = {"ANS", "ASC", "RIP"};
 constexpr std::size_t kReadPiece = 64 * 1024;
+// A name that is there but can never be opened: told apart from a missing file, which a host may
+// still write.
+constexpr std::string_view kLinkLoop = "a symbolic link that loops back to itself";
 
 class SetupCheck {
  public:
@@ -122,6 +125,10 @@ class SetupCheck {
     const std::string_view name = DropFileName(type);
     const std::string shown = dropPath + std::string(name);
     const std::filesystem::path path = files_.Locate(DropFileDirectory(where), name);
+    if (files_.LinkLoop(path)) {
+      findings_.Error(shown, 0, std::string(kLinkLoop) + ": the door ends at start-up");
+      return;
+    }
     if (!files_.Exists(path)) {
       findings_.Warning(shown, 0,
                         "not there now: the host must write it for every call, or the door ends");
@@ -162,7 +169,20 @@ class SetupCheck {
     const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
     const bool sfDoorsThere = files_.Exists(sfDoors);
     const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
-    if (sfDoorsThere) {
+    if (files_.LinkLoop(sfDoors)) {
+      // For an SF host it is the drop file, reported with it.
+      if (type != BbsType::sf) {
+        const bool needed = UsesChannel(channels, AccountChannel::Kind::sfdoors);
+        const std::string text =
+            std::string(kLinkLoop) +
+            (needed ? ": the door ends at start-up" : ": the door takes it for missing");
+        if (needed) {
+          findings_.Error(shown, 0, text);
+        } else {
+          findings_.Warning(shown, 0, text);
+        }
+      }
+    } else if (sfDoorsThere) {
       if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
         findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
       }
@@ -188,11 +208,15 @@ class SetupCheck {
     const std::filesystem::path path = files_.Locate(input_.workDir, name);
     const FileResult<std::string> bytes = files_.ReadWhole(path, kChargeConfigLimit);
     if (!bytes) {
-      findings_.Error(name, 0,
-                      bytes.Error().kind == FileFaultKind::notOpened
-                          ? "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! "
-                            "and ends"
-                          : bytes.Error().detail + ": the door ends at start-up");
+      constexpr std::string_view kMissing =
+          ": the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! and ends";
+      if (files_.LinkLoop(path)) {
+        findings_.Error(name, 0, std::string(kLinkLoop) + std::string(kMissing));
+      } else if (bytes.Error().kind == FileFaultKind::notOpened) {
+        findings_.Error(name, 0, "missing" + std::string(kMissing));
+      } else {
+        findings_.Error(name, 0, bytes.Error().detail + ": the door ends at start-up");
+      }
       return std::nullopt;
     }
     return CheckChargeConfig(*bytes, findings_);
@@ -260,6 +284,11 @@ class SetupCheck {
     const std::filesystem::path path = files_.Locate(input_.workDir, name);
     FileResult<std::unique_ptr<FileReader>> reader = files_.OpenReader(path);
     if (!reader) {
+      if (files_.LinkLoop(path)) {
+        found.Warning(path.filename().string(), 0,
+                      std::string(kLinkLoop) + ": the door shows nothing there");
+        return true;
+      }
       if (reader.Error().kind == FileFaultKind::notOpened && !files_.Exists(path)) return false;
       found.Warning(path.filename().string(), 0, reader.Error().detail + ": the door skips it");
       return true;

@@ -1,5 +1,8 @@
-// Finding a file by name the way DOS would: the exact name first, then ignoring case.
+// Finding a file by name the way DOS would: the exact name first, then ignoring case; and telling
+// a loop of symbolic links from a file that is missing.
 #include "platform/files.h"
+
+#include <cerrno>
 
 namespace tallypay {
 
@@ -23,6 +26,12 @@ std::filesystem::path Files::Locate(const std::filesystem::path& dir, std::strin
     if (Lower(entry) == wanted) return dir / entry;
   }
   return exact;
+}
+
+bool Files::LinkLoop(const std::filesystem::path& path) {
+  // Opening for a read reads nothing; a FIFO or a device is refused before it is opened.
+  const FileResult<std::unique_ptr<FileReader>> reader = OpenReader(path);
+  return !reader && reader.Error().error == ELOOP;
 }
 
 }  // namespace tallypay
