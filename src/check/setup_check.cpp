@@ -143,7 +143,7 @@ class SetupCheck {
   // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
   // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
   std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
-    PlatformOptions options;
+    OrderSettings options;
     options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
     std::vector<AccountChannel> named;
     if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {

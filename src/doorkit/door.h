@@ -99,6 +99,9 @@ class Door {
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
+  // The same line read into line, which holds what is typed so far at every moment: a call that
+  // ends in the middle leaves it there.
+  void DoorReadLineMax(std::int16_t maximum, std::string& line);
   void DoorShowFile(std::string_view name, bool pause);
   // The caller's next key when one has come whole, without waiting: a key sequence of the
   // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
@@ -165,8 +168,8 @@ class Door {
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
-  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken.
-  [[nodiscard]] std::string ReadLine(int limit);
+  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken into line.
+  void ReadLine(int limit, std::string& line);
   // Erases the character before the cursor on both screens.
   void EchoBackspace();
   void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }

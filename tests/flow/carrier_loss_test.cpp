@@ -1,7 +1,6 @@
 // The caller hanging up at every wait of a whole purchase: the door ends with exit code 0 and
-// leaves the files exactly as they stood when it began to wait: nothing before the order is
-// accepted; afterwards the order line and the upgraded SFDOORS.DAT, and CHARGE.LOG once the note
-// question is answered.
+// leaves nothing before the order is accepted; afterwards the order line, the upgraded
+// SFDOORS.DAT and the CHARGE.LOG entry, wherever the caller was when the call ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,9 +92,10 @@ TEST(CarrierLoss, AtEveryWaitOfACardAndACheckPurchase) {
       EXPECT_EQ(run.exitCode, 0);
       // Ended at once, not by the idle limit.
       EXPECT_LE(fixture.waiter.waits, static_cast<int>(at) + 1);
+      // Once the order is on disk the purchase is logged too (the script leaves no note).
+      const FileState& expected = stages[at - 1] == Stage::nothingWritten ? start : end;
       const FileState left = Snapshot(fixture.dir);
-      EXPECT_EQ(left, atWait[at - 1])
-          << Describe(left) << "\nexpected " << Describe(atWait[at - 1]);
+      EXPECT_EQ(left, expected) << Describe(left) << "\nexpected " << Describe(expected);
     }
   }
 }

@@ -93,6 +93,16 @@ DoorFixture::DoorFixture() : fileSystem_(files), dir(fakeDirectory_) {}
 DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
     : fileSystem_(fileSystem), dir(doorDirectory) {}
 
+OrderDesk DoorFixture::Desk() {
+  return OrderDesk{.files = fileSystem_,
+                   .clock = clock,
+                   .commands = commands,
+                   .doorDirectory = dir.Path(),
+                   .settings = {.accountChannels = options.accountChannels,
+                                .writeModUser = options.writeModUser,
+                                .orderKeyPath = options.orderKeyPath}};
+}
+
 Platform DoorFixture::MakePlatform() {
   Platform platform{clock,       console,  waiter,     shell,  links,
                     fileSystem_, commands, dir.Path(), options};

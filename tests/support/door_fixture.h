@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doorkit/door.h"
+#include "orders/order_desk.h"
 #include "support/door_directory.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
@@ -91,6 +92,8 @@ class DoorFixture {
                  std::vector<std::string> arguments = {"door.cfg"}, bool init = true);
 
   [[nodiscard]] Platform MakePlatform();
+  // What orders record a purchase over, on this fixture's files, clock and commands.
+  [[nodiscard]] OrderDesk Desk();
 
   FakeFiles files;  // the door's files unless the fixture was given others
 
