@@ -100,5 +100,42 @@ TEST(CarrierLoss, AtEveryWaitOfACardAndACheckPurchase) {
   }
 }
 
+// Whichever way the call ends once the order is on disk, the purchase is logged with the note as
+// far as it was typed.
+TEST(CarrierLoss, AfterTheSaveEveryEndLogsThePurchaseWithTheNoteSoFar) {
+  const PurchaseScript& card = PurchaseScripts()[0];
+  ASSERT_TRUE(card.keys.ends_with("n"));
+  const std::string toTheNote = card.keys.substr(0, card.keys.size() - 1);
+  const struct {
+    const char* name;
+    std::string typed;  // after the keys up to the note question
+    void (*end)(DoorFixture&);
+    std::string_view note;  // the message lines logged
+  } cases[] = {
+      {"a hang-up while typing the second line", "yTHANKS\rFOR TH",
+       [](DoorFixture& f) { f.HangUp(1); }, "THANKS\r\nFOR TH\r\n\r\n\r\n\r\n"},
+      {"a termination signal while typing the first line", "yHEL",
+       [](DoorFixture& f) { f.Signal(1); }, "HEL\r\n\r\n\r\n\r\n\r\n"},
+      {"the idle limit at the note question", "", [](DoorFixture&) {}, ""},
+      {"a hang-up at the note question", "", [](DoorFixture& f) { f.HangUp(1); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScript("card", {{toTheNote + c.typed, ""}}));
+    c.end(fixture);
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(fixture.dir.Has("CHARGE.LOG"));
+    const std::string log = fixture.dir.Read("CHARGE.LOG");
+    EXPECT_TRUE(log.starts_with("User Name    : JOHN Q DOE\r\n")) << log;
+    const std::string message =
+        c.note.empty() ? "" : "JOHN Q DOE left you this message:\r\n" + std::string(c.note);
+    EXPECT_TRUE(log.ends_with("Method       : Credit Card\r\n" + message + "\r\n" +
+                              std::string(49, '=') + "\r\n  \r\n"))
+        << log;
+  }
+}
+
 }  // namespace
 }  // namespace tallypay::testing
