@@ -124,16 +124,15 @@ void RunVisit(Visit& visit) {
 
 }  // namespace
 
-int RunDoor(Platform& platform, std::vector<std::string> arguments) {
-  Door door(platform, std::move(arguments));
+int RunDoor(Platform& platform, const DoorSettings& settings,
+            std::vector<std::string> arguments) {
+  Door door(platform, settings.kit, std::move(arguments));
   Visit visit{.door = door,
               .desk = OrderDesk{.files = platform.files,
                                 .clock = platform.clock,
                                 .commands = platform.commands,
                                 .doorDirectory = platform.workDir,
-                                .settings = {.accountChannels = platform.options.accountChannels,
-                                             .writeModUser = platform.options.writeModUser,
-                                             .orderKeyPath = platform.options.orderKeyPath}}};
+                                .settings = settings.orders}};
   int code = 0;
   try {
     RunVisit(visit);
