@@ -105,7 +105,8 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 std::string_view ReadBackFile(const OrderSettings& orders) {
   if (orders.writeModUser) return "MODUSER.DAT";
   if (!orders.accountChannels) return {};
-  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(*orders.accountChannels);
+  const Result<std::vector<AccountChannel>> channels =
+      ParseAccountChannels(*orders.accountChannels);
   if (!channels) return {};
   if (UsesChannel(*channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
   if (UsesChannel(*channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
