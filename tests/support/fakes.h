@@ -94,9 +94,11 @@ class FakeConsole final : public Console {
     reports.emplace_back(message);
     return reportsReachSysop;
   }
+  void Withdraw() override { withdrawn = true; }
   void Close() override { ++closes; }
 
   bool keyboard = true;
+  bool withdrawn = false;
   std::string keys;  // released sysop key bytes (0 + scan code for the sysop's keys)
   CellBuffer presented;
   int presentCount = 0;

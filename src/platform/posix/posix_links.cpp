@@ -379,8 +379,10 @@ Opened OpenTcp(const std::string& target, const std::string& name) {
 
 class Opener final : public LinkOpener {
  public:
-  Opener(std::optional<std::string> form, int consoleFd)
-      : spec_(std::move(form)), consoleFd_(consoleFd) {}
+  Opener(std::optional<std::string> form, Console* console)
+      : spec_(std::move(form)),
+        console_(console),
+        consoleFd_(console != nullptr ? console->PollFd() : -1) {}
 
   Opened Open(const LinkRequest& request) override {
     std::string name;
@@ -421,6 +423,7 @@ class Opener final : public LinkOpener {
     // The sysop's keyboard must never take the caller's bytes, nor the caller see the console.
     const auto& descriptors = static_cast<const DescriptorLink&>(**link);
     if (SameObject(descriptors.In(), consoleFd_) || SameObject(descriptors.Out(), consoleFd_)) {
+      console_->Withdraw();
       (*link)->Close();
       return Failure{"ERROR: The caller's link " + name + " is the sysop's console!"};
     }
@@ -430,13 +433,14 @@ class Opener final : public LinkOpener {
 
  private:
   std::optional<std::string> spec_;
+  Console* console_;
   int consoleFd_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, int consoleFd) {
-  return std::make_unique<Opener>(std::move(linkSpec), consoleFd);
+std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, Console* console) {
+  return std::make_unique<Opener>(std::move(linkSpec), console);
 }
 
 bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,
