@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, console.get());
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask(), defaulted);
-  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
+  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask(),
+                                        [&waiter] { return waiter.TerminationRequested(); });
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
   tallypay::Platform platform{clock,  *console, waiter,   shell,

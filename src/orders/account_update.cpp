@@ -130,6 +130,9 @@ void RunAccountCommand(const OrderDesk& desk, const HostAccount& account, const 
     case CommandOutcome::Kind::notStarted:
       why = "could not be started (" + std::string(std::strerror(outcome.error)) + ")";
       break;
+    case CommandOutcome::Kind::interrupted:
+      why = "was stopped: the door was told to end (a hang-up or a termination signal)";
+      break;
   }
   LogError(desk, "ACCOUNT COMMAND " + program + " " + why +
                      "; the order stands, the account was not upgraded by it!");

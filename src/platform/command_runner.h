@@ -11,7 +11,9 @@
 namespace tallypay {
 
 struct CommandOutcome {
-  enum class Kind { exited, signalled, timedOut, notStarted };
+  // interrupted: the door was told to end (a hang-up, a termination signal) while the program ran,
+  // and stopped it at once.
+  enum class Kind { exited, signalled, timedOut, notStarted, interrupted };
   Kind kind = Kind::notStarted;
   int code = 0;   // the exit code, or the signal that ended it
   int error = 0;  // errno when it could not be started
@@ -24,7 +26,7 @@ class CommandRunner {
   virtual ~CommandRunner() = default;
   // Runs program by its path with no arguments and no shell, input from nothing, its output kept
   // off the caller's link, the door's environment plus variables (which win). A program still
-  // running after limit is killed, with everything it started.
+  // running after limit, or when the door is told to end, is stopped with everything it started.
   virtual CommandOutcome Run(const std::filesystem::path& program,
                              const CommandVariables& variables,
                              std::chrono::milliseconds limit) = 0;

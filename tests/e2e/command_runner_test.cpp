@@ -123,5 +123,39 @@ TEST(CommandRunner, AHangingProgramIsStoppedWithItsChildren) {
   EXPECT_TRUE(Stopped(child));
 }
 
+// A hang-up or a termination signal does not wait for the program: it is stopped at once with
+// what it started, whether it ends when asked or ignores SIGTERM.
+TEST(CommandRunner, AProgramIsStoppedWithItsChildrenOnceTheDoorIsToldToEnd) {
+  const struct {
+    const char* name;
+    const char* before;  // the script's first lines
+  } cases[] = {
+      {"ends when asked", ""},
+      {"ignores SIGTERM", "trap '' TERM\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const auto pidFile = dir.Path() / "child.pid";
+    const auto program =
+        Script(dir, "hangs",
+               std::string(c.before) + "sleep 1000 &\necho $! > '" + pidFile.string() +
+                   ".new'\nmv '" + pidFile.string() + ".new' '" + pidFile.string() + "'\nwait\n");
+    sigset_t mask;
+    sigemptyset(&mask);
+    // The door is told to end once the program has started its child.
+    PosixCommandRunner runner(-1, mask, [&] { return dir.Has("child.pid"); });
+    const CommandOutcome outcome = runner.Run(program, {}, std::chrono::seconds(100));
+    EXPECT_EQ(outcome.kind, CommandOutcome::Kind::interrupted);
+    ASSERT_TRUE(dir.Has("child.pid"));
+    const pid_t child = std::stoi(dir.Read("child.pid"));
+    const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousWait;
+    while (!Stopped(child) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(Stopped(child));
+  }
+}
+
 }  // namespace
 }  // namespace tallypay

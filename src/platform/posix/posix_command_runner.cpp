@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "text/result.h"
+
 extern char** environ;
 
 namespace tallypay {
@@ -33,16 +35,36 @@ std::vector<std::string> Environment(const CommandVariables& variables) {
   return entries;
 }
 
-// Waits for child until the deadline; its status, or nothing when it is still running.
-std::optional<int> WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline) {
+// Why the wait for a program ended before it did.
+enum class Stop { limit, endOfDoor };
+
+// Waits for child until the deadline or until the door is told to end; its status, or why it is
+// still running.
+Result<int, Stop> WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline,
+                            const std::function<bool()>& stopWaiting) {
   constexpr timespec kPoll{0, 10'000'000};
   for (;;) {
     int status = 0;
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) return status;
     if (done < 0 && errno != EINTR) return 0;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (stopWaiting()) return Failure{Stop::endOfDoor};
+    if (std::chrono::steady_clock::now() >= deadline) return Failure{Stop::limit};
     ::nanosleep(&kPoll, nullptr);
+  }
+}
+
+// Ends the program's process group: asked to end first (SIGTERM), so that a program in the middle
+// of a write may finish it, and a moment later killed with whatever it started.
+void EndGroup(pid_t child, bool gently) {
+  constexpr auto kGrace = std::chrono::milliseconds(250);
+  if (gently) {
+    ::kill(-child, SIGTERM);
+    (void)WaitUntil(child, std::chrono::steady_clock::now() + kGrace, [] { return false; });
+  }
+  ::kill(-child, SIGKILL);
+  int ignored = 0;
+  while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -113,13 +135,14 @@ CommandOutcome PosixCommandRunner::Run(const std::filesystem::path& program,
     outcome.error = failed;
     return outcome;
   }
-  const std::optional<int> status = WaitUntil(child, std::chrono::steady_clock::now() + limit);
+  const Result<int, Stop> status =
+      WaitUntil(child, std::chrono::steady_clock::now() + limit, stopWaiting_);
   if (!status) {
-    ::kill(-child, SIGKILL);
-    int ignored = 0;
-    while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
-    }
-    outcome.kind = CommandOutcome::Kind::timedOut;
+    // A hang-up or a termination signal must not wait for the program: the host kills the door
+    // soon after, and the door still has its log to write.
+    const bool endOfDoor = status.Error() == Stop::endOfDoor;
+    EndGroup(child, endOfDoor);
+    outcome.kind = endOfDoor ? CommandOutcome::Kind::interrupted : CommandOutcome::Kind::timedOut;
   } else if (WIFSIGNALED(*status)) {
     outcome.kind = CommandOutcome::Kind::signalled;
     outcome.code = WTERMSIG(*status);
