@@ -379,6 +379,11 @@ std::string_view DropFileName(BbsType type) {
   return type == BbsType::pcb ? kPcboardFile : TextFileOf(type).name;
 }
 
+bool DropFileHasAlias(BbsType type) {
+  return type == BbsType::gap || type == BbsType::tribbs || type == BbsType::wwiv ||
+         type == BbsType::door32;
+}
+
 std::filesystem::path DropFileDirectory(const DropDirectory& where) {
   return Directory(where);
 }

@@ -83,6 +83,7 @@ TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
   const CommandVariables expected = {
       {"TALLYPAY_USER_NUMBER", "4077"},
       {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
+      {"TALLYPAY_USER_ALIAS", "JOHNNY"},
       {"TALLYPAY_NODE", "1"},
       {"TALLYPAY_ITEM", "C"},
       {"TALLYPAY_DESCRIPTION", "Gold Membership, One Year"},
