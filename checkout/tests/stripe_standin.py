@@ -23,10 +23,12 @@ door shows it) or by `payment_link` and `client_reference_id`:
     POST /_standin/open      open a session (the customer opened the link); count=N opens N;
                              created=UNIX backdates them
     POST /_standin/complete  payment_status=paid|unpaid|no_payment_required: the newest open
-                             session of that order completes (one is opened first if none is)
+                             session of that order completes, or the newest one still unpaid
+                             (a bank debit going through); one is opened first if none is
     POST /_standin/expire    every open session of that order expires (Stripe's own time-out)
     POST /_standin/fail      status=HTTP, type, message, code, count=N (default 1), or body=TEXT
-                             for a reply that is no JSON: the next N API requests fail so
+                             for a reply that is no JSON, or location=URL for a redirect (307
+                             unless status says otherwise): the next N API requests get it
     POST /_standin/link      payment_link=ID, active=false: deactivate a link (the dashboard's
                              switch)
     GET  /_standin/requests  the API requests so far, oldest first: [{"method", "path", "params"}]
@@ -286,7 +288,10 @@ class Account:
 
     def add_failure(self, params):
         count = whole_number(params, "count", 1, 1000) if "count" in params else 1
-        if "body" in params:
+        if "location" in params:
+            failure = {"status": int(params.get("status", "307")), "raw": "",
+                       "location": params["location"]}
+        elif "body" in params:
             failure = {"status": int(params.get("status", "200")), "raw": params["body"]}
         else:
             error = ApiError(int(params.get("status", "500")), params.get("type", "api_error"),
@@ -341,7 +346,7 @@ class Handler(BaseHTTPRequestHandler):
         except ApiError as error:
             self.reply(error.status, error.body)
         except RawReply as raw:
-            self.reply(raw.status, raw.text.encode(), "text/html")
+            self.reply(raw.status, raw.text.encode(), "text/html", raw.location)
 
     def read_body(self):
         length = self.headers.get("Content-Length")
@@ -382,7 +387,7 @@ class Handler(BaseHTTPRequestHandler):
         if account.failures:
             failure = account.failures.pop(0)
             if "raw" in failure:
-                raise RawReply(failure["status"], failure["raw"])
+                raise RawReply(failure["status"], failure["raw"], failure.get("location"))
             raise ApiError(failure["status"], failure["json"]["error"]["type"],
                            failure["json"]["error"]["message"],
                            code=failure["json"]["error"].get("code"))
@@ -437,20 +442,23 @@ class Handler(BaseHTTPRequestHandler):
             return {"reset": True}
         raise ApiError(404, "invalid_request_error", f"No control path {method} {path}")
 
-    def reply(self, status, body, content_type="application/json"):
+    def reply(self, status, body, content_type="application/json", location=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if location:
+            self.send_header("Location", location)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
 
 
 class RawReply(Exception):
-    def __init__(self, status, text):
+    def __init__(self, status, text, location=None):
         super().__init__(text)
         self.status = status
         self.text = text
+        self.location = location
 
 
 def form(data):

@@ -98,14 +98,15 @@ class StandIn:
         with urllib.request.urlopen(self.base + "/_standin/requests", timeout=30) as reply:
             return json.load(reply)["data"]
 
-    def api(self, method, path, params=None, key=STANDIN_KEY, content_type=None):
+    def api(self, method, path, params=None, authorization="Bearer " + STANDIN_KEY,
+            content_type=None):
         """A raw API request: (HTTP status, JSON reply)."""
         data = urllib.parse.urlencode(params or {})
         url = self.base + path + ("?" + data if method == "GET" and data else "")
         request = urllib.request.Request(url, method=method,
                                          data=data.encode() if method != "GET" else None)
-        if key:
-            request.add_header("Authorization", "Bearer " + key)
+        if authorization:
+            request.add_header("Authorization", authorization)
         if method != "GET":
             request.add_header("Content-Type",
                                content_type or "application/x-www-form-urlencoded")

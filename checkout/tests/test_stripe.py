@@ -338,6 +338,15 @@ class StripeTest(unittest.TestCase):
         self.assert_fails(self.run_stripe("start", TALLYPAY_STRIPE_API=closed.base),
                           "cannot reach Stripe")
 
+    def test_a_redirect_is_not_followed_so_the_key_goes_nowhere_else(self):
+        with StandIn() as elsewhere:
+            for status in ("301", "302", "307", "308"):
+                with self.subTest(status=status):
+                    self.standin.control("fail", status=status,
+                                         location=elsewhere.base + "/v1/prices")
+                    self.assert_fails(self.run_stripe("start"), f"HTTP {status}")
+            self.assertEqual(elsewhere.requests(), [])
+
     def test_a_damaged_state_file_is_reported_and_left_alone(self):
         path = self.settings["TALLYPAY_STRIPE_STATE"]
         for content in (b"{not json", b"[]", b'{"links": []}', b"\xff\xfe"):
