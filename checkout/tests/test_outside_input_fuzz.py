@@ -7,8 +7,6 @@ import io
 import json
 import os
 import random
-import re
-import sys
 import tempfile
 import unittest
 from contextlib import redirect_stderr
