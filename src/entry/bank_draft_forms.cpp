@@ -143,14 +143,14 @@ void CheckDraft(Session& session, bool personalCheck) {
 
 // The three forms differ in their lines and checks alone; the command line names the same keys
 // on all three.
-[[noreturn]] void RunDraftForm(Door& door, Session& session, std::span<const ReviewItem> lines,
-                               void (*check)(Session&)) {
-  RunReviewForm(door, session,
-                ReviewForm{.lines = lines,
-                           .blankLines = 1,
-                           .editKeys = "A-L",
-                           .check = check,
-                           .errorEnd = ErrorScreenEnd::draftForm});
+Purchase RunDraftForm(Door& door, Session& session, std::span<const ReviewItem> lines,
+                      void (*check)(Session&)) {
+  return RunReviewForm(door, session,
+                       ReviewForm{.lines = lines,
+                                  .blankLines = 1,
+                                  .editKeys = "A-L",
+                                  .check = check,
+                                  .errorEnd = ErrorScreenEnd::draftForm});
 }
 
 }  // namespace
@@ -163,16 +163,16 @@ void CheckDraftForm(Session& session) {
   CheckDraft(session, false);
 }
 
-void PersonalCheckForm(Door& door, Session& session) {
-  RunDraftForm(door, session, kPersonalCheckLines, CheckPersonalCheckForm);
+Purchase PersonalCheckForm(Door& door, Session& session) {
+  return RunDraftForm(door, session, kPersonalCheckLines, CheckPersonalCheckForm);
 }
 
-void CompanyCheckForm(Door& door, Session& session) {
-  RunDraftForm(door, session, kCompanyCheckLines, CheckDraftForm);
+Purchase CompanyCheckForm(Door& door, Session& session) {
+  return RunDraftForm(door, session, kCompanyCheckLines, CheckDraftForm);
 }
 
-void SavingsForm(Door& door, Session& session) {
-  RunDraftForm(door, session, kSavingsLines, CheckDraftForm);
+Purchase SavingsForm(Door& door, Session& session) {
+  return RunDraftForm(door, session, kSavingsLines, CheckDraftForm);
 }
 
 }  // namespace tallypay

@@ -132,14 +132,14 @@ void CheckCardForm(Session& session) {
   }
 }
 
-void CardForm(Door& door, Session& session) {
-  RunReviewForm(door, session,
-                ReviewForm{.lines = kCardLines,
-                           .blankLines = 2,
-                           .editKeys = "1-0",
-                           .check = CheckCardForm,
-                           .errorEnd = ErrorScreenEnd::cardForm,
-                           .beforeAccept = CleanCardNumber});
+Purchase CardForm(Door& door, Session& session) {
+  return RunReviewForm(door, session,
+                       ReviewForm{.lines = kCardLines,
+                                  .blankLines = 2,
+                                  .editKeys = "1-0",
+                                  .check = CheckCardForm,
+                                  .errorEnd = ErrorScreenEnd::cardForm,
+                                  .beforeAccept = CleanCardNumber});
 }
 
 }  // namespace tallypay

@@ -1,17 +1,18 @@
 // The payment paths after the field prompts: the card type, the bank entries (routing number,
-// account number, identity) and the review forms, which never return.
+// account number, identity) and the review forms, which return the accepted purchase.
 #pragma once
 
 #include <string_view>
 
 #include "doorkit/door.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
 
 // Card path.
 void ChooseCardType(Door& door, Session& session);
-[[noreturn]] void CardForm(Door& door, Session& session);
+[[nodiscard]] Purchase CardForm(Door& door, Session& session);
 void CheckCardForm(Session& session);
 
 // The review screens' shared pieces.
@@ -28,9 +29,9 @@ void AskSavingsAccount(Door& door, Session& session);
 void AskIdentity(Door& door, Session& session);
 
 // Bank-draft forms.
-[[noreturn]] void PersonalCheckForm(Door& door, Session& session);
-[[noreturn]] void CompanyCheckForm(Door& door, Session& session);
-[[noreturn]] void SavingsForm(Door& door, Session& session);
+[[nodiscard]] Purchase PersonalCheckForm(Door& door, Session& session);
+[[nodiscard]] Purchase CompanyCheckForm(Door& door, Session& session);
+[[nodiscard]] Purchase SavingsForm(Door& door, Session& session);
 void CheckPersonalCheckForm(Session& session);
 void CheckDraftForm(Session& session);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "doorkit/door.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
@@ -53,17 +54,13 @@ struct ReviewForm {
 
 // The form drawn under the FINAL banner with its check's message, then a line key (the line is
 // retyped and the form drawn again), Q (the door ends, 0) or S: the checks, then the error
-// screen or the accepted purchase.
-[[noreturn]] void RunReviewForm(Door& door, Session& session, const ReviewForm& form);
+// screen (the door ends, 0) or the accepted purchase, returned.
+[[nodiscard]] Purchase RunReviewForm(Door& door, Session& session, const ReviewForm& form);
 
 // The form's command line, without line end; keys names the edit keys.
 void FormCommandLine(Door& door, std::string_view keys);
 
 // S on a form whose check failed: formError and the try-again text, then the door ends (0).
 [[noreturn]] void FormErrorScreen(Door& door, const Session& session, ErrorScreenEnd end);
-
-// S on a form that passed: the order line, the account upgrade and the completion screens, then
-// the door ends (0). A failure after the order line was written leaves that line standing.
-[[noreturn]] void AcceptPurchase(Door& door, Session& session);
 
 }  // namespace tallypay

@@ -2,6 +2,9 @@
 // edits, Q and the error screen (which write nothing), and the accept sequence's card number.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "entry/payment_entries.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
@@ -18,15 +21,15 @@ struct FormRun {
   std::string sfDoorsBefore;
 };
 
-FormRun RunCardPath(void (*path)(Door&, Session&), const PaymentRecord& record,
-                    std::string_view keys) {
+FormRun RunCardPath(const std::function<void(Door&, Session&)>& path,
+                    const PaymentRecord& record, std::string_view keys) {
   FormRun result;
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCall);
   result.sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
   fixture.Caller(keys);
   result.run = fixture.RunKit([&](Door& door) {
-    result.session = LoadedSession(door);
+    result.session = LoadedSession(fixture, door);
     result.session.paymentRecord = record;
     path(door, result.session);
   });
@@ -220,20 +223,27 @@ TEST(CardForm, QuitAndTheErrorScreenWriteNothing) {
   EXPECT_EQ(pressed.run.screen.RowText(3), "                     INVALID CARD NUMBER");
 }
 
-TEST(CardForm, SaveWritesTheNumberAsDigitsOnly) {
+TEST(CardForm, SaveAcceptsThePurchaseWithTheNumberAsDigitsOnly) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCall);
-  fixture.Caller("s\rn");
+  fixture.Caller("s");
+  std::optional<Purchase> purchase;
   const DoorRun run = fixture.RunKit([&](Door& door) {
-    Session session = LoadedSession(door);
+    Session session = LoadedSession(fixture, door);
     session.paymentRecord = CardRecord();
     session.paymentRecord.cardNumber = "4111 1111/1111\\1111_22";
-    CardForm(door, session);
+    purchase = CardForm(door, session);
   });
   EXPECT_EQ(run.exitCode, 0);
-  const std::string order = fixture.dir.Read("ORDERS.TXT");
-  EXPECT_NE(order.find("\",\"411111111111111122\",\""), std::string::npos) << order;
-  EXPECT_TRUE(fixture.dir.Has("CHARGE.LOG"));
+  ASSERT_TRUE(purchase);
+  PaymentRecord expected = CardRecord();
+  expected.cardNumber = "411111111111111122";
+  EXPECT_EQ(purchase->paymentRecord, expected);
+  EXPECT_EQ(purchase->letter, "C");
+  EXPECT_EQ(purchase->itemNumber, 3);
+  // The form records nothing itself.
+  EXPECT_FALSE(fixture.dir.Has("ORDERS.TXT"));
+  EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));
 }
 
 }  // namespace
