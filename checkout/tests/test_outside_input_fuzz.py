@@ -157,7 +157,7 @@ class OutsideInputFuzzTest(unittest.TestCase):
                 order, link, made = stripe.parse_reference(text)
             except stripe.Failure:
                 continue
-            self.assertEqual(f"{order}.{link}.{made}", text)
+            self.assertEqual(f"{order}.{link}.{stripe.stamp(made)}", text)
             self.assertRegex(text, r"\A[!-~]{1,64}\Z")
 
     def test_templates_make_a_bounded_printable_link_or_a_failure(self):

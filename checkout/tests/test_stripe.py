@@ -8,7 +8,9 @@ import unittest
 import urllib.parse
 
 from support import (CHECKOUT, PURCHASE, STANDIN_KEY, STATES, StandIn, accepted_start, key_file,
-                     run_program, scratch)
+                     load_program, run_program, scratch)
+
+stamp = load_program("stripe").stamp
 
 
 class StripeTest(unittest.TestCase):
@@ -68,6 +70,8 @@ class StripeTest(unittest.TestCase):
 
     def test_start_sends_the_caller_to_the_items_link_with_the_order_number(self):
         reply = self.start(TALLYPAY_ORDER_ID="K7QXM-2PA9F")
+        # The door keeps the reference in the order line's card number field.
+        self.assertLessEqual(len(reply["ref"]), 50)
         link, query = reply["url"].split("?")
         self.assertRegex(link, r"\Ahttps://buy\.stripe\.com/test_\w+\Z")
         self.assertEqual(urllib.parse.parse_qs(query), {"client_reference_id": ["K7QXM-2PA9F"]})
@@ -219,11 +223,13 @@ class StripeTest(unittest.TestCase):
         order, link, made = self.start()["ref"].split(".")
         for age, expected in ((23 * 3600, "open"), (25 * 3600, "expired")):
             with self.subTest(hours=age // 3600):
-                self.assertEqual(self.state(f"{order}.{link}.{int(made) - age}"), expected)
+                self.assertEqual(self.state(f"{order}.{link}.{stamp(int(made, 36) - age)}"),
+                                 expected)
 
     def test_references_not_made_by_start_are_refused_before_stripe_is_asked(self):
-        for reference in ("nonsense", "A.plink_x.1.2", "A.plink_x.soon", "A.plink/../x.1",
-                          "A B.plink_x.1", "A." + "p" * 70 + ".1"):
+        for reference in ("nonsense", "A.plink_x.1.2", "A.plink_x.SOON", "A.plink_x.01",
+                          "A.plink_x.123456789", "A.plink/../x.1", "A B.plink_x.1",
+                          "A." + "p" * 70 + ".1"):
             for verb in ("state", "cancel"):
                 with self.subTest(verb=verb, reference=reference):
                     self.assert_fails(self.run_stripe(verb, reference), "reference")
