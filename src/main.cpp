@@ -73,8 +73,7 @@ struct ConsoleChoice {
 // The sysop's console. Under a host the standard streams are the caller's, so they are the
 // console only when TALLYPAY_CONSOLE says "tty" or in a local logon, where the sysop runs the door
 // at their own terminal; otherwise the console is the terminal TALLYPAY_CONSOLE names, or none.
-ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon,
-                          int reportFd) {
+ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon, int reportFd) {
   ConsoleChoice choice;
   auto headless = [&](std::string failure) {
     choice.console = std::make_unique<tallypay::HeadlessConsole>(reportFd);
@@ -111,8 +110,8 @@ ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLo
 int CheckSetup(const tallypay::DoorSettings& settings, const std::string& config) {
   tallypay::PosixFiles files;
   std::error_code ignored;
-  const tallypay::Findings findings = tallypay::RunSetupCheck(
-      {files, std::filesystem::current_path(ignored), config, settings});
+  const tallypay::Findings findings =
+      tallypay::RunSetupCheck({files, std::filesystem::current_path(ignored), config, settings});
   const int code = tallypay::ReportSetupCheck(findings, std::cout);
   std::cout.flush();
   return code;

@@ -83,11 +83,11 @@ void StartUp(Visit& visit) {
   Session& session = visit.session;
   door.DoorInit();
   DetectEmulation(door, session);
-  HostAccount account = OrEndWithLogLine(
-      visit, PrepareAccountUpdate(visit.desk, door.Caller(), door.DropFileType()));
+  HostAccount account =
+      OrEndWithLogLine(visit, PrepareAccountUpdate(visit.desk, door.Caller(), door.DropFileType()));
   session.userNumber = account.userNumber;
-  const ChargeFileContent offer =
-      OrEndWithLogLine(visit, ReadChargeConfig(visit.desk.files, visit.desk.DoorFile("TALLYPAY.DAT")));
+  const ChargeFileContent offer = OrEndWithLogLine(
+      visit, ReadChargeConfig(visit.desk.files, visit.desk.DoorFile("TALLYPAY.DAT")));
   session.chargeConfig = offer.chargeConfig;
   session.itemTable = offer.itemTable;
   // Checked before the caller types anything, so that no one fills in a form the door could not
@@ -124,8 +124,7 @@ void RunVisit(Visit& visit) {
 
 }  // namespace
 
-int RunDoor(Platform& platform, const DoorSettings& settings,
-            std::vector<std::string> arguments) {
+int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::string> arguments) {
   Door door(platform, settings.kit, std::move(arguments));
   Visit visit{.door = door,
               .desk = OrderDesk{.files = platform.files,
@@ -157,8 +156,9 @@ int RunDoor(Platform& platform, const DoorSettings& settings,
   // existing one keeps the permissions its maker gave it.
   if (visit.recorded && visit.recorded->orderFileReadableByOthers) {
     try {
-      LogError(visit.desk, visit.book->chargeConfig.orderFileName.Str() +
-                               " CAN BE READ BY OTHERS THAN ITS OWNER AND HOLDS PAYMENT NUMBERS !!");
+      LogError(visit.desk,
+               visit.book->chargeConfig.orderFileName.Str() +
+                   " CAN BE READ BY OTHERS THAN ITS OWNER AND HOLDS PAYMENT NUMBERS !!");
     } catch (const IoFailure& failure) {
       if (code == 0) code = ExitCodeOf(failure);
     }

@@ -105,7 +105,8 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 std::string_view ReadBackFile(const OrderSettings& orders) {
   if (orders.writeModUser) return "MODUSER.DAT";
   if (!orders.accountChannels) return {};
-  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(*orders.accountChannels);
+  const Result<std::vector<AccountChannel>> channels =
+      ParseAccountChannels(*orders.accountChannels);
   if (!channels) return {};
   if (UsesChannel(*channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
   if (UsesChannel(*channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
@@ -159,7 +160,8 @@ const std::vector<SettingCheck>& SettingChecks() {
 void CheckSettings(const SettingContext& context, const DoorSettings& settings,
                    Findings& findings) {
   const std::vector<SettingCheck>& checks = SettingChecks();
-  for (const auto& [name, value] : settings.kit.environment) {
+  for (const auto& variable : settings.kit.environment) {
+    const std::string& name = variable.first;
     if (!name.starts_with(kFamily)) continue;
     const auto known = std::find_if(checks.begin(), checks.end(),
                                     [&](const SettingCheck& c) { return c.name == name; });

@@ -4,7 +4,6 @@
 
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
-#include "entry/payment_entries.h"
 #include "text/cp437.h"
 
 namespace tallypay {
@@ -61,7 +60,7 @@ Purchase RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
       ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(door, session));
     }
     door.WriteBlankLines(form.blankLines);
-    form.check(session);
+    form.check(session, door.Now());
     door.DoorWriteLn("           " + session.formError.Str());
     door.WriteBlankLines(1);
     FormCommandLine(door, form.editKeys);
@@ -77,7 +76,7 @@ Purchase RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
       }
       continue;
     }
-    form.check(session);
+    form.check(session, door.Now());
     if (!session.formError.Empty()) FormErrorScreen(door, session, form.errorEnd);
     Purchase purchase = SelectedPurchase(session);
     if (form.beforeAccept != nullptr) form.beforeAccept(purchase.paymentRecord);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "doorkit/door.h"
+#include "platform/clock.h"
 #include "session/purchase.h"
 #include "session/session.h"
 
@@ -39,15 +40,20 @@ template <auto field>
   return true;
 }
 
+// The FINAL banner every review form opens with, on a cleared screen.
+void FinalHeader(Door& door);
+// One review line: "[" key "] " label value in the review colours.
+void ReviewLine(Door& door, std::string_view key, std::string_view label, std::string_view value);
+
 // The card form's error screen ends in yellow on grey with one more empty line; the bank-draft
 // forms' keeps the colour of the command line.
 enum class ErrorScreenEnd { cardForm, draftForm };
 
 struct ReviewForm {
   std::span<const ReviewItem> lines;
-  std::int16_t blankLines;    // between the lines and the form's error line
-  std::string_view editKeys;  // as the command line names them ("1-0", "A-L")
-  void (*check)(Session&);    // sets formError
+  std::int16_t blankLines;                          // between the lines and the form's error line
+  std::string_view editKeys;                        // as the command line names them ("1-0", "A-L")
+  void (*check)(Session&, const LocalTime& today);  // sets formError
   ErrorScreenEnd errorEnd;
   void (*beforeAccept)(PaymentRecord&) = nullptr;
 };

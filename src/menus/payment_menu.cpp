@@ -9,9 +9,12 @@
 
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
+#include "entry/account_entry.h"
+#include "entry/bank_draft_forms.h"
+#include "entry/card_form.h"
 #include "entry/field_editors.h"
 #include "entry/field_prompts.h"
-#include "entry/payment_entries.h"
+#include "entry/routing_entry.h"
 
 namespace tallypay {
 

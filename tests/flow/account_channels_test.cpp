@@ -12,7 +12,7 @@ namespace {
 
 const std::string kAddressKeys = "12 Main St.\rYfayetteville\rYncY28311\rYusa\rY9105550147Y";
 // Item C (level 100, 60 minutes) by Visa, up to the review screen; then saved, the note declined.
-const std::string kToReview = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys;
+const std::string kToReview = "cy1xv4111111111111111\rY1229Yann lee\rY" + kAddressKeys;
 const std::string kVisaPurchase = kToReview + "s\rn";
 
 DoorRun Purchase(DoorFixture& fixture, std::string_view keys = kVisaPurchase) {

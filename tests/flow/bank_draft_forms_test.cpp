@@ -1,8 +1,12 @@
 // The three bank-draft review forms: their lines and labels, each line's edit, the identity line,
 // Q and the error screen (which write nothing).
+#include "entry/bank_draft_forms.h"
+
 #include <gtest/gtest.h>
 
-#include "entry/payment_entries.h"
+#include "entry/account_entry.h"
+#include "entry/card_form.h"
+#include "entry/routing_entry.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
 #include "text/cp437.h"
