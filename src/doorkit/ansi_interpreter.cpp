@@ -14,7 +14,7 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t control::kEscapeape = 27;
+constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kDelete = 127;
 }  // namespace control
 
