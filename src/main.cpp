@@ -57,7 +57,9 @@ constexpr const char* kUsage =
     "  TALLYPAY_MODUSER  1: moduser as well\n"
     "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
     "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
-    "                    the caller's terminal\n";
+    "                    the caller's terminal\n"
+    "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"
+    "                    asked; unset, the door asks the terminal at start\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -173,6 +175,7 @@ int main(int argc, char** argv) {
   platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
   platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
   platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
+  platform.options.emulation = Environment("TALLYPAY_EMULATION").value_or("");
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, std::move(arguments));
   console->Close();

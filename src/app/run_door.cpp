@@ -19,14 +19,7 @@ void Visit(Door& door, Session& session) {
   door.DoorInit();
   door.DoorClrScr();
   door.DoorWriteLn("Detecting Emulation....");
-  if (door.DetectRip()) {
-    session.emulation = "RIP";
-  } else if (door.DetectAnsi()) {
-    session.emulation = "ANS";
-    door.DetectCharset();
-  } else {
-    session.emulation = "ASC";
-  }
+  session.emulation = EmulationName(door.DetectEmulation());
   PrepareAccountUpdate(door, session);
   ReadChargeConfig(door, session);
   // Checked before the caller types anything, so that no one fills in a form the door could not

@@ -9,6 +9,7 @@
 #include "doorkit/caller_charset.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
+#include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
@@ -131,13 +132,22 @@ void CheckCharset(const SettingContext&, std::string_view value, Findings& findi
   }
 }
 
+void CheckEmulation(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseEmulationSetting(value)) {
+    findings.Error(
+        "TALLYPAY_EMULATION", 0,
+        "'" + std::string(value) + "' is none of ansi, ascii and rip: the door ends at start-up");
+  }
+}
+
 }  // namespace
 
 const std::vector<SettingCheck>& SettingChecks() {
   static const std::vector<SettingCheck> checks = {
-      {"TALLYPAY_LINK", CheckLink},          {"TALLYPAY_CONSOLE", CheckConsole},
-      {"TALLYPAY_MODUSER", CheckModUser},    {"TALLYPAY_ACCOUNT", CheckAccount},
-      {"TALLYPAY_ORDER_KEY", CheckOrderKey}, {"TALLYPAY_CHARSET", CheckCharset},
+      {"TALLYPAY_LINK", CheckLink},           {"TALLYPAY_CONSOLE", CheckConsole},
+      {"TALLYPAY_MODUSER", CheckModUser},     {"TALLYPAY_ACCOUNT", CheckAccount},
+      {"TALLYPAY_ORDER_KEY", CheckOrderKey},  {"TALLYPAY_CHARSET", CheckCharset},
+      {"TALLYPAY_EMULATION", CheckEmulation},
   };
   return checks;
 }

@@ -59,6 +59,9 @@ void Door::DoorInit() {
   const Result<CharsetSetting> charset = ParseCharsetSetting(platform_.options.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;
+  const Result<EmulationSetting> emulation = ParseEmulationSetting(platform_.options.emulation);
+  if (!emulation) StartupFailure(emulation.Error());
+  emulationSetting_ = *emulation;
   ReadDoorConfig();
 
   const std::string_view name = callerInfo.userName.View();

@@ -27,6 +27,8 @@ struct PlatformOptions {
   std::string orderKeyPath = {};
   // TALLYPAY_CHARSET as given (the door kit reads it): the caller's character set.
   std::string charset = {};
+  // TALLYPAY_EMULATION as given (the door kit reads it): the caller's emulation, not asked.
+  std::string emulation = {};
 };
 
 struct Platform {
