@@ -186,9 +186,8 @@ void ShowFileSocket(benchmark::State& state, const char* charset) {
                     opener,
                     files,
                     fixture.commands,
-                    fixture.dir.Path(),
-                    {.charset = charset}};
-  Door door(platform, {"door.cfg"});
+                    fixture.dir.Path()};
+  Door door(platform, KitSettings{.charset = charset, .environment = {}}, {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();
   CountingLink& link = *opener.opened;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool slow = (data[0] & 1) != 0;
   const bool charset = (data[0] & 2) != 0;
   fixture.StandardFiles(SfDoorsFields{.baudRate = slow ? 1200 : 38400, .comPort = 1});
-  if (charset) fixture.options.charset = "auto";
+  if (charset) fixture.environment["TALLYPAY_CHARSET"] = "auto";
 
   std::string piece;
   double pause = 0;

@@ -176,17 +176,25 @@ std::uint8_t Door::HandleLocalKey() {
 }
 
 std::string Door::DoorReadLine() {
-  return ReadLine(INT_MAX);
+  std::string line;
+  ReadLine(INT_MAX, line);
+  return line;
 }
 
 std::string Door::DoorReadLineMax(std::int16_t maximum) {
-  return ReadLine(maximum <= 0 ? 80 : maximum);
+  std::string line;
+  DoorReadLineMax(maximum, line);
+  return line;
+}
+
+void Door::DoorReadLineMax(std::int16_t maximum, std::string& line) {
+  ReadLine(maximum <= 0 ? 80 : maximum, line);
 }
 
 // Keys up to CR, each echoed; BS takes back the last one. At the limit, and past the 255 a text
 // holds, further keys are ignored without echo.
-std::string Door::ReadLine(int limit) {
-  std::string line;
+void Door::ReadLine(int limit, std::string& line) {
+  line.clear();
   int count = 0;
   for (;;) {
     const std::uint8_t key = DoorGetKey();
@@ -210,7 +218,6 @@ std::string Door::ReadLine(int limit) {
     }
   }
   DoorWriteLn("");
-  return line;
 }
 
 void Door::EchoBackspace() {
@@ -262,7 +269,7 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
       // Nothing shown yet: skipped like a missing file. Halfway through, it is no screen file
       // the door can go on with.
       if (first) return;
-      EndOnUnreadableFile(*this, got.Error());
+      FailOnFault(got.Error());
     }
     if (*got == 0) break;
     const ScreenLines::Next next = screenLines.Feed(std::string_view(piece.data(), *got));

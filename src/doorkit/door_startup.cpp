@@ -17,8 +17,9 @@ namespace {
 constexpr std::string_view kSquare = "■ "_cp437;
 }  // namespace
 
-Door::Door(Platform& platform, std::vector<std::string> arguments)
+Door::Door(Platform& platform, KitSettings settings, std::vector<std::string> arguments)
     : platform_(platform),
+      settings_(std::move(settings)),
       arguments_(std::move(arguments)),
       serial_(platform.clock, platform.waiter) {}
 
@@ -56,10 +57,10 @@ void Door::DoorInit() {
   // A DOS multitasker would be found here; the waits of this platform already yield.
   (void)serial_.DetectMultitasker();
   if (!platform_.setupFailure.empty()) StartupFailure(platform_.setupFailure);
-  const Result<CharsetSetting> charset = ParseCharsetSetting(platform_.options.charset);
+  const Result<CharsetSetting> charset = ParseCharsetSetting(settings_.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;
-  const Result<EmulationSetting> emulation = ParseEmulationSetting(platform_.options.emulation);
+  const Result<EmulationSetting> emulation = ParseEmulationSetting(settings_.emulation);
   if (!emulation) StartupFailure(emulation.Error());
   emulationSetting_ = *emulation;
   ReadDoorConfig();
@@ -112,9 +113,8 @@ void Door::ReadDoorConfig() {
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
   if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
-    const std::optional<std::string> value =
-        platform_.environment ? platform_.environment(*variable) : std::nullopt;
-    if (!value || value->empty()) {
+    const std::optional<std::string> value = Variable(settings_.environment, *variable);
+    if (!value) {
       StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
     }
     if (value->size() > LongText::kCapacity) {

@@ -252,7 +252,7 @@ TEST(EmulationDetection, TheSysopsSettingIsTakenWithoutAQuery) {
       } else {
         Remote(fixture);
       }
-      fixture.options.emulation = c.setting;
+      fixture.environment["TALLYPAY_EMULATION"] = c.setting;
       // A terminal that would answer otherwise.
       fixture.link.answerRip = c.emulation != Emulation::ansi;
       fixture.link.answerAnsi = true;
@@ -279,7 +279,7 @@ TEST(EmulationDetection, AnUnknownSettingEndsTheDoorAtStartUp) {
     SCOPED_TRACE(setting);
     DoorFixture fixture;
     Remote(fixture);
-    fixture.options.emulation = setting;
+    fixture.environment["TALLYPAY_EMULATION"] = setting;
     const DoorRun run = fixture.Run();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(ScreenText(run.screen)
@@ -297,8 +297,8 @@ TEST(EmulationDetection, TheCharsetQuestionTakesOneMoreRoundTrip) {
     SCOPED_TRACE(given ? "TALLYPAY_EMULATION=ansi" : "asked");
     DoorFixture fixture;
     Remote(fixture);
-    fixture.options.charset = "auto";
-    if (given) fixture.options.emulation = "ansi";
+    fixture.environment["TALLYPAY_CHARSET"] = "auto";
+    if (given) fixture.environment["TALLYPAY_EMULATION"] = "ansi";
     // A UTF-8 terminal: é moves its cursor one column.
     int column = 1;
     fixture.link.answer = [&](std::string_view bytes) {
