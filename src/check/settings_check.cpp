@@ -171,7 +171,8 @@ const std::vector<SettingCheck>& SettingChecks() {
 void CheckSettings(const SettingContext& context, const DoorSettings& settings,
                    Findings& findings) {
   const std::vector<SettingCheck>& checks = SettingChecks();
-  for (const auto& [name, value] : settings.kit.environment) {
+  for (const auto& variable : settings.kit.environment) {
+    const std::string& name = variable.first;
     if (!name.starts_with(kFamily)) continue;
     const auto known = std::find_if(checks.begin(), checks.end(),
                                     [&](const SettingCheck& c) { return c.name == name; });

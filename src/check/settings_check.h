@@ -33,7 +33,6 @@ struct SettingCheck {
 
 // Each setting of the value the door would start with; a TALLYPAY_* variable of its environment
 // that the door does not read is reported as unknown.
-void CheckSettings(const SettingContext& context, const DoorSettings& settings,
-                   Findings& findings);
+void CheckSettings(const SettingContext& context, const DoorSettings& settings, Findings& findings);
 
 }  // namespace tallypay

@@ -51,7 +51,6 @@ class SetupCheck {
     return std::move(findings_);
   }
 
-
   [[nodiscard]] std::filesystem::path Configured(std::string_view path) const {
     return ConfiguredPath(input_.workDir, path);
   }
@@ -142,7 +141,8 @@ class SetupCheck {
     const OrderSettings& orders = input_.settings.orders;
     std::vector<AccountChannel> named;
     if (orders.accountChannels) {
-      if (Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(*orders.accountChannels)) {
+      if (Result<std::vector<AccountChannel>> parsed =
+              ParseAccountChannels(*orders.accountChannels)) {
         named = std::move(*parsed);
       }
     }

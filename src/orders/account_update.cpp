@@ -100,8 +100,7 @@ Result<std::string> ReadDoorSys(const OrderDesk& desk, const CallerInfo& caller,
   if (dropFileType != BbsType::gap) {
     return Failure{"TALLYPAY_ACCOUNT: doorsys needs DOOR.SYS, the drop file of type code GAP!"};
   }
-  std::optional<std::string> content =
-      ReadHostFile(desk, DropFilePath(desk, caller, "DOOR.SYS"));
+  std::optional<std::string> content = ReadHostFile(desk, DropFilePath(desk, caller, "DOOR.SYS"));
   if (!content) return Failure{caller.dropPath.Str() + "DOOR.SYS NOT FOUND!"};
   if (LineSpans(*content).size() < kDoorSysLevelLine) {
     return Failure{caller.dropPath.Str() +
@@ -110,9 +109,8 @@ Result<std::string> ReadDoorSys(const OrderDesk& desk, const CallerInfo& caller,
   return std::move(*content);
 }
 
-void RunAccountCommand(const OrderDesk& desk, const HostAccount& account,
-                       const Purchase& purchase, const AccountUpgrade& upgrade,
-                       const std::string& program) {
+void RunAccountCommand(const OrderDesk& desk, const HostAccount& account, const Purchase& purchase,
+                       const AccountUpgrade& upgrade, const std::string& program) {
   const CommandOutcome outcome =
       desk.commands.Run(desk.ConfiguredPath(program),
                         AccountCommandVariables(account, purchase, upgrade), kAccountCommandLimit);
@@ -167,7 +165,8 @@ AccountUpgrade BoughtUpgrade(const SaleItem& item, std::int64_t presentLevel) {
 std::int64_t PresentLevel(const HostAccount& account) {
   std::int64_t level = account.caller.securityLevel;
   if (account.sfDoors && account.sfDoors->lines.size() >= kSecurityLevelLine) {
-    level = std::max(level, WholeNumber(account.sfDoors->lines[kSecurityLevelLine - 1]).value_or(0));
+    level =
+        std::max(level, WholeNumber(account.sfDoors->lines[kSecurityLevelLine - 1]).value_or(0));
   }
   return level;
 }
@@ -319,9 +318,8 @@ void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
       case AccountChannel::Kind::sfdoors:
         desk.files.ReplaceWhole(
             SfDoorsPath(desk, caller),
-            RewriteSfDoorsText(account.sfDoors ? account.sfDoors->lines
-                                               : std::vector<std::string>(),
-                               upgrade));
+            RewriteSfDoorsText(
+                account.sfDoors ? account.sfDoors->lines : std::vector<std::string>(), upgrade));
         break;
       case AccountChannel::Kind::moduser:
         desk.files.ReplaceWhole(desk.ConfiguredPath(caller.dropPath.Str() + "MODUSER.DAT"),

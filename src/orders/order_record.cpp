@@ -117,8 +117,8 @@ Result<void> CheckOrderFile(const OrderDesk& desk, const ChargeConfig& chargeCon
   const std::string_view name = chargeConfig.orderFileName.View();
   if (const Result<void, FileFault> writable = desk.files.CanAppend(desk.ConfiguredPath(name));
       !writable) {
-    return Failure{"ORDER FILE " + std::string(name) + " CANNOT BE WRITTEN: " +
-                   writable.Error().detail + "!"};
+    return Failure{"ORDER FILE " + std::string(name) +
+                   " CANNOT BE WRITTEN: " + writable.Error().detail + "!"};
   }
   return {};
 }

@@ -8,8 +8,7 @@
 
 namespace tallypay {
 
-RecordedPurchase WriteOrderRecord(const OrderDesk& desk, const OrderBook& book,
-                                  Purchase purchase) {
+RecordedPurchase WriteOrderRecord(const OrderDesk& desk, const OrderBook& book, Purchase purchase) {
   const ClockStamp stamp = MakeClockStamp(desk.clock.Now());
   const std::filesystem::path orderFile = desk.ConfiguredPath(book.chargeConfig.orderFileName);
   const std::string line = BuildOrderLine(purchase, book.chargeConfig.sellerId, stamp);
@@ -24,10 +23,10 @@ RecordedPurchase WriteOrderRecord(const OrderDesk& desk, const OrderBook& book,
 
 void LogPurchase(const OrderDesk& desk, const OrderBook& book, const RecordedPurchase& recorded,
                  const PurchaseNote& note) {
-  desk.files.AppendRecord(desk.DoorFile("CHARGE.LOG"),
-                          BuildChargeLogEntry(recorded.purchase, book.account.caller.userName,
-                                              recorded.stamp, note),
-                          Privacy::ownerOnly);
+  desk.files.AppendRecord(
+      desk.DoorFile("CHARGE.LOG"),
+      BuildChargeLogEntry(recorded.purchase, book.account.caller.userName, recorded.stamp, note),
+      Privacy::ownerOnly);
 }
 
 }  // namespace tallypay

@@ -11,8 +11,8 @@
 
 #include "entry/bank_number_entry.h"
 #include "entry/field_editors.h"
-#include "menus/main_menu.h"
 #include "menus/completion_screens.h"
+#include "menus/main_menu.h"
 #include "support/caller_screen.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
@@ -40,9 +40,7 @@ const std::vector<Place>& Places() {
          return {};
        }},
       {"a counting editor", "AB", "C\rY",
-       [](DoorFixture&, Door& door) {
-         return EditLetters(door, "Enter Your City", "", " X", 20);
-       }},
+       [](DoorFixture&, Door& door) { return EditLetters(door, "Enter Your City", "", " X", 20); }},
       {"free text", "ab", "c\rY",
        [](DoorFixture&, Door& door) {
          return EditFreeText(door, "Enter Your STREET ADDRESS", "", " X");

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/door.h"
 #include "app/door_settings.h"
+#include "doorkit/door.h"
 #include "orders/order_desk.h"
 #include "support/door_directory.h"
 #include "support/fake_files.h"

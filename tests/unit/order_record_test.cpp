@@ -112,7 +112,8 @@ TEST_F(OrderLineTest, BankDrafts) {
     SCOPED_TRACE(c.name);
     session.paymentRecord = {};
     c.fill(session.paymentRecord);
-    EXPECT_EQ(BuildOrderLine(SelectedPurchase(session), session.chargeConfig.sellerId, stamp), c.line);
+    EXPECT_EQ(BuildOrderLine(SelectedPurchase(session), session.chargeConfig.sellerId, stamp),
+              c.line);
   }
 }
 

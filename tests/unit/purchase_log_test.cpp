@@ -24,7 +24,7 @@ struct EntryCase {
   const char* name;
   std::string_view methodCode;
   std::array<std::string_view, 5> note;
-  std::string_view middle;  // between the amount line and the closing lines
+  std::string_view middle;       // between the amount line and the closing lines
   std::string_view typing = {};  // the line still being typed when the call ended
 };
 

@@ -1,5 +1,7 @@
 // Recording a purchase with no door at all: the order line, each account channel and the
 // CHARGE.LOG entry, over the fake files, clock and commands.
+#include "orders/record_purchase.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "orders/account_update.h"
 #include "orders/order_record.h"
 #include "orders/purchase_log.h"
-#include "orders/record_purchase.h"
 #include "support/door_fixture.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
@@ -96,8 +97,8 @@ TEST(RecordPurchase, TheOrderLineThenEveryChannelThenTheLog) {
 
 TEST(RecordPurchase, AFailingCommandIsLoggedAndTheOrderStands) {
   Desk desk;
-  const OrderDesk orders =
-      desk.Make({.accountChannels = "command:up.sh,sfdoors", .writeModUser = false, .orderKeyPath = {}});
+  const OrderDesk orders = desk.Make(
+      {.accountChannels = "command:up.sh,sfdoors", .writeModUser = false, .orderKeyPath = {}});
   const OrderBook book = desk.Book(orders);
   desk.commands.outcome = {CommandOutcome::Kind::exited, 3, 0};
   const RecordedPurchase recorded = WriteOrderRecord(orders, book, CardPurchase());
