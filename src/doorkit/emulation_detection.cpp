@@ -55,20 +55,19 @@ Result<EmulationSetting> ParseEmulationSetting(std::string_view text) {
 }
 
 void TerminalAnswer::Take(std::uint8_t byte) {
-  constexpr std::uint8_t kEsc = 27;
   switch (state_) {
     case State::waiting:
       if (byte == 'R' && ripAsked_) {
         kind_ = Kind::rip;
         state_ = State::ripVersion;
         length_ = 1;
-      } else if (byte == kEsc) {
+      } else if (byte == kEscape) {
         kind_ = Kind::ansi;
         state_ = State::escape;
       }
       return;
     case State::ripVersion:
-      if (byte == kEsc) {
+      if (byte == kEscape) {
         state_ = State::escape;
       } else if (((byte > ' ' && byte < 127) || byte == '\r' || byte == '\n') &&
                  length_ < kLongestRipVersion) {
