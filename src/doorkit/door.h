@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -182,6 +183,12 @@ class Door {
   void EchoBackspace();
   void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
   [[nodiscard]] bool LocalKeyWaiting();
+  // The sysop's next key: one taken while output was held first.
+  [[nodiscard]] std::uint8_t ReadLocalKey();
+  // The port's wait while flow control holds output: the sysop's screen and status line kept
+  // current, the sysop's keys taken (F9 ends the door at once, the others wait for the next key
+  // wait).
+  void WaitWhileOutputHeld(WaitSet set, int milliseconds);
   void HideCursor() { cursorVisible_ = false; }
   void ShowCursor() { cursorVisible_ = true; }
   struct KeyWait;
@@ -215,6 +222,8 @@ class Door {
   std::string unshownStartupFailure_;
   std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
+  // The sysop's keys taken while output was held, in order, for the next key wait.
+  std::deque<std::uint8_t> heldLocalKeys_;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };
 
