@@ -63,7 +63,9 @@ constexpr const char* kUsage =
     "  TALLYPAY_MODUSER  1: moduser as well\n"
     "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
     "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
-    "                    the caller's terminal\n";
+    "                    the caller's terminal\n"
+    "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"
+    "                    asked; unset, the door asks the terminal at start\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;

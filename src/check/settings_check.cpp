@@ -9,6 +9,7 @@
 #include "doorkit/caller_charset.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
+#include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
@@ -130,6 +131,14 @@ void CheckCharset(const SettingContext&, std::string_view value, Findings& findi
   }
 }
 
+void CheckEmulation(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseEmulationSetting(value)) {
+    findings.Error(
+        "TALLYPAY_EMULATION", 0,
+        "'" + std::string(value) + "' is none of ansi, ascii and rip: the door ends at start-up");
+  }
+}
+
 // A setting the door holds as text, nothing when unset.
 std::optional<std::string> Given(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -153,6 +162,8 @@ const std::vector<SettingCheck>& SettingChecks() {
        CheckOrderKey},
       {"TALLYPAY_CHARSET", [](const DoorSettings& s) { return Given(s.kit.charset); },
        CheckCharset},
+      {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
+       CheckEmulation},
   };
   return checks;
 }
@@ -173,6 +184,13 @@ void CheckSettings(const SettingContext& context, const DoorSettings& settings,
   }
   if (const std::string_view file = ReadBackFile(settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
+  }
+  if (settings.orders.orderKeyPath.empty()) {
+    findings.Warning("TALLYPAY_ORDER_KEY", 0,
+                     "unset: the order file keeps card numbers and expiry dates, bank account and "
+                     "routing numbers, driver's licence and social security numbers in clear "
+                     "text, and its plain lines carry no order number, time or buyer's account "
+                     "(tallypay-orders keygen makes a key to seal them)");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
+#include "text/cp437.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -49,6 +50,7 @@ class SetupCheck {
     Logs();
     if (dropPath) AccountFiles(type, *dropPath);
     Screens(charge ? charge->itemTable.count : 0);
+    if (charge) Offer(charge->itemTable, dropPath ? channels_ : Channels(false));
     CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
                   input_.settings, findings_);
     return std::move(findings_);
@@ -163,6 +165,7 @@ class SetupCheck {
     const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
     const bool sfDoorsThere = files_.Exists(sfDoors);
     const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
+    channels_ = channels;
     if (files_.LinkLoop(sfDoors)) {
       // For an SF host it is the drop file, reported with it.
       if (type != BbsType::sf) {
@@ -185,7 +188,8 @@ class SetupCheck {
       findings_.Warning(shown, 0,
                         "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
                         "without it");
-    } else if (channels.empty()) {
+    } else if (channels.empty() && !input_.settings.orders.accountChannels) {
+      // A setting that does not parse is reported with the settings.
       findings_.Warning("TALLYPAY_ACCOUNT", 0,
                         "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
                         "host");
@@ -301,9 +305,46 @@ class SetupCheck {
     return true;
   }
 
+  static std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text + " ";
+  }
+
+  // What callers are offered, a line an item, and where the upgrade goes: most mistakes of
+  // TALLYPAY.DAT show there at a glance.
+  void Offer(const ItemTable& items, const std::vector<AccountChannel>& channels) {
+    findings_.Sells("Sold:");
+    for (int n = 1; n <= items.count; ++n) {
+      const SaleItem& item = items.Item(n);
+      const std::string minutes = item.minutes == kUnchangedMinutes
+                                      ? "time unchanged"
+                                      : TrimBlanks(item.minutes) + " minutes";
+      const std::string level = item.securityLevel == kUnchangedLevel
+                                    ? "level unchanged"
+                                    : "level " + TrimBlanks(item.securityLevel);
+      std::string recorded = item.price.Str();
+      for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
+                      "] " + Padded(TrimBlanks(item.price), 8) + " order line " +
+                      Padded(recorded, 7) + Padded(minutes, 15) + Padded(level, 17) +
+                      TrimBlanks(item.description));
+    }
+    if (channels.empty()) {
+      findings_.Sells("The upgrade reaches the host: nowhere (no account channel)");
+    }
+    for (const AccountChannel& channel : channels) {
+      const std::string_view what = DescribeChannel(channel.kind).what;
+      findings_.Sells("The upgrade reaches the host through " +
+                      (channel.kind == AccountChannel::Kind::command
+                           ? "the program " + channel.program
+                           : std::string(what)));
+    }
+  }
+
   const SetupCheckInput& input_;
   Files& files_;
   Findings findings_;
+  std::vector<AccountChannel> channels_;
 };
 
 }  // namespace
@@ -314,6 +355,9 @@ Findings RunSetupCheck(const SetupCheckInput& input) {
 
 int ReportSetupCheck(const Findings& findings, std::ostream& out) {
   for (const Finding& finding : findings.All()) out << FindingLine(finding) << "\n";
+  for (const std::string& line : findings.SellsLines()) {
+    out << Cp437ToUtf8(EscapeControlBytes(line)) << "\n";
+  }
   out << FindingsSummary(findings) << "\n";
   return findings.Count(Severity::error) == 0 ? 0 : 1;
 }

@@ -21,7 +21,10 @@ Door::Door(Platform& platform, KitSettings settings, std::vector<std::string> ar
     : platform_(platform),
       settings_(std::move(settings)),
       arguments_(std::move(arguments)),
-      serial_(platform.clock, platform.waiter) {}
+      serial_(platform.clock, platform.waiter) {
+  serial_.SetHeldOutputWait(
+      [this](const WaitSet& set, int milliseconds) { WaitWhileOutputHeld(set, milliseconds); });
+}
 
 std::filesystem::path Door::DoorFile(std::string_view name) const {
   return platform_.files.Locate(platform_.workDir, name);
@@ -60,6 +63,9 @@ void Door::DoorInit() {
   const Result<CharsetSetting> charset = ParseCharsetSetting(settings_.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;
+  const Result<EmulationSetting> emulation = ParseEmulationSetting(settings_.emulation);
+  if (!emulation) StartupFailure(emulation.Error());
+  emulationSetting_ = *emulation;
   ReadDoorConfig();
 
   const std::string_view name = callerInfo.userName.View();
@@ -174,9 +180,9 @@ std::string Door::ReadConsoleLine() {
   std::string line;
   for (;;) {
     while (!LocalKeyWaiting()) AwaitInput(WaitFor{}, kNothingDue);
-    const std::uint8_t key = platform_.console.ReadKey();
+    const std::uint8_t key = ReadLocalKey();
     if (key == 0) {
-      if (LocalKeyWaiting()) (void)platform_.console.ReadKey();
+      if (LocalKeyWaiting()) (void)ReadLocalKey();
     } else if (key == kEnter) {
       LocalWrite("\r\n");
       return line;

@@ -17,6 +17,9 @@ struct Purchase {
   PaymentRecord paymentRecord;  // its methodCode says how it is paid
   // Paid online: the payment processor's reference for the payment; empty otherwise.
   std::string processorReference;
+  // The merchant's order number (XXXXX-XXXXX); given when the purchase is recorded, or before,
+  // when an online payment needs it to start.
+  std::string orderNumber;
 
   bool operator==(const Purchase&) const = default;
 };
@@ -27,7 +30,8 @@ struct Purchase {
                   .letter = session.selectedLetter,
                   .item = session.itemTable.Item(session.selectedItem),
                   .paymentRecord = session.paymentRecord,
-                  .processorReference = {}};
+                  .processorReference = {},
+                  .orderNumber = {}};
 }
 
 }  // namespace tallypay

@@ -194,7 +194,8 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
                           .letter = "B",
                           .item = {"  25.00", "60  ", "100", "Gold Membership"},
                           .paymentRecord = {},
-                          .processorReference = {}};
+                          .processorReference = {},
+                          .orderNumber = {}};
   HostAccount account;
   account.userNumber = "42";
   account.caller.userName = "JOHN Q DOE";

@@ -57,7 +57,8 @@ Purchase CardPurchase() {
                   .letter = "C",
                   .item = {"  25.00", "60  ", "80 ", "Gold membership"},
                   .paymentRecord = record,
-                  .processorReference = {}};
+                  .processorReference = {},
+                  .orderNumber = {}};
 }
 
 TEST(RecordPurchase, TheOrderLineThenEveryChannelThenTheLog) {
