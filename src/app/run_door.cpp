@@ -20,6 +20,7 @@
 #include "platform/io_failure.h"
 #include "session/purchase.h"
 #include "session/session.h"
+#include "text/wiping.h"
 
 namespace tallypay {
 
@@ -98,10 +99,21 @@ void LogRecordedPurchase(Visit& visit) {
   LogPurchase(visit.desk, *visit.book, *visit.recorded, visit.note);
 }
 
+// The order line; then the payment numbers are wiped wherever the visit still holds them. Not
+// inlined, so that the copies recording made lie in frames below the caller's.
+[[gnu::noinline]] void RecordOrder(Visit& visit, Purchase& purchase) {
+  visit.recorded = WriteOrderRecord(visit.desk, *visit.book, purchase);
+  WipePaymentNumbers(purchase.paymentRecord);
+  WipePaymentNumbers(visit.recorded->purchase.paymentRecord);
+  WipePaymentNumbers(visit.session.paymentRecord);
+}
+
 // The accepted purchase: the order line, the account upgrade, the completion screens with the
 // note, and the CHARGE.LOG entry.
 void CompletePurchase(Visit& visit, Purchase purchase) {
-  visit.recorded = WriteOrderRecord(visit.desk, *visit.book, std::move(purchase));
+  RecordOrder(visit, purchase);
+  // The frames of the forms, the editors and the order line are dead, but still hold the numbers.
+  WipeStackBelow();
   UpdateCallerAccount(visit.desk, visit.book->account, visit.recorded->purchase);
   ShowCompletionScreens(visit.door, visit.recorded->purchase, visit.session.emulation);
   AskPurchaseNote(visit.door, visit.note);
@@ -125,6 +137,11 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
                                 .commands = platform.commands,
                                 .doorDirectory = platform.workDir,
                                 .settings = settings.orders}};
+  // The forms fill the visit's payment record and run on the stack below, and the door's receive
+  // ring and screen take the caller's keys: all stay in memory where the system allows.
+  (void)KeepOutOfSwap(&door, sizeof door);
+  (void)KeepOutOfSwap(&visit, sizeof visit);
+  (void)KeepStackBelowOutOfSwap();
   int code = 0;
   try {
     RunVisit(visit);
