@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -29,14 +30,27 @@ std::optional<std::vector<MemoryHit>> FindInProcessMemory(pid_t pid, std::string
     const std::size_t dash = range.find('-');
     const std::uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
     const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-    std::string bytes(end - start, '\0');
-    const ssize_t got = ::pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(start));
-    if (got <= 0) continue;
-    readAny = true;
-    bytes.resize(static_cast<std::size_t>(got));
-    for (std::size_t at = bytes.find(text); at != std::string::npos;
-         at = bytes.find(text, at + 1)) {
-      hits.push_back({start + at, name});
+    // Read a piece at a time, each overlapping the one before by the text's length less one, so
+    // that a text across two pieces is found once.
+    constexpr std::uint64_t kPiece = 1 << 20;
+    std::string bytes;
+    for (std::uint64_t at = start; at < end;) {
+      const std::uint64_t size = std::min(kPiece, end - at);
+      bytes.resize(size);
+      const ssize_t got = ::pread(mem, bytes.data(), size, static_cast<off_t>(at));
+      if (got <= 0) break;
+      readAny = true;
+      bytes.resize(static_cast<std::size_t>(got));
+      for (std::size_t found = bytes.find(text); found != std::string::npos;
+           found = bytes.find(text, found + 1)) {
+        hits.push_back({at + found, name});
+      }
+      const std::uint64_t next = at + static_cast<std::uint64_t>(got);
+      if (next >= end || static_cast<std::size_t>(got) < text.size()) {
+        at = next;
+      } else {
+        at = next - (text.size() - 1);
+      }
     }
   }
   ::close(mem);
