@@ -54,13 +54,24 @@ Result<int, Stop> WaitUntil(pid_t child, std::chrono::steady_clock::time_point d
   }
 }
 
+// True once child has ended, which leaves it unreaped: while it is, its number (the group's)
+// cannot go to another process.
+bool Ended(pid_t child) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child;
+}
+
 // Ends the program's process group: asked to end first (SIGTERM), so that a program in the middle
 // of a write may finish it, and a moment later killed with whatever it started.
 void EndGroup(pid_t child, bool gently) {
   constexpr auto kGrace = std::chrono::milliseconds(250);
+  constexpr timespec kPoll{0, 10'000'000};
   if (gently) {
     ::kill(-child, SIGTERM);
-    (void)WaitUntil(child, std::chrono::steady_clock::now() + kGrace, [] { return false; });
+    const auto deadline = std::chrono::steady_clock::now() + kGrace;
+    while (!Ended(child) && std::chrono::steady_clock::now() < deadline)
+      ::nanosleep(&kPoll, nullptr);
   }
   ::kill(-child, SIGKILL);
   int ignored = 0;
