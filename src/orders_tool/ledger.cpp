@@ -361,13 +361,14 @@ Result<Ledger> Ledger::Open(const std::string& path, Opening opening) {
   for (int waited = 0;; waited += kRetryMilliseconds) {
     Statement wal(database, "PRAGMA journal_mode = WAL");
     if (wal.Step()) mode = wal.Text(0);
-    if (mode == "wal" || waited >= kBusyMilliseconds ||
+    if (mode == "wal" || mode == "memory" || waited >= kBusyMilliseconds ||
         (sqlite3_errcode(database) != SQLITE_BUSY && sqlite3_errcode(database) != SQLITE_LOCKED)) {
       break;
     }
     sqlite3_sleep(kRetryMilliseconds);
   }
-  if (mode != "wal") {
+  // A ledger in memory (":memory:", for trials) has no file to keep a log beside.
+  if (mode != "wal" && mode != "memory") {
     return Failure{path + ": cannot keep the ledger in write-ahead mode: " + Message(database)};
   }
   if (Result<void> keys = Execute(database, "PRAGMA foreign_keys = ON"); !keys) {
