@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t at = 0; at < out.size(); ++at) {
       const auto byte = static_cast<unsigned char>(out[at]);
-      const bool lineEnd = byte == '\n' || (open && byte == '\r' && at + 1 < out.size() &&
-                                            out[at + 1] == '\n');
+      const bool lineEnd =
+          byte == '\n' || (open && byte == '\r' && at + 1 < out.size() && out[at + 1] == '\n');
       if ((byte < 32 && byte != '\t' && !lineEnd) || byte == 127) std::abort();
     }
   }

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   tallypay::PosixFiles files;
   const tallypay::ToolSurroundings surroundings{
-      .environment =
-          [](const std::string& name) -> std::optional<std::string> {
+      .environment = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         if (value == nullptr) return std::nullopt;
         return std::string(value);

@@ -14,11 +14,11 @@ namespace tallypay {
 
 // Every member has its initializer, so that designated initializers may leave facts out.
 struct OrderFacts {
-  std::string orderId{};      // XXXXX-XXXXX (NewOrderNumber)
-  std::string time{};         // ISO 8601 with the zone's offset: 2027-01-02T12:42:53+00:00
-  std::string node{};         // the node number
-  std::string userNumber{};   // the caller's account number in the host
-  std::string userName{};     // the drop file's user name and alias, code page 437
+  std::string orderId{};     // XXXXX-XXXXX (NewOrderNumber)
+  std::string time{};        // ISO 8601 with the zone's offset: 2027-01-02T12:42:53+00:00
+  std::string node{};        // the node number
+  std::string userNumber{};  // the caller's account number in the host
+  std::string userName{};    // the drop file's user name and alias, code page 437
   std::string userAlias{};
   std::string item{};         // the menu letter
   std::string level{};        // the level granted; empty when the purchase leaves it unchanged

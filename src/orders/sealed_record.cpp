@@ -27,7 +27,8 @@ std::string_view WithoutLineEnd(std::string_view text) {
   return text;
 }
 
-std::string SealedRecord(std::string_view prefix, std::string_view plain, const OrderKeyBytes& key) {
+std::string SealedRecord(std::string_view prefix, std::string_view plain,
+                         const OrderKeyBytes& key) {
   std::string box(plain.size() + crypto_box_SEALBYTES, '\0');
   if (crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()), Bytes(plain), plain.size(),
                       key.data()) != 0) {

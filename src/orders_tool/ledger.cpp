@@ -87,10 +87,10 @@ static_assert(std::size(kMigrations) == kLedgerSchemaVersion);
 
 // The columns of orders in the order LedgerOrder's fields are bound and read.
 constexpr std::string_view kFactColumns[] = {
-    "order_id",  "record_key",  "record_kind", "sealed_record", "source_file",
-    "source_line", "imported_at", "ordered_at", "order_date",   "node",
-    "user_number", "user_name", "user_alias",  "item",          "level",
-    "minutes",   "amount_cents", "currency",   "reference",
+    "order_id",    "record_key",   "record_kind", "sealed_record", "source_file",
+    "source_line", "imported_at",  "ordered_at",  "order_date",    "node",
+    "user_number", "user_name",    "user_alias",  "item",          "level",
+    "minutes",     "amount_cents", "currency",    "reference",
 };
 constexpr int kFactColumnCount = static_cast<int>(std::size(kFactColumns));
 
@@ -277,8 +277,9 @@ std::string SelectOrders() {
 
 // The WHERE clause of a filter; its values are bound from index 1 on by BindFilter.
 std::string FilterClause(const OrderFilter& filter) {
-  std::string clause = " WHERE (?1 IS NULL OR o.order_date >= ?1) AND (?2 IS NULL OR "
-                       "o.order_date <= ?2) AND (?3 IS NULL OR substr(s.changed_at, 1, 10) >= ?3)";
+  std::string clause =
+      " WHERE (?1 IS NULL OR o.order_date >= ?1) AND (?2 IS NULL OR "
+      "o.order_date <= ?2) AND (?3 IS NULL OR substr(s.changed_at, 1, 10) >= ?3)";
   if (!filter.statuses.empty()) {
     clause += " AND s.status IN (";
     for (std::size_t i = 0; i < filter.statuses.size(); ++i) {
@@ -542,8 +543,9 @@ Result<std::vector<ReportLine>> Ledger::Report(ReportBy by, const OrderFilter& f
       break;
     case ReportBy::method:
       // Named below, where a check is told from a company check.
-      key = "o.method || CASE WHEN o.method = 'C' AND o.holder_kind = 'B' THEN char(31) || 'B' "
-            "ELSE '' END";
+      key =
+          "o.method || CASE WHEN o.method = 'C' AND o.holder_kind = 'B' THEN char(31) || 'B' "
+          "ELSE '' END";
       break;
     case ReportBy::status:
       key = "s.status";

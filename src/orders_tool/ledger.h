@@ -31,9 +31,9 @@ inline constexpr std::array<std::string_view, 5> kOrderStatuses = {"pending", "c
                                                                    "refunded", "void"};
 
 struct LedgerOrder {
-  std::string orderId;    // its order number, or H- and hex digits of its record key
-  std::string recordKey;  // 64 hex digits that tell one record from another on a second import
-  std::string recordKind;                  // plain, sealed1 or sealed2
+  std::string orderId;     // its order number, or H- and hex digits of its record key
+  std::string recordKey;   // 64 hex digits that tell one record from another on a second import
+  std::string recordKind;  // plain, sealed1 or sealed2
   std::optional<std::string> sealedRecord;  // the record sealed, as in the file; none for a plain
                                             // line imported without a key
   std::string sourceFile;
@@ -79,9 +79,9 @@ struct ReportLine {
 
 // Which orders a listing takes; every condition given must hold.
 struct OrderFilter {
-  std::vector<std::string> statuses;  // the latest status is one of these
-  std::optional<std::string> since;   // the order's date, YYYY-MM-DD, at least this
-  std::optional<std::string> until;   // at most this
+  std::vector<std::string> statuses;       // the latest status is one of these
+  std::optional<std::string> since;        // the order's date, YYYY-MM-DD, at least this
+  std::optional<std::string> until;        // at most this
   std::optional<std::string> statusSince;  // the latest status set on this date or later
 };
 

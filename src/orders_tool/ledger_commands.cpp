@@ -35,8 +35,7 @@ std::string Shown(const std::optional<std::string>& text) {
 }
 
 std::string Amount(const LedgerOrder& order) {
-  return order.amountCents ? MoneyText(*order.amountCents, order.currency)
-                           : std::string(kUnknown);
+  return order.amountCents ? MoneyText(*order.amountCents, order.currency) : std::string(kUnknown);
 }
 
 // Views of a ledger order's stored fields, for the helpers that take an order line's.
@@ -142,9 +141,10 @@ LedgerOrder LedgerOrderOf(const ResolvedLine& resolved, std::string_view line,
 // What a ledger order's sealed record holds, opened with the key; or why it cannot be.
 Result<std::string> Reveal(const ToolRun& run, const LedgerOrder& order) {
   if (!order.sealedRecord) {
-    return Failure{"it was imported from a plain line without --key, so the ledger keeps its "
-                   "numbers masked only; the whole line is " +
-                   order.sourceFile + ":" + std::to_string(order.sourceLine)};
+    return Failure{
+        "it was imported from a plain line without --key, so the ledger keeps its "
+        "numbers masked only; the whole line is " +
+        order.sourceFile + ":" + std::to_string(order.sourceLine)};
   }
   const std::string line = *order.sealedRecord + "\r\n";
   ResolvedLine resolved;
@@ -269,8 +269,8 @@ int SetStatus(ToolRun& run, const ToolOptions& options) {
   if (order.status == status) {
     return run.Trouble(order.orderId + " is " + status + " already: nothing was changed");
   }
-  if (Result<void> changed = ledger->ChangeStatus(order.orderId, status, run.Now(),
-                                                  options.note.value_or(""));
+  if (Result<void> changed =
+          ledger->ChangeStatus(order.orderId, status, run.Now(), options.note.value_or(""));
       !changed) {
     return run.Trouble("cannot change the ledger: " + changed.Error());
   }
@@ -289,8 +289,8 @@ int Pending(ToolRun& run, const ToolOptions& options) {
     for (const std::string& cell :
          {TerminalText(order.orderId), Shown(order.orderedAt), Shown(order.node),
           Shown(order.userNumber), Shown(order.userName),
-          TerminalText(MethodName(fields[order_field::kMethod - 1],
-                                  fields[order_field::kHolderKind - 1])),
+          TerminalText(
+              MethodName(fields[order_field::kMethod - 1], fields[order_field::kHolderKind - 1])),
           Amount(order), TerminalText(BuyerName(fields)), TerminalText(ItemText(order))}) {
       if (rows.back() != '\n') rows += '\t';
       rows += cell.empty() ? std::string(kUnknown) : cell;
@@ -308,7 +308,8 @@ int Show(ToolRun& run, const ToolOptions& options) {
   if (!ledger) return run.Status();
   const Result<std::optional<LedgerOrder>> found = ledger->Find(options.operands[0]);
   if (!found) return run.Trouble("cannot read the ledger: " + found.Error());
-  if (!*found) return run.Trouble("no order " + TerminalText(options.operands[0]) + " in the ledger");
+  if (!*found)
+    return run.Trouble("no order " + TerminalText(options.operands[0]) + " in the ledger");
   const LedgerOrder& order = **found;
   const Result<std::vector<StatusChange>> history = ledger->History(order.orderId);
   if (!history) return run.Trouble("cannot read the ledger: " + history.Error());
@@ -373,8 +374,7 @@ int Show(ToolRun& run, const ToolOptions& options) {
     const OrderRecord record = ReadOpenedRecord(*revealed, SealedVersion(order));
     text += "fields\n";
     for (std::size_t i = 0; i < kOrderFields; ++i) {
-      text += "  " + std::string(kOrderFieldNames[i]) + "=" + TerminalLine(record.fields[i]) +
-              "\n";
+      text += "  " + std::string(kOrderFieldNames[i]) + "=" + TerminalLine(record.fields[i]) + "\n";
     }
   }
   run.Out() << text;
@@ -403,7 +403,8 @@ int Report(ToolRun& run, const ToolOptions& options) {
   std::string text = *by + "\torders\tamount\n";
   std::map<std::string, ReportLine> totals;
   for (const ReportLine& line : *lines) {
-    text += TerminalText(line.key) + "\t" + std::to_string(line.orders) + "\t" + amount(line) + "\n";
+    text +=
+        TerminalText(line.key) + "\t" + std::to_string(line.orders) + "\t" + amount(line) + "\n";
     ReportLine& total = totals[line.currency];
     total.currency = line.currency;
     total.orders += line.orders;
@@ -448,10 +449,10 @@ int ExportLedger(ToolRun& run, const ToolOptions& options) {
   std::optional<Ledger> ledger = run.OpenLedger(options, false);
   if (!ledger) return run.Status();
 
-  std::vector<std::string> names = {"order_id", "status",   "status_at", "ordered_at",
+  std::vector<std::string> names = {"order_id", "status",      "status_at", "ordered_at",
                                     "node",     "user_number", "user_name", "user_alias",
-                                    "item",     "level",    "minutes",   "method",
-                                    "amount",   "currency", "reference"};
+                                    "item",     "level",       "minutes",   "method",
+                                    "amount",   "currency",    "reference"};
   for (std::size_t number = 1; number <= kOrderFields; ++number) {
     if (Exported(number)) names.emplace_back(kOrderFieldNames[number - 1]);
   }
@@ -483,12 +484,22 @@ int ExportLedger(ToolRun& run, const ToolOptions& options) {
     }
     // A value with nothing known is an empty CSV cell and a JSON null.
     std::vector<std::optional<std::string>> values = {
-        order.orderId, order.status,    order.statusAt, order.orderedAt, order.node,
-        order.userNumber, order.userName, order.userAlias, order.item, order.level,
-        order.minutes, fields[order_field::kMethod - 1],
+        order.orderId,
+        order.status,
+        order.statusAt,
+        order.orderedAt,
+        order.node,
+        order.userNumber,
+        order.userName,
+        order.userAlias,
+        order.item,
+        order.level,
+        order.minutes,
+        fields[order_field::kMethod - 1],
         order.amountCents ? std::optional<std::string>(MoneyText(*order.amountCents))
                           : std::nullopt,
-        order.currency, order.reference};
+        order.currency,
+        order.reference};
     for (std::size_t number = 1; number <= kOrderFields; ++number) {
       if (Exported(number)) values.emplace_back(fields[number - 1]);
     }

@@ -170,8 +170,8 @@ bool IsIsoDate(std::string_view text) {
   for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
-  const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 +
-                   (text[3] - '0');
+  const int year =
+      (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
   const int month = (text[5] - '0') * 10 + (text[6] - '0');
   const int day = (text[8] - '0') * 10 + (text[9] - '0');
   constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -216,7 +216,8 @@ std::string TerminalText(std::string_view utf8) {
     }
     const std::size_t length = Utf8Length(utf8, i);
     // U+0080 to U+009F are the C1 controls, two bytes beginning 0xc2.
-    const bool control = length == 2 && byte == 0xc2 && static_cast<unsigned char>(utf8[i + 1]) < 0xa0;
+    const bool control =
+        length == 2 && byte == 0xc2 && static_cast<unsigned char>(utf8[i + 1]) < 0xa0;
     if (length == 0 || control) {
       const std::size_t count = length == 0 ? 1 : length;
       for (std::size_t k = 0; k < count; ++k) {
@@ -310,7 +311,8 @@ std::string ListRow(const OrderListing& order) {
   std::optional<std::int64_t> cents = CentsOf(Field(fields, kPrice));
   std::string_view currency = order.currency;
   if (facts != nullptr) {
-    if (const std::optional<std::int64_t> factCents = CentsOf(facts->amountCents)) cents = factCents;
+    if (const std::optional<std::int64_t> factCents = CentsOf(facts->amountCents))
+      cents = factCents;
     if (!facts->currency.empty()) currency = facts->currency;
   }
   const std::string amount =

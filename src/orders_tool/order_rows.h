@@ -64,7 +64,7 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 
 // One order as the file commands list it.
 struct OrderListing {
-  std::string_view where;              // FILE:LINE
+  std::string_view where;               // FILE:LINE
   const OrderFields* fields = nullptr;  // the order line's
   const OrderFacts* facts = nullptr;    // a sealed record's facts, where it has them
   std::string_view currency;            // for a line without facts

@@ -82,8 +82,7 @@ constexpr std::array<Command, 11> kCommands = {{
      "that is neither, or a record that does not open with SECRET, is reported by its line\n"
      "number on stderr and left out.\n",
      kKeyOption | kRawOption, Open, 1, kAny},
-    {"list",
-     "  list [--key SECRET] FILE...              one row per order, numbers masked\n",
+    {"list", "  list [--key SECRET] FILE...              one row per order, numbers masked\n",
      "usage: tallypay-orders list [--key SECRET] [--currency CODE] FILE...\n"
      "Prints one tab-separated row per order: file and line, order number, date (a sealed\n"
      "record's time), seller, method, amount (15.00 USD), name, the numbers masked (a card's\n"
@@ -105,8 +104,7 @@ constexpr std::array<Command, 11> kCommands = {{
      "CSV cells beginning with = + - @, a tab or a CR are written after an apostrophe, so that\n"
      "no spreadsheet takes them for a formula.\n",
      kKeyOption | kFormatOption | kLedgerOption, Export, 0, kAny},
-    {"verify",
-     "  verify [--key SECRET] FILE...            check every line, print the bad ones\n",
+    {"verify", "  verify [--key SECRET] FILE...            check every line, print the bad ones\n",
      "usage: tallypay-orders verify [--key SECRET] FILE...\n"
      "Checks that every line is 25 quoted fields ended by CR LF or a sealed record of the right\n"
      "form (with SECRET: one that opens to such a line), with no control byte in its fields,\n"
@@ -128,13 +126,12 @@ constexpr std::array<Command, 11> kCommands = {{
      "  status ORDER charged|declined|refunded|void [--note TEXT]\n"
      "                                           record what became of an order\n",
      "usage: tallypay-orders status ORDER charged|declined|refunded|void [--note TEXT]\n"
-     "                              [--ledger LEDGER]\n"
+     "                              [--ledger LEDGER | --key SECRET]\n"
      "Records the order's new status with the time and the note; its earlier statuses stay in\n"
      "its history.\n",
      kLedgerOption | kKeyOption | kNoteOption, SetStatus, 2, 2},
-    {"pending",
-     "  pending                                  the orders still pending\n",
-     "usage: tallypay-orders pending [--ledger LEDGER]\n"
+    {"pending", "  pending                                  the orders still pending\n",
+     "usage: tallypay-orders pending [--ledger LEDGER | --key SECRET]\n"
      "Prints a tab-separated row for every order whose status is still pending: order, time,\n"
      "node, user number and name, method, amount, name and item.\n",
      kLedgerOption | kKeyOption, Pending, 0, 0},
@@ -148,15 +145,14 @@ constexpr std::array<Command, 11> kCommands = {{
      "  report --by day|item|method|status [--since DATE] [--until DATE]\n"
      "                                           counts and totals\n",
      "usage: tallypay-orders report --by day|item|method|status [--since DATE] [--until DATE]\n"
-     "                              [--status STATUS] [--ledger LEDGER]\n"
+     "                              [--status STATUS] [--ledger LEDGER | --key SECRET]\n"
      "Prints the number of orders and their total amount for each day, item, method or status,\n"
      "then the totals, one line per currency. DATEs (YYYY-MM-DD, both included) choose the\n"
      "orders by their own date; --status takes the orders of that status only.\n",
      kLedgerOption | kKeyOption | kByOption | kSinceOption | kUntilOption | kStatusOption, Report,
      0, 0},
-    {"revoke-list",
-     "  revoke-list [--since DATE]               the upgrades to take back\n",
-     "usage: tallypay-orders revoke-list [--since DATE] [--ledger LEDGER]\n"
+    {"revoke-list", "  revoke-list [--since DATE]               the upgrades to take back\n",
+     "usage: tallypay-orders revoke-list [--since DATE] [--ledger LEDGER | --key SECRET]\n"
      "Prints the declined and refunded orders (with --since, those so marked on DATE or later)\n"
      "with what the sysop takes back: node, user number and name, item, level and minutes.\n",
      kLedgerOption | kKeyOption | kSinceOption, RevokeList, 0, 0},
@@ -198,8 +194,8 @@ std::optional<std::string> ValueFault(const ValueOption& option, const std::stri
       return std::string("--status takes pending, charged, declined, refunded or void");
     }
   } else if (name == "--currency") {
-    if (value.size() != 3 || !std::all_of(value.begin(), value.end(),
-                                          [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    if (value.size() != 3 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
       return std::string("--currency needs a code of three capitals, such as USD");
     }
   }
@@ -243,12 +239,11 @@ Result<ToolOptions> ParseOptions(const Command& command,
       (argument == "--reveal" ? options.reveal : options.raw) = true;
       continue;
     }
-    const auto* option = std::find_if(kValueOptions.begin(), kValueOptions.end(),
-                                      [&](const ValueOption& candidate) {
-                                        return argument == candidate.name ||
-                                               argument.starts_with(std::string(candidate.name) +
-                                                                    "=");
-                                      });
+    const auto* option =
+        std::find_if(kValueOptions.begin(), kValueOptions.end(), [&](const ValueOption& candidate) {
+          return argument == candidate.name ||
+                 argument.starts_with(std::string(candidate.name) + "=");
+        });
     if (option == kValueOptions.end() || (command.options & option->bit) == 0) {
       return Failure{unknown};
     }
@@ -301,8 +296,8 @@ Result<ToolOptions> ParseOptions(const Command& command,
                         : " needs at least one FILE")};
   }
   if (count > command.mostOperands) {
-    return Failure{std::string(command.name) + " takes no more arguments: " +
-                   options.operands[command.mostOperands]};
+    return Failure{std::string(command.name) +
+                   " takes no more arguments: " + options.operands[command.mostOperands]};
   }
   return options;
 }

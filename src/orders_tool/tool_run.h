@@ -45,8 +45,8 @@ struct ToolOptions {
 // a bad line.
 struct ResolvedLine {
   enum class Kind { order, shut, bad } kind = Kind::bad;
-  std::string opened;  // what a sealed record held
-  OrderRecord record;  // fields view into the file's line or into opened
+  std::string opened;      // what a sealed record held
+  OrderRecord record;      // fields view into the file's line or into opened
   std::string_view exact;  // the plain order line, CR LF included
   std::string fault;
 };
@@ -56,8 +56,7 @@ inline constexpr std::string_view kDefaultCurrency = "USD";
 
 class ToolRun {
  public:
-  ToolRun(Files& files, const ToolSurroundings& surroundings, std::ostream& out,
-          std::ostream& err)
+  ToolRun(Files& files, const ToolSurroundings& surroundings, std::ostream& out, std::ostream& err)
       : files_(files), surroundings_(surroundings), out_(out), err_(err) {}
 
   [[nodiscard]] Files& TheFiles() { return files_; }

@@ -60,9 +60,31 @@ std::string OrderLine(const std::vector<std::string>& fields) {
 }
 
 std::string CardLine(const std::string& price, const std::string& street) {
-  return OrderLine({"LANTERN-01", "P", price, "4111111111111111", "9105550147", "12/29",
-                    "ANN LEE", street, "WILMINGTON", "NC", "28401", "USA", "6-15-2026", "", "", "",
-                    "", "", "", "", "", "", "", "", "Supporter Pack"});
+  return OrderLine({"LANTERN-01",
+                    "P",
+                    price,
+                    "4111111111111111",
+                    "9105550147",
+                    "12/29",
+                    "ANN LEE",
+                    street,
+                    "WILMINGTON",
+                    "NC",
+                    "28401",
+                    "USA",
+                    "6-15-2026",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "Supporter Pack"});
 }
 
 OrderKeyBytes PublicKey(const TempDir& keys) {
@@ -88,29 +110,37 @@ TEST(LedgerEndToEnd, TwoNodesOrdersImportedTwiceAndFollowedToTheirEnd) {
   // Sealed records with their facts, as two nodes of a BBS write them; and a plain-line file
   // whose street a caller typed as a spreadsheet formula (the door wrote its quotes as
   // apostrophes).
-  merchant.Write("node1/ORDERS.TXT",
-                 SealOrderRecord(CardLine("1500", "12 Main St."),
-                                 OrderFacts{.orderId = "7KQ2M-9XHTA",
-                                            .time = "2026-06-15T12:42:53+01:00", .node = "1",
-                                            .userNumber = "42", .userName = "Jane Caller",
-                                            .item = "C", .level = "80", .minutes = "90",
-                                            .method = "P", .amountCents = "1500",
-                                            .currency = "USD"},
-                                 key));
-  merchant.Write("node2/ORDERS.TXT",
-                 SealOrderRecord(CardLine("2500", "9 Oak Rd."),
-                                 OrderFacts{.orderId = "RT4PW-3ZZ8B",
-                                            .time = "2026-06-15T21:05:00+01:00", .node = "2",
-                                            .userNumber = "7", .userName = "Sam Other",
-                                            .item = "A", .level = "50", .minutes = "",
-                                            .method = "P", .amountCents = "2500",
-                                            .currency = "USD"},
-                                 key));
+  merchant.Write("node1/ORDERS.TXT", SealOrderRecord(CardLine("1500", "12 Main St."),
+                                                     OrderFacts{.orderId = "7KQ2M-9XHTA",
+                                                                .time = "2026-06-15T12:42:53+01:00",
+                                                                .node = "1",
+                                                                .userNumber = "42",
+                                                                .userName = "Jane Caller",
+                                                                .item = "C",
+                                                                .level = "80",
+                                                                .minutes = "90",
+                                                                .method = "P",
+                                                                .amountCents = "1500",
+                                                                .currency = "USD"},
+                                                     key));
+  merchant.Write("node2/ORDERS.TXT", SealOrderRecord(CardLine("2500", "9 Oak Rd."),
+                                                     OrderFacts{.orderId = "RT4PW-3ZZ8B",
+                                                                .time = "2026-06-15T21:05:00+01:00",
+                                                                .node = "2",
+                                                                .userNumber = "7",
+                                                                .userName = "Sam Other",
+                                                                .item = "A",
+                                                                .level = "50",
+                                                                .minutes = "",
+                                                                .method = "P",
+                                                                .amountCents = "2500",
+                                                                .currency = "USD"},
+                                                     key));
   merchant.Write("plain/ORDERS.TXT", CardLine("1000", "=HYPERLINK('http://x')"));
 
-  const std::vector<std::string> import = {"import", "--key", "merchant.sec", "door/ORDERS.TXT",
-                                           "node1/ORDERS.TXT", "node2/ORDERS.TXT",
-                                           "plain/ORDERS.TXT"};
+  const std::vector<std::string> import = {
+      "import",           "--key",           "merchant.sec", "door/ORDERS.TXT", "node1/ORDERS.TXT",
+      "node2/ORDERS.TXT", "plain/ORDERS.TXT"};
   const ProgramRun first = Tool(merchant, import);
   ASSERT_EQ(first.code, 0) << first.err;
   EXPECT_EQ(first.out,
@@ -162,8 +192,7 @@ TEST(LedgerEndToEnd, TwoNodesOrdersImportedTwiceAndFollowedToTheirEnd) {
 
   const ProgramRun csv = Tool(merchant, {"export", "--csv"});
   EXPECT_EQ(csv.code, 0) << csv.err;
-  EXPECT_NE(csv.out.find(",\"'=HYPERLINK('http://x')\","), std::string::npos)
-      << csv.out;
+  EXPECT_NE(csv.out.find(",\"'=HYPERLINK('http://x')\","), std::string::npos) << csv.out;
   EXPECT_NE(csv.out.find("\"7KQ2M-9XHTA\",\"charged\","), std::string::npos) << csv.out;
 }
 
@@ -220,8 +249,8 @@ TEST(LedgerEndToEnd, WhatIsNoLedgerIsRefusedAndLeftAsItWas) {
 TEST(OrdersToolEndToEnd, KeygenMakesNoSecretKeyBesideAPublicNameItCannotTake) {
   const TempDir merchant;
   ASSERT_EQ(::symlink("gone/away.pub", (merchant.Path() / "merchant.pub").c_str()), 0);
-  const ProgramRun run = RunProgram(TALLYPAY_ORDERS_TOOL,
-                                    {"keygen", "merchant.pub", "merchant.sec"}, merchant.Path());
+  const ProgramRun run =
+      RunProgram(TALLYPAY_ORDERS_TOOL, {"keygen", "merchant.pub", "merchant.sec"}, merchant.Path());
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err,
             "tallypay-orders: merchant.pub exists already: keygen never replaces a key file\n");
@@ -234,12 +263,12 @@ TEST(OrdersToolEndToEnd, OpenLeavesTheMerchantsTerminalAlone) {
   // Clear the screen, put the cursor on row 10 and write there, as a planted line would.
   const std::string hostile =
       OrderLine({"BBS\x1b[2J\x1b[10;1Hpwned\x1b]0;title\x07", "P", "1", "", "", "", "",
-                 "5\x9b""10;1H\x9c"});
+                 "5\x9b"
+                 "10;1H\x9c"});
   ASSERT_TRUE(StartSealing());
   merchant.Write("ORDERS.TXT", SealOrderLine(hostile, PublicKey(merchant)));
 
-  const ProgramRun safe =
-      Tool(merchant, {"open", "--key", "merchant.sec", "ORDERS.TXT"});
+  const ProgramRun safe = Tool(merchant, {"open", "--key", "merchant.sec", "ORDERS.TXT"});
   EXPECT_EQ(safe.code, 0) << safe.err;
   VtermScreen terminal(VtermScreen::Charset::utf8, 25, 200);
   terminal.Feed(safe.out);

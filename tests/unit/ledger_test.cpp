@@ -42,15 +42,21 @@ std::string OrderLine(const std::vector<std::string>& fields) {
 std::string CardLine(const std::string& price, const std::string& date,
                      const std::string& street = "12 Main St.",
                      const std::string& item = "Supporter Pack") {
-  return OrderLine({"LANTERN-01", "P", price, "4111111111111111", "9105550147", "12/29",
-                    "ANN LEE", street, "WILMINGTON", "NC", "28401", "USA", date, "", "", "", "",
-                    "", "", "", "", "", "", "", item});
+  return OrderLine({"LANTERN-01", "P",     price,     "4111111111111111",
+                    "9105550147", "12/29", "ANN LEE", street,
+                    "WILMINGTON", "NC",    "28401",   "USA",
+                    date,         "",      "",        "",
+                    "",           "",      "",        "",
+                    "",           "",      "",        "",
+                    item});
 }
 
 std::string CheckLine(const std::string& price, const std::string& date) {
-  return OrderLine({"LANTERN-01", "C", price, "", "9105550147", "", "", "12 Main St.",
-                    "WILMINGTON", "NC", "28401", "USA", date, "ACME TOOLS", "ANN", "LEE", "", "",
-                    "444444400", "1002", "55667788", "", "123456789", "B", "Silver"});
+  return OrderLine({"LANTERN-01", "C",           price,        "",    "9105550147", "",
+                    "",           "12 Main St.", "WILMINGTON", "NC",  "28401",      "USA",
+                    date,         "ACME TOOLS",  "ANN",        "LEE", "",           "",
+                    "444444400",  "1002",        "55667788",   "",    "123456789",  "B",
+                    "Silver"});
 }
 
 OrderFacts Facts(const std::string& id, const std::string& time, const std::string& node,
@@ -125,17 +131,16 @@ class LedgerTest : public ::testing::Test {
 };
 
 TEST_F(LedgerTest, ImportsEachRecordOnceHoweverOftenTheFileIsImported) {
-  const std::string node1 = Sealed(CardLine("1500", "1-2-2027"),
-                                   Facts("7KQ2M-9XHTA", "2027-01-02T12:42:53+01:00", "1", "42",
-                                         "C", "1500"));
-  const std::string node2 = Sealed(CardLine("2500", "1-2-2027"),
-                                   Facts("RT4PW-3ZZ8B", "2027-01-02T23:10:00+01:00", "2", "7",
-                                         "A", "2500"));
+  const std::string node1 =
+      Sealed(CardLine("1500", "1-2-2027"),
+             Facts("7KQ2M-9XHTA", "2027-01-02T12:42:53+01:00", "1", "42", "C", "1500"));
+  const std::string node2 =
+      Sealed(CardLine("2500", "1-2-2027"),
+             Facts("RT4PW-3ZZ8B", "2027-01-02T23:10:00+01:00", "2", "7", "A", "2500"));
   files.Write("node1/ORDERS.TXT", node1);
   files.Write("node2/ORDERS.TXT", node2);
 
-  const ToolRun first =
-      Tool({"import", "--key", "m.sec", "node1/ORDERS.TXT", "node2/ORDERS.TXT"});
+  const ToolRun first = Tool({"import", "--key", "m.sec", "node1/ORDERS.TXT", "node2/ORDERS.TXT"});
   EXPECT_EQ(first.code, kToolSound) << first.err;
   EXPECT_EQ(first.out,
             "node1/ORDERS.TXT: 1 line: 1 added, 0 already in the ledger, 0 left out\n"
@@ -158,7 +163,8 @@ TEST_F(LedgerTest, ImportsEachRecordOnceHoweverOftenTheFileIsImported) {
 
   const ToolRun pending = Tool({"pending"});
   EXPECT_EQ(pending.code, kToolSound) << pending.err;
-  const std::string heading = "order\ttime\tnode\tuser_number\tuser_name\tmethod\tamount\tname\titem\n";
+  const std::string heading =
+      "order\ttime\tnode\tuser_number\tuser_name\tmethod\tamount\tname\titem\n";
   ASSERT_TRUE(pending.out.starts_with(heading)) << pending.out;
   std::istringstream rows(pending.out.substr(heading.size()));
   std::vector<std::string> lines;
@@ -172,8 +178,9 @@ TEST_F(LedgerTest, ImportsEachRecordOnceHoweverOftenTheFileIsImported) {
             "A Supporter Pack");
   for (const std::size_t twin : {2, 3}) {
     EXPECT_TRUE(lines[twin].starts_with("H-")) << lines[twin];
-    EXPECT_NE(lines[twin].find("\t2027-01-03\t-\t-\t-\tcompany check\t10.00 USD\tACME TOOLS\tSilver"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[twin].find("\t2027-01-03\t-\t-\t-\tcompany check\t10.00 USD\tACME TOOLS\tSilver"),
+        std::string::npos)
         << lines[twin];
   }
   EXPECT_NE(lines[2].substr(0, 14), lines[3].substr(0, 14));
@@ -181,8 +188,8 @@ TEST_F(LedgerTest, ImportsEachRecordOnceHoweverOftenTheFileIsImported) {
 
 TEST_F(LedgerTest, LeavesOutDamagedLinesByNumberAndSealedOnesWithoutTheKey) {
   const std::string sealed =
-      Sealed(CardLine("1500", "1-2-2027"), Facts("7KQ2M-9XHTA", "2027-01-02T12:42:53+01:00", "1",
-                                                 "42", "C", "1500"));
+      Sealed(CardLine("1500", "1-2-2027"),
+             Facts("7KQ2M-9XHTA", "2027-01-02T12:42:53+01:00", "1", "42", "C", "1500"));
   std::string damaged = sealed;
   damaged[30] = '*';
   files.Write("ORDERS.TXT", CardLine("900", "1-1-2027") + "\"cut\r\n" + sealed + damaged +
@@ -216,9 +223,9 @@ TEST_F(LedgerTest, AnOrderNumberTakenByAnotherRecordIsLeftOut) {
 }
 
 TEST_F(LedgerTest, KeepsEveryStatusChangeAsHistory) {
-  files.Write("ORDERS.TXT", Sealed(CardLine("1500", "1-2-2027"),
-                                   Facts("7KQ2M-9XHTA", "2027-01-02T12:42:53+01:00", "1", "42",
-                                         "C", "1500")));
+  files.Write("ORDERS.TXT",
+              Sealed(CardLine("1500", "1-2-2027"),
+                     Facts("7KQ2M-9XHTA", "2027-01-02T12:42:53+01:00", "1", "42", "C", "1500")));
   now = "2027-01-02T13:00:00+01:00";
   ASSERT_EQ(Tool({"import", "--key", "m.sec", "ORDERS.TXT"}).code, kToolSound);
   now = "2027-01-03T10:00:00+01:00";
@@ -272,7 +279,7 @@ class LedgerReportTest : public LedgerTest {
     file += Sealed(CardLine("1200", "1-3-2027"), euro);
     file += CheckLine("1000", "1-4-2027");
     file += CheckLine("10", "1-4-2027");   // a price written 10: 10 cents
-    file += CheckLine("ten", "1-5-2027");                     // no amount at all
+    file += CheckLine("ten", "1-5-2027");  // no amount at all
     files.Write("ORDERS.TXT", file);
     ASSERT_EQ(Tool({"import", "--key", "m.sec", "ORDERS.TXT"}).code, kToolSound);
     ASSERT_EQ(Tool({"status", "BBBBB-22222", "charged"}).code, kToolSound);
@@ -329,7 +336,8 @@ TEST_F(LedgerReportTest, TotalsEachKeyAndCurrencyInDecimalMoney) {
     EXPECT_EQ(run.out, c.expected);
   }
   for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"report"}, {"report", "--by", "week"},
+       {std::vector<std::string>{"report"},
+        {"report", "--by", "week"},
         {"report", "--by", "day", "--since", "1-2-2027"},
         {"report", "--by", "day", "--since", "2027-02-30"},
         {"report", "--by", "day", "--since", "2027-01-05", "--until", "2027-01-04"}}) {
@@ -356,8 +364,8 @@ TEST_F(LedgerReportTest, RevokeListNamesWhatToTakeBack) {
 
 TEST_F(LedgerTest, ExportsAmountsAsMoneyAndCellsNoSpreadsheetRuns) {
   std::string file;
-  const char* formulaStreets[] = {"=HYPERLINK(\"http://x\")", "+1+1", "-2+3", "@SUM(A1)",
-                                  "\tTAB", "12 Main St."};
+  const char* formulaStreets[] = {
+      "=HYPERLINK(\"http://x\")", "+1+1", "-2+3", "@SUM(A1)", "\tTAB", "12 Main St."};
   int day = 1;
   for (const char* street : formulaStreets) {
     file += CardLine("1500", "1-" + std::to_string(day++) + "-2027", street);
@@ -407,8 +415,7 @@ TEST_F(LedgerTest, KeepsWholeNumbersOnlySealedAndRevealsThemWithTheKey) {
   }
 
   const ToolRun masked = Tool({"show", "7KQ2M-9XHTA"});
-  EXPECT_NE(masked.out.find("numbers    card 411111******1111\n"), std::string::npos)
-      << masked.out;
+  EXPECT_NE(masked.out.find("numbers    card 411111******1111\n"), std::string::npos) << masked.out;
   EXPECT_NE(masked.out.find("user       42 Caller 42\n"), std::string::npos) << masked.out;
   EXPECT_NE(masked.out.find("granted    level 80, minutes 90\n"), std::string::npos);
   EXPECT_EQ(masked.out.find("fields\n"), std::string::npos);
@@ -470,8 +477,7 @@ TEST_F(LedgerTest, TwoImportsAtOnceNeitherLoseNorDoubleARecord) {
     const std::size_t at = out.find("lines: ");
     return at == std::string::npos ? -1 : std::stoi(out.substr(at + 7));
   };
-  EXPECT_EQ(added(results[0].out) + added(results[1].out), 40)
-      << results[0].out << results[1].out;
+  EXPECT_EQ(added(results[0].out) + added(results[1].out), 40) << results[0].out << results[1].out;
   EXPECT_EQ(results[2].out,
             "ORDERS.TXT: 30 lines: 0 added, 30 already in the ledger, 0 left out\n");
   // 100 to 139 cents, forty orders.
@@ -499,10 +505,12 @@ TEST_F(LedgerTest, RefusesWhatIsNoLedgerOfItsSchemaAndChangesNothing) {
     const char* name;
     const char* message;
   } cases[] = {
-      {"newer.sqlite", "is a ledger of schema 2, newer than this tallypay-orders knows (1): use "
-                       "the newer tallypay-orders; nothing was changed"},
-      {"other.sqlite", "is an SQLite database of another program, not a tallypay ledger: "
-                       "nothing was changed"},
+      {"newer.sqlite",
+       "is a ledger of schema 2, newer than this tallypay-orders knows (1): use "
+       "the newer tallypay-orders; nothing was changed"},
+      {"other.sqlite",
+       "is an SQLite database of another program, not a tallypay ledger: "
+       "nothing was changed"},
       {"ORDERS.sqlite", "is not an SQLite database, so no ledger: nothing was changed"},
   };
   for (const auto& c : cases) {
@@ -533,8 +541,7 @@ TEST_F(LedgerTest, IsFoundByOptionEnvironmentOrBesideTheSecretKey) {
   files.MakeDirectory(keyDir);
   files.Write(keyDir / "m.sec", KeyFileText(keys.secretKey, kSecretKeyPrefix));
 
-  EXPECT_EQ(Bare({"import", "--key", (keyDir / "m.sec").string(), "ORDERS.TXT"}).code,
-            kToolSound);
+  EXPECT_EQ(Bare({"import", "--key", (keyDir / "m.sec").string(), "ORDERS.TXT"}).code, kToolSound);
   EXPECT_TRUE(std::filesystem::exists(keyDir / "ledger.sqlite"));
   environment["TALLYPAY_LEDGER"] = (keyDir / "ledger.sqlite").string();
   EXPECT_NE(Bare({"pending"}).out.find("15.00 USD"), std::string::npos);

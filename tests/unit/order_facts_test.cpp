@@ -97,13 +97,17 @@ TEST(PriceCents, TakesDollarsAndCentsOnly) {
     const char* price;
     std::optional<std::int64_t> cents;
   } cases[] = {
-      {"  25.00", 2500},  {"$25.00", 2500},   {" 5.00", 500},      {"$ 5.00", 500},
-      {"  $5.00", 500},   {"0.99", 99},       {"25.00  ", 2500},   {"1234.56", 123456},
-      {"15", std::nullopt}, {"15.001", std::nullopt}, {"  $5", std::nullopt},
-      {"", std::nullopt}, {"   ", std::nullopt}, {"1.5", std::nullopt}, {".50", std::nullopt},
-      {"$$5.00", std::nullopt}, {"5.00$", std::nullopt}, {"-5.00", std::nullopt},
-      {"5,00", std::nullopt}, {"1 5.00", std::nullopt}, {"5.0 0", std::nullopt},
-      {"9999999999999.00", std::nullopt},
+      {"  25.00", 2500},       {"$25.00", 2500},
+      {" 5.00", 500},          {"$ 5.00", 500},
+      {"  $5.00", 500},        {"0.99", 99},
+      {"25.00  ", 2500},       {"1234.56", 123456},
+      {"15", std::nullopt},    {"15.001", std::nullopt},
+      {"  $5", std::nullopt},  {"", std::nullopt},
+      {"   ", std::nullopt},   {"1.5", std::nullopt},
+      {".50", std::nullopt},   {"$$5.00", std::nullopt},
+      {"5.00$", std::nullopt}, {"-5.00", std::nullopt},
+      {"5,00", std::nullopt},  {"1 5.00", std::nullopt},
+      {"5.0 0", std::nullopt}, {"9999999999999.00", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.price + "\"");

@@ -169,11 +169,15 @@ TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
 }
 
 TEST_F(OrdersToolTest, ListShowsASealedRecordsFactsAndEveryAmountAsMoney) {
-  const OrderFacts facts{.orderId = "7KQ2M-9XHTA", .time = "2027-01-02T12:42:53+01:00",
-                         .item = "C", .method = "P", .amountCents = "1500", .currency = "EUR"};
+  const OrderFacts facts{.orderId = "7KQ2M-9XHTA",
+                         .time = "2027-01-02T12:42:53+01:00",
+                         .item = "C",
+                         .method = "P",
+                         .amountCents = "1500",
+                         .currency = "EUR"};
   files.Write("ORDERS.TXT", SealOrderRecord(kCardLine, facts, keys.publicKey) + kCheckLine);
-  const ToolRun run = Tool(files, {"list", "--key", "merchant.sec", "--currency", "CAD",
-                                   "ORDERS.TXT"});
+  const ToolRun run =
+      Tool(files, {"list", "--key", "merchant.sec", "--currency", "CAD", "ORDERS.TXT"});
   EXPECT_EQ(run.code, kToolSound) << run.err;
   EXPECT_NE(run.out.find("ORDERS.TXT:1\t7KQ2M-9XHTA\t2027-01-02T12:42:53+01:00\tKESTREL-0042\t"
                          "card\t15.00 EUR\t"),

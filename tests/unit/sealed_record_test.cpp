@@ -44,9 +44,14 @@ TEST(SealedRecord, IsOneLineThatOpensToTheExactPlainLine) {
 TEST(SealedRecord, OfTheSecondVersionCarriesTheFactsBesideTheLine) {
   const OrderKeyPair keys = Keys();
   ASSERT_TRUE(StartSealing());
-  const OrderFacts facts{.orderId = "7KQ2M-9XHTA", .time = "2027-01-02T12:42:53+00:00",
-                         .node = "1", .userNumber = "42", .userName = "Jane\x1b",
-                         .item = "C", .method = "P", .amountCents = "2500",
+  const OrderFacts facts{.orderId = "7KQ2M-9XHTA",
+                         .time = "2027-01-02T12:42:53+00:00",
+                         .node = "1",
+                         .userNumber = "42",
+                         .userName = "Jane\x1b",
+                         .item = "C",
+                         .method = "P",
+                         .amountCents = "2500",
                          .currency = "USD"};
   const std::string record = SealOrderRecord(kLine, facts, keys.publicKey);
   EXPECT_TRUE(record.starts_with(kSealedFactsRecordPrefix)) << record;
@@ -80,8 +85,7 @@ TEST(SealedRecord, OfTheSecondVersionIsRefusedWhenItsLineOrFactsAreUnsound) {
   } cases[] = {
       {"facts without an order line", "order_id=7KQ2M-9XHTA\r\n"},
       {"a line of 24 fields", kLine.substr(kLine.find(',') + 1) + "node=1\r\n"},
-      {"the line ended by LF alone",
-       kLine.substr(0, kLine.size() - 2) + "\nnode=1\r\n"},
+      {"the line ended by LF alone", kLine.substr(0, kLine.size() - 2) + "\nnode=1\r\n"},
       {"damaged facts", kLine + "node=1\r\nnode=2\r\n"},
       {"facts cut short", kLine + "node=1"},
   };
