@@ -66,10 +66,13 @@ std::string RecordKindName(const LedgerOrder& order) {
   return "plain line";
 }
 
-// The record an import of this line adds to the ledger, or why it is left out.
+// What an import has seen of one file: its plain lines so far, by their content as the ledger
+// keeps it, so that each of two alike lines is told by its place among them.
 struct Importing {
-  std::map<std::string, std::uint64_t> seen;  // plain lines of one file by their masked content
+  std::map<std::string, std::uint64_t> seen;
 };
+
+// The ledger's order for one order line of a file.
 
 LedgerOrder LedgerOrderOf(const ResolvedLine& resolved, std::string_view line,
                           const std::string& path, std::uint64_t number, Importing& importing,
@@ -169,8 +172,8 @@ std::optional<OrderFilter> DateFilter(ToolRun& run, const ToolOptions& options) 
   return filter;
 }
 
-// The columns of the ledger's export, after the facts: the order line's fields but the price and
-// the date, which the amount and the time stand for.
+// The order line's fields among the columns of the ledger's export, after the facts: all but the
+// price and the date, which the amount and the time stand for, and the method, which is a fact.
 bool Exported(std::size_t fieldNumber) {
   return fieldNumber != order_field::kPrice && fieldNumber != order_field::kDate &&
          fieldNumber != order_field::kMethod;
