@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/run_door.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
@@ -34,30 +35,6 @@ std::optional<std::string> Environment(const char* name) {
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
 }
-
-constexpr const char* kUsage =
-    "usage: tallypay CONFIG [/L | IRQ]\n"
-    "       tallypay --check CONFIG\n"
-    "  CONFIG   the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
-    "           TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
-    "           variable that holds it, such as $SBBSNODE)\n"
-    "  /L       a local logon at the sysop's console\n"
-    "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
-    "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
-    "           line, exit status 0 without errors, 1 with errors\n"
-    "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
-    "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
-    "                    connection; unset, what the drop file says\n"
-    "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
-    "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
-    "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
-    "                    SFDOORS.DAT is there, else none\n"
-    "  TALLYPAY_MODUSER  1: moduser as well\n"
-    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
-    "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
-    "                    the caller's terminal\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -102,26 +79,38 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   return choice;
 }
 
-// The door's TALLYPAY_* settings as its environment holds them.
-std::map<std::string, std::string> DoorSettings() {
-  std::map<std::string, std::string> settings;
+// The door's environment, whole: --check reads the host's variables ($NAME on line 2, SBBSCTRL)
+// as well as the door's own settings.
+std::map<std::string, std::string> WholeEnvironment() {
+  std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::size_t equals = text.find('=');
-    if (!text.starts_with("TALLYPAY_") || equals == std::string_view::npos) continue;
-    settings.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    if (equals == std::string_view::npos) continue;
+    variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
   }
-  return settings;
+  return variables;
 }
 
-int CheckSetup(const std::string& config) {
+int CheckSetup(const tallypay::CommandLine& line) {
   tallypay::PosixFiles files;
   std::error_code ignored;
   const tallypay::Findings findings = tallypay::RunSetupCheck(
-      {files, std::filesystem::current_path(ignored), config, DoorSettings()});
+      {.files = files,
+       .workDir = std::filesystem::current_path(ignored),
+       .configParameter = line.parameters.front(),
+       .environment = WholeEnvironment(),
+       .dropDirectory = line.dropDirectory,
+       .standardInputIsTerminal = ::isatty(STDIN_FILENO) == 1});
   const int code = tallypay::ReportSetupCheck(findings, std::cout);
   std::cout.flush();
   return code;
+}
+
+int UsageError(std::string_view message) {
+  std::fprintf(stderr, "tallypay: %.*s\n%s", static_cast<int>(message.size()), message.data(),
+               tallypay::UsageSummary());
+  return 2;
 }
 
 }  // namespace
@@ -130,23 +119,27 @@ int main(int argc, char** argv) {
   // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
   const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments[0] == "--help") {
-    std::fputs(kUsage, stdout);
+  const tallypay::Result<tallypay::CommandLine> parsed =
+      tallypay::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) return UsageError(parsed.Error());
+  const tallypay::CommandLine& line = *parsed;
+  if (line.verb == tallypay::CommandLine::Verb::help) {
+    std::fputs(tallypay::UsageText(), stdout);
     return 0;
   }
-  if (!arguments.empty() && arguments[0] == "--version") {
+  if (line.verb == tallypay::CommandLine::Verb::version) {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
   }
-
-  if (!arguments.empty() && arguments[0] == "--check") {
-    if (arguments.size() != 2) {
-      std::fputs("usage: tallypay --check CONFIG\n", stderr);
-      return 2;
-    }
-    return CheckSetup(arguments[1]);
+  // The door's directory is the working directory from here on, for the door and for the
+  // programs it starts alike.
+  if (line.doorDirectory) {
+    std::error_code failed;
+    std::filesystem::current_path(*line.doorDirectory, failed);
+    if (failed) return UsageError("--door-dir " + *line.doorDirectory + ": " + failed.message());
   }
+  if (line.verb == tallypay::CommandLine::Verb::check) return CheckSetup(line);
+  const std::vector<std::string>& arguments = line.parameters;
 
   tallypay::PosixWaiter waiter;
   tallypay::PosixClock clock;
@@ -173,8 +166,10 @@ int main(int argc, char** argv) {
   platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
   platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
   platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
+  platform.options.dropDirectory = line.dropDirectory;
+  platform.options.underSynchronet = Environment("SBBSCTRL").has_value();
   platform.setupFailure = std::move(choice.failure);
-  const int code = tallypay::RunDoor(platform, std::move(arguments));
+  const int code = tallypay::RunDoor(platform, arguments);
   console->Close();
   return code;
 }

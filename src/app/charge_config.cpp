@@ -62,11 +62,31 @@ Text<25> BuildMenuLetters(int count) {
   return Text<25>(kMenuAlphabet.substr(0, letters));
 }
 
+std::optional<std::string> ChargeConfigElsewhere(Files& files,
+                                                 const std::filesystem::path& doorDirectory,
+                                                 const std::filesystem::path& configurationFile) {
+  const std::filesystem::path beside = configurationFile.parent_path().lexically_normal();
+  const std::filesystem::path here = doorDirectory.lexically_normal();
+  if (beside.empty() || beside == here) return std::nullopt;
+  if (files.Exists(files.Locate(here, "TALLYPAY.DAT"))) return std::nullopt;
+  if (!files.Exists(files.Locate(beside, "TALLYPAY.DAT"))) return std::nullopt;
+  return "TALLYPAY.DAT is not in " + here.string() + " but beside " +
+         configurationFile.filename().string() + " in " + beside.string() +
+         ": start the door there (or give --door-dir " + beside.string() + ")";
+}
+
 void ReadChargeConfig(Door& door, Session& session) {
   const FileResult<std::string> content =
       door.FileSystem().ReadWhole(door.DoorFile("TALLYPAY.DAT"), kChargeConfigLimit);
   if (!content && content.Error().kind == FileFaultKind::notOpened) {
-    LogError(door, "YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!");
+    std::string message = "YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!";
+    if (const std::optional<std::filesystem::path> config = door.ConfigurationFile()) {
+      if (const std::optional<std::string> elsewhere =
+              ChargeConfigElsewhere(door.FileSystem(), door.Directory(), *config)) {
+        message += " " + *elsewhere;
+      }
+    }
+    LogError(door, message);
     EndDoor(0);
   }
   // There, but not a file the door can read its offer from.

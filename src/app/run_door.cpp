@@ -66,13 +66,13 @@ int RunDoor(Platform& platform, std::vector<std::string> arguments) {
       if (code == 0) code = failure.error != 0 ? failure.error : 1;
     }
   }
-  // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
-  // still learns why the door ended.
-  if (!door.UnshownStartupFailure().empty()) {
+  // A start-up failure of the kit is kept in ERROR.LOG too: under a host nobody watches the
+  // console, and stderr may be the host's own log.
+  if (!door.StartupFailureMessage().empty()) {
     try {
-      LogError(door, door.UnshownStartupFailure());
+      LogError(door, door.StartupFailureMessage());
     } catch (const IoFailure& failure) {
-      code = failure.error != 0 ? failure.error : 1;
+      if (!door.StartupFailureShown()) code = failure.error != 0 ? failure.error : 1;
     }
   }
   return code;

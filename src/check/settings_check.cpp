@@ -102,7 +102,13 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 
 // The file of the settings' channels that Synchronet reads back, MODUSER.DAT or DOOR.SYS; empty
 // when neither is in use.
-std::string_view ReadBackFile(const std::map<std::string, std::string>& environment) {
+std::string_view ReadBackFile(const SettingContext& context,
+                              const std::map<std::string, std::string>& environment) {
+  if (context.channels != nullptr) {
+    if (UsesChannel(*context.channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
+    if (UsesChannel(*context.channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
+    return {};
+  }
   const auto modUser = environment.find("TALLYPAY_MODUSER");
   if (modUser != environment.end() && modUser->second == "1") return "MODUSER.DAT";
   const auto account = environment.find("TALLYPAY_ACCOUNT");
@@ -157,7 +163,7 @@ void CheckSettings(const SettingContext& context,
       known->check(context, value, findings);
     }
   }
-  if (const std::string_view file = ReadBackFile(environment); !file.empty()) {
+  if (const std::string_view file = ReadBackFile(context, environment); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
   }
 }

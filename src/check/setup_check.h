@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,7 +17,11 @@ struct SetupCheckInput {
   Files& files;
   std::filesystem::path workDir;  // the door's directory
   std::string configParameter;    // the door configuration file, as the host passes it
+  // The environment the check runs in, whole: the door's settings and the host's variables.
   std::map<std::string, std::string> environment;
+  std::optional<std::string> dropDirectory = std::nullopt;  // --drop-dir as given
+  // A door32 link would then compete with a host that serves the caller on that terminal.
+  bool standardInputIsTerminal = false;
 };
 
 [[nodiscard]] Findings RunSetupCheck(const SetupCheckInput& input);

@@ -69,7 +69,7 @@ std::filesystem::path DropFilePath(Door& door, std::string_view name) {
 }
 
 // Reads SFDOORS.DAT when it is there and belongs to this call; a type code of SF, or the sfdoors
-// channel named by the sysop, cannot do without it.
+// channel named by the sysop, cannot do without it. Only called where the file would be used.
 void ReadSfDoors(Door& door, Session& session, bool required) {
   const std::filesystem::path path = SfDoorsPath(door);
   const FileResult<std::string> content = door.FileSystem().ReadWhole(path, kTextFileLimit);
@@ -293,10 +293,14 @@ void PrepareAccountUpdate(Door& door, Session& session) {
     if (!parsed) EndWithLogLine(door, parsed.Error());
     named = std::move(*parsed);
   }
-  ReadSfDoors(
-      door, session,
-      door.DropFileType() == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
-  session.accountChannels = DefaultedChannels(options, named, session.sfDoorsRead);
+  const std::optional<BbsType> type = door.DropFileType();
+  // An SFDOORS.DAT that no channel of this run would write (a SpitFire program's, left in the
+  // node's directory) is none of this run's business: not read, not reported.
+  if (SfDoorsWanted(options, type, named)) {
+    ReadSfDoors(door, session,
+                type == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
+  }
+  session.accountChannels = DefaultedChannels(options, named, type, session.sfDoorsRead);
   if (UsesChannel(session.accountChannels, AccountChannel::Kind::doorsys)) {
     ReadDoorSys(door, session);
   }

@@ -27,6 +27,11 @@ struct PlatformOptions {
   std::string orderKeyPath = {};
   // TALLYPAY_CHARSET as given (the door kit reads it): the caller's character set.
   std::string charset = {};
+  // --drop-dir as given: the drop-file directory in place of line 2 of the configuration.
+  std::optional<std::string> dropDirectory = std::nullopt;
+  // SBBSCTRL is set: the door runs under Synchronet, which reads a purchase back from DOOR.SYS or
+  // MODUSER.DAT, so that is where an unset TALLYPAY_ACCOUNT sends it.
+  bool underSynchronet = false;
 };
 
 struct Platform {
