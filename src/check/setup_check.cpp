@@ -53,13 +53,8 @@ class SetupCheck {
     Screens(charge ? charge->itemTable.count : 0);
     CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr,
                                  channels ? &*channels : nullptr},
-                  input_.environment, findings_);
+                  input_.settings, findings_);
     return std::move(findings_);
-  }
-
-  [[nodiscard]] std::string Setting(const std::string& name) const {
-    const auto found = input_.environment.find(name);
-    return found == input_.environment.end() ? std::string() : found->second;
   }
 
   [[nodiscard]] std::filesystem::path Configured(std::string_view path) const {
@@ -83,7 +78,7 @@ class SetupCheck {
       findings_.Warning(name, 0,
                         std::to_string(lines) + " lines of 5: the ones missing read as empty");
     }
-    if (parsed->dropPath.Empty() && !input_.dropDirectory) {
+    if (parsed->dropPath.Empty() && !input_.settings.kit.dropDirectory) {
       findings_.Warning(name, 2, "no drop-file directory: the door looks in /");
     }
     if (!BbsTypeFromCode(parsed->bbsTypeCode)) {
@@ -98,11 +93,11 @@ class SetupCheck {
   // The drop-file directory as the door takes it, "$NAME" expanded; nothing when the variable is
   // not set here (a host sets it for each call): the files of that directory are not checked.
   std::optional<std::string> DropDirectoryOf(const DoorConfig& config) {
-    if (input_.dropDirectory) return WithSeparator(*input_.dropDirectory);
+    if (input_.settings.kit.dropDirectory) return WithSeparator(*input_.settings.kit.dropDirectory);
     const std::optional<std::string> variable = DropPathVariable(config.dropPath.View());
     if (!variable) return WithSeparator(config.dropPath);
-    const std::string value = Setting(*variable);
-    if (value.empty()) {
+    const std::optional<std::string> value = Variable(input_.settings.kit.environment, *variable);
+    if (!value) {
       findings_.Warning(input_.configParameter, 2,
                         "$" + *variable +
                             " is not set here (a host sets it for each call): set it to a "
@@ -110,13 +105,13 @@ class SetupCheck {
                             "door ends at start-up");
       return std::nullopt;
     }
-    return WithSeparator(value);
+    return WithSeparator(*value);
   }
 
   // TALLYPAY_LINK against the drop file and the way the door is started.
   void Link(std::optional<BbsType> type, const std::optional<std::string>& dropPath,
             const std::optional<CallerInfo>& caller) {
-    const std::string link = Setting("TALLYPAY_LINK");
+    const std::string link = input_.settings.link.value_or("");
     const bool door32Link = WithoutTelnet(link) == kDoor32;
     // The door32 forms take the handle of DOOR32.SYS, which only type code DOOR32 reads.
     if (door32Link && type && *type != BbsType::door32) {
@@ -174,21 +169,10 @@ class SetupCheck {
     return std::nullopt;
   }
 
-  // The settings the door takes its account channels from, as the environment gives them.
-  PlatformOptions AccountOptions() const {
-    PlatformOptions options;
-    options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
-    if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {
-      options.accountChannels = value;
-    }
-    options.underSynchronet = !Setting("SBBSCTRL").empty();
-    return options;
-  }
-
   // TALLYPAY_ACCOUNT's channels; a setting that does not parse is reported with the settings.
-  std::vector<AccountChannel> NamedChannels(const PlatformOptions& options) const {
-    if (!options.accountChannels) return {};
-    Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(*options.accountChannels);
+  std::vector<AccountChannel> NamedChannels(const OrderSettings& orders) const {
+    if (!orders.accountChannels) return {};
+    Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(*orders.accountChannels);
     return parsed ? std::move(*parsed) : std::vector<AccountChannel>{};
   }
 
@@ -197,7 +181,7 @@ class SetupCheck {
   // write back. The run's channels, as the door would make them.
   std::vector<AccountChannel> AccountFiles(std::optional<BbsType> type,
                                            const std::string& dropPath) {
-    const PlatformOptions options = AccountOptions();
+    const OrderSettings& options = input_.settings.orders;
     const std::vector<AccountChannel> named = NamedChannels(options);
     const std::string shown = dropPath + "SFDOORS.DAT";
     const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <ostream>
 #include <string>
 
+#include "app/door_settings.h"
 #include "check/findings.h"
 #include "platform/files.h"
 
@@ -17,9 +16,7 @@ struct SetupCheckInput {
   Files& files;
   std::filesystem::path workDir;  // the door's directory
   std::string configParameter;    // the door configuration file, as the host passes it
-  // The environment the check runs in, whole: the door's settings and the host's variables.
-  std::map<std::string, std::string> environment;
-  std::optional<std::string> dropDirectory = std::nullopt;  // --drop-dir as given
+  const DoorSettings& settings;   // the settings the door would start with
   // A door32 link would then compete with a host that serves the caller on that terminal.
   bool standardInputIsTerminal = false;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "doorkit/chat_and_shell.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
+#include "doorkit/kit_settings.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
 #include "platform/pc_color.h"
@@ -56,7 +58,7 @@ struct WaitFor {
 class Door {
  public:
   // arguments: the command-line parameters after the program name.
-  Door(Platform& platform, std::vector<std::string> arguments);
+  Door(Platform& platform, KitSettings settings, std::vector<std::string> arguments);
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -101,6 +103,9 @@ class Door {
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
+  // The same line read into line, which holds what is typed so far at every moment: a call that
+  // ends in the middle leaves it there.
+  void DoorReadLineMax(std::int16_t maximum, std::string& line);
   void DoorShowFile(std::string_view name, bool pause);
   // The caller's next key when one has come whole, without waiting: a key sequence of the
   // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
@@ -151,7 +156,6 @@ class Door {
   [[nodiscard]] std::optional<std::filesystem::path> ConfigurationFile() const;
   // The door's directory.
   [[nodiscard]] const std::filesystem::path& Directory() const { return platform_.workDir; }
-  [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
   [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
   // The kind of drop file read at start-up; nothing after a local logon, which reads none.
@@ -171,12 +175,18 @@ class Door {
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
-  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken.
-  [[nodiscard]] std::string ReadLine(int limit);
+  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken into line.
+  void ReadLine(int limit, std::string& line);
   // Erases the character before the cursor on both screens.
   void EchoBackspace();
   void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
   [[nodiscard]] bool LocalKeyWaiting();
+  // The sysop's next key: one taken while output was held first.
+  [[nodiscard]] std::uint8_t ReadLocalKey();
+  // The port's wait while flow control holds output: the sysop's screen and status line kept
+  // current, the sysop's keys taken (F9 ends the door at once, the others wait for the next key
+  // wait).
+  void WaitWhileOutputHeld(WaitSet set, int milliseconds);
   void HideCursor() { cursorVisible_ = false; }
   void ShowCursor() { cursorVisible_ = true; }
   struct KeyWait;
@@ -188,6 +198,7 @@ class Door {
   [[nodiscard]] long NowSeconds() { return platform_.clock.Now().SecondsSinceMidnight(); }
 
   Platform& platform_;
+  KitSettings settings_;
   std::vector<std::string> arguments_;
   // The record keeps its own name (CallerInfo.timeLeft and the like).
   CallerInfo callerInfo;
@@ -203,6 +214,8 @@ class Door {
   bool startupFailureShown_ = false;
   std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
+  // The sysop's keys taken while output was held, in order, for the next key wait.
+  std::deque<std::uint8_t> heldLocalKeys_;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };
 

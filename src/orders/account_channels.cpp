@@ -72,9 +72,9 @@ bool UsesChannel(const std::vector<AccountChannel>& channels, AccountChannel::Ki
   return false;
 }
 
-std::optional<AccountChannel::Kind> HostReadBack(const PlatformOptions& options,
+std::optional<AccountChannel::Kind> HostReadBack(const OrderSettings& settings,
                                                  std::optional<BbsType> type) {
-  if (!options.underSynchronet || !type) return std::nullopt;
+  if (!settings.underSynchronet || !type) return std::nullopt;
   switch (*type) {
     case BbsType::gap:
       return AccountChannel::Kind::doorsys;
@@ -91,24 +91,24 @@ std::optional<AccountChannel::Kind> HostReadBack(const PlatformOptions& options,
   return std::nullopt;
 }
 
-bool SfDoorsWanted(const PlatformOptions& options, std::optional<BbsType> type,
+bool SfDoorsWanted(const OrderSettings& settings, std::optional<BbsType> type,
                    const std::vector<AccountChannel>& parsed) {
   if (type == BbsType::sf || UsesChannel(parsed, AccountChannel::Kind::sfdoors)) return true;
-  return !options.accountChannels && !options.underSynchronet;
+  return !settings.accountChannels && !settings.underSynchronet;
 }
 
-std::vector<AccountChannel> DefaultedChannels(const PlatformOptions& options,
+std::vector<AccountChannel> DefaultedChannels(const OrderSettings& settings,
                                               const std::vector<AccountChannel>& parsed,
                                               std::optional<BbsType> type, bool sfDoorsRead) {
   std::vector<AccountChannel> channels = parsed;
-  if (!options.accountChannels) {
-    if (const std::optional<AccountChannel::Kind> host = HostReadBack(options, type)) {
+  if (!settings.accountChannels) {
+    if (const std::optional<AccountChannel::Kind> host = HostReadBack(settings, type)) {
       channels.push_back({*host, {}});
-    } else if (sfDoorsRead && !options.underSynchronet) {
+    } else if (sfDoorsRead && !settings.underSynchronet) {
       channels.push_back({AccountChannel::Kind::sfdoors, {}});
     }
   }
-  if (options.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
+  if (settings.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
     channels.push_back({AccountChannel::Kind::moduser, {}});
   }
   return channels;

@@ -40,11 +40,12 @@ struct DoorLayout {
 
   std::vector<Finding> Check() {
     files.journal.clear();
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
     const Findings findings = RunSetupCheck({.files = files,
                                              .workDir = "/door",
                                              .configParameter = configParameter,
-                                             .environment = environment,
-                                             .dropDirectory = dropDirectory,
+                                             .settings = settings,
                                              .standardInputIsTerminal = standardInputIsTerminal});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
@@ -59,7 +60,7 @@ struct DoorLayout {
   }
 
   FakeFiles files;
-  std::map<std::string, std::string> environment;
+  Environment environment;
   std::string configParameter = "door.cfg";
   std::optional<std::string> dropDirectory;
   bool standardInputIsTerminal = false;
