@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   testing::FakeFiles files;
   files.readPiece = 1 + data[0] % 97;
-  files.Write("/door/door.cfg",
-              "GAP\r\n/bbs/node1\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  files.Write("/door/door.cfg", "GAP\r\n/bbs/node1\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
   files.Write("/bbs/node1/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
   files.Write("/bbs/node1/DOOR.SYS", "COM1:\r\n9600\r\n");
   files.Write("/bbs/config/bbs.ini", "[paths]\r\nConfig Path = /bbs/config\r\n");
@@ -27,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Write("/door/MAIN.ANS", "\x1b[2JMain\r\n");
 
   constexpr const char* kTargets[] = {
-      "/door/door.cfg",          "/door/TALLYPAY.DAT", "/bbs/node1/SFDOORS.DAT",
-      "/bbs/node1/DOOR.SYS",     "/door/MAIN.ANS",     "/door/EXTEND.ASC",
-      "/bbs/config/bbs.ini"};
+      "/door/door.cfg", "/door/TALLYPAY.DAT", "/bbs/node1/SFDOORS.DAT", "/bbs/node1/DOOR.SYS",
+      "/door/MAIN.ANS", "/door/EXTEND.ASC",   "/bbs/config/bbs.ini"};
   const std::string target = kTargets[data[0] % 7];
   files.Write(target, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   files.journal.clear();

@@ -65,9 +65,8 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arguments) 
   bool verbGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    const bool option =
-        argument.starts_with("--") || (line.parameters.empty() && argument.size() > 1 &&
-                                       argument.front() == '-');
+    const bool option = argument.starts_with("--") ||
+                        (line.parameters.empty() && argument.size() > 1 && argument.front() == '-');
     if (!option) {
       line.parameters.emplace_back(argument);
       continue;

@@ -31,8 +31,8 @@ std::optional<std::string> MagickaConfigPath(std::string_view bbsIni) {
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      inPaths = close != std::string_view::npos && SameName(Trimmed(line.substr(1, close - 1)),
-                                                              "paths");
+      inPaths =
+          close != std::string_view::npos && SameName(Trimmed(line.substr(1, close - 1)), "paths");
       continue;
     }
     const std::size_t separator = line.find_first_of("=:");
@@ -52,7 +52,8 @@ std::optional<std::string> MagickaConfigPath(std::string_view bbsIni) {
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> MagickaDirectoryOf(const std::filesystem::path& dropDirectory) {
+std::optional<std::filesystem::path> MagickaDirectoryOf(
+    const std::filesystem::path& dropDirectory) {
   std::filesystem::path node = dropDirectory.lexically_normal();
   if (!node.has_filename()) node = node.parent_path();
   const std::string name = node.filename().string();

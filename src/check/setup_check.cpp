@@ -132,15 +132,17 @@ class SetupCheck {
     }
     // Unset, a remote call on COM1-COM4 opens the serial port: hosts of today serve their callers
     // on the standard streams or a socket and still write COM1.
-    if (link.empty() && type && dropPath && caller && caller->Remote() &&
-        !caller->callerOnHandle && caller->comPort >= 1 && caller->comPort <= 4) {
+    if (link.empty() && type && dropPath && caller && caller->Remote() && !caller->callerOnHandle &&
+        caller->comPort >= 1 && caller->comPort <= 4) {
       const std::string port = std::to_string(caller->comPort);
       findings_.Warning(*dropPath + std::string(DropFileName(*type)), 0,
-                        "names COM" + port + " for the caller and TALLYPAY_LINK is unset: the door "
-                        "opens /dev/ttyS" + std::to_string(caller->comPort - 1) +
-                        ". Synchronet, ENiGMA, WWIV, Mystic and Magicka write COM1 for callers "
-                        "they serve on standard I/O: set TALLYPAY_LINK=stdio there; leave it "
-                        "unset only for a caller on that serial line");
+                        "names COM" + port +
+                            " for the caller and TALLYPAY_LINK is unset: the door "
+                            "opens /dev/ttyS" +
+                            std::to_string(caller->comPort - 1) +
+                            ". Synchronet, ENiGMA, WWIV, Mystic and Magicka write COM1 for callers "
+                            "they serve on standard I/O: set TALLYPAY_LINK=stdio there; leave it "
+                            "unset only for a caller on that serial line");
     }
   }
 
@@ -206,7 +208,8 @@ class SetupCheck {
     if (type && *type != BbsType::gap && UsesChannel(channels, AccountChannel::Kind::doorsys)) {
       findings_.Error("TALLYPAY_ACCOUNT", 0,
                       "doorsys needs DOOR.SYS, the drop file of type code GAP, and the type code "
-                      "is " + std::string(BbsTypeCode(*type)) + ": the door ends at start-up");
+                      "is " +
+                          std::string(BbsTypeCode(*type)) + ": the door ends at start-up");
       return channels;
     }
     for (const AccountFile& file :
@@ -255,9 +258,10 @@ class SetupCheck {
         findings_.Error(name, 0, bytes.Error().detail + ": the door ends at start-up");
         return std::nullopt;
       }
-      std::string text = "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! and ends";
-      if (const std::optional<std::string> elsewhere = ChargeConfigElsewhere(
-              files_, input_.workDir, Configured(input_.configParameter))) {
+      std::string text =
+          "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! and ends";
+      if (const std::optional<std::string> elsewhere =
+              ChargeConfigElsewhere(files_, input_.workDir, Configured(input_.configParameter))) {
         text += "; " + *elsewhere;
       }
       findings_.Error(name, 0, text);

@@ -93,7 +93,8 @@ void CallerKeys::Expire(std::uint64_t now) {
 std::optional<std::uint8_t> CallerKeys::Take() {
   if (count_ == 0) return std::nullopt;
   const std::uint8_t key = keys_[0];
-  for (int i = 1; i < count_; ++i) keys_[static_cast<std::size_t>(i - 1)] = keys_[static_cast<std::size_t>(i)];
+  for (int i = 1; i < count_; ++i)
+    keys_[static_cast<std::size_t>(i - 1)] = keys_[static_cast<std::size_t>(i)];
   --count_;
   return key;
 }

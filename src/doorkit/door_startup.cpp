@@ -124,8 +124,7 @@ void Door::ReadDoorConfig() {
       StartupFailure("ERROR: The drop-file directory of --drop-dir is longer than 255 characters!");
     }
     callerInfo.dropPath = *given;
-  } else if (const std::optional<std::string> variable =
-                 DropPathVariable(config.dropPath.View())) {
+  } else if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
     const std::optional<std::string> value = Variable(settings_.environment, *variable);
     if (!value) {
       StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");

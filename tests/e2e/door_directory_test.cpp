@@ -76,9 +76,9 @@ TEST(DoorDirectory, CheckRunFromElsewhereSaysWhereTheDoorBelongs) {
                             doorDirectory.Path().string()),
             std::string::npos)
       << beside.out;
-  const ProgramRun there = RunProgram(
-      TALLYPAY_BINARY, {"--check", "--door-dir", doorDirectory.Path().string(), "door.cfg"},
-      host.Path());
+  const ProgramRun there =
+      RunProgram(TALLYPAY_BINARY,
+                 {"--check", "--door-dir", doorDirectory.Path().string(), "door.cfg"}, host.Path());
   EXPECT_EQ(there.out.find("TALLYPAY.DAT: error"), std::string::npos) << there.out;
 }
 
@@ -88,8 +88,8 @@ TEST(DoorDirectory, CheckSeesTheHostsVariables) {
   WriteDoor(doorDirectory);
   doorDirectory.Write("door.cfg", "DOOR32\r\n$SBBSNODE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
   const std::string node = (doorDirectory.Path() / "node4").string() + "/";
-  const ProgramRun run = RunProgram(TALLYPAY_BINARY, {"--check", "door.cfg"},
-                                    doorDirectory.Path(), {"SBBSNODE=" + node});
+  const ProgramRun run = RunProgram(TALLYPAY_BINARY, {"--check", "door.cfg"}, doorDirectory.Path(),
+                                    {"SBBSNODE=" + node});
   EXPECT_NE(run.out.find(node + "DOOR32.SYS: warning: not there now"), std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("is not set here"), std::string::npos) << run.out;

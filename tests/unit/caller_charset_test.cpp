@@ -154,11 +154,19 @@ TEST(TypedUtf8, ACharacterIsItsCodePage437KeyALoneByteStaysWhatItIs) {
   const Case cases[] = {
       {"letters of two bytes", {"Zoë Straße"}, 0, "Zo\x89 Stra\xe1\x65"},
       {"a box line of three bytes", {"\xe2\x94\x80"}, 0, "\xc4"},
-      {"not in the code page: dropped", {"a\xe2\x82\xac" "b"}, 0, "ab"},
+      {"not in the code page: dropped",
+       {"a\xe2\x82\xac"
+        "b"},
+       0,
+       "ab"},
       {"a glyph of a control byte: dropped, never that key", {"\xe2\x98\xba\r"}, 0, "\r"},
       {"a character of four bytes: dropped", {"\xf0\x9f\x98\x80!"}, 0, "!"},
       {"a lone continuation byte: code page 437", {"Caf\x82"}, 0, "Caf\x82"},
-      {"a lead byte before a letter", {"\xc3" "a"}, 0, "\xc3\x61"},
+      {"a lead byte before a letter",
+       {"\xc3"
+        "a"},
+       0,
+       "\xc3\x61"},
       {"a lead byte at the end", {"\xc3"}, 0, "\xc3"},
       {"broken after two bytes of three", {"\xe2\x94x"}, 0, "\xe2\x94x"},
       {"an overlong form is no character", {"\xc0\xaf"}, 0, "\xc0\xaf"},

@@ -344,7 +344,8 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({kItemA, "!@!@!@!"});
          t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
        },
-       "TALLYPAY_ACCOUNT", 0, error, "doorsys needs DOOR.SYS, the drop file of type code GAP, "
+       "TALLYPAY_ACCOUNT", 0, error,
+       "doorsys needs DOOR.SYS, the drop file of type code GAP, "
        "and the type code is SF"},
       {"an unset account channel under Synchronet is its DOOR.SYS read-back",
        [](auto& t) {
