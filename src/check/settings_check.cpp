@@ -179,6 +179,13 @@ void CheckSettings(const SettingContext& context, const DoorSettings& settings,
   if (const std::string_view file = ReadBackFile(context, settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
   }
+  if (settings.orders.orderKeyPath.empty()) {
+    findings.Warning("TALLYPAY_ORDER_KEY", 0,
+                     "unset: the order file keeps card numbers and expiry dates, bank account and "
+                     "routing numbers, driver's licence and social security numbers in clear "
+                     "text, and its plain lines carry no order number, time or buyer's account "
+                     "(tallypay-orders keygen makes a key to seal them)");
+  }
 }
 
 }  // namespace tallypay

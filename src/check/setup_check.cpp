@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
+#include "text/cp437.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -51,6 +52,11 @@ class SetupCheck {
     if (dropPath) channels = AccountFiles(type, *dropPath);
     if (dropPath && charge) MagickaLevels(*dropPath, charge->itemTable);
     Screens(charge ? charge->itemTable.count : 0);
+    if (charge) {
+      const OrderSettings& orders = input_.settings.orders;
+      Offer(charge->itemTable,
+            channels ? *channels : DefaultedChannels(orders, NamedChannels(orders), type, false));
+    }
     CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr,
                                  channels ? &*channels : nullptr},
                   input_.settings, findings_);
@@ -201,6 +207,7 @@ class SetupCheck {
                         "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
                         "without it");
     } else if (channels.empty() && !options.accountChannels) {
+      // A setting that does not parse is reported with the settings.
       findings_.Warning("TALLYPAY_ACCOUNT", 0,
                         "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
                         "host");
@@ -350,6 +357,42 @@ class SetupCheck {
     return true;
   }
 
+  static std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text + " ";
+  }
+
+  // What callers are offered, a line an item, and where the upgrade goes: most mistakes of
+  // TALLYPAY.DAT show there at a glance.
+  void Offer(const ItemTable& items, const std::vector<AccountChannel>& channels) {
+    findings_.Sells("Sold:");
+    for (int n = 1; n <= items.count; ++n) {
+      const SaleItem& item = items.Item(n);
+      const std::string minutes = item.minutes == kUnchangedMinutes
+                                      ? "time unchanged"
+                                      : TrimBlanks(item.minutes) + " minutes";
+      const std::string level = item.securityLevel == kUnchangedLevel
+                                    ? "level unchanged"
+                                    : "level " + TrimBlanks(item.securityLevel);
+      std::string recorded = item.price.Str();
+      for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
+                      "] " + Padded(TrimBlanks(item.price), 8) + " order line " +
+                      Padded(recorded, 7) + Padded(minutes, 15) + Padded(level, 17) +
+                      TrimBlanks(item.description));
+    }
+    if (channels.empty()) {
+      findings_.Sells("The upgrade reaches the host: nowhere (no account channel)");
+    }
+    for (const AccountChannel& channel : channels) {
+      const std::string_view what = DescribeChannel(channel.kind).what;
+      findings_.Sells("The upgrade reaches the host through " +
+                      (channel.kind == AccountChannel::Kind::command
+                           ? "the program " + channel.program
+                           : std::string(what)));
+    }
+  }
+
   const SetupCheckInput& input_;
   Files& files_;
   Findings findings_;
@@ -363,6 +406,9 @@ Findings RunSetupCheck(const SetupCheckInput& input) {
 
 int ReportSetupCheck(const Findings& findings, std::ostream& out) {
   for (const Finding& finding : findings.All()) out << FindingLine(finding) << "\n";
+  for (const std::string& line : findings.SellsLines()) {
+    out << Cp437ToUtf8(EscapeControlBytes(line)) << "\n";
+  }
   out << FindingsSummary(findings) << "\n";
   return findings.Count(Severity::error) == 0 ? 0 : 1;
 }

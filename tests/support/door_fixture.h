@@ -14,6 +14,7 @@
 #include "doorkit/door.h"
 #include "orders/order_desk.h"
 #include "support/door_directory.h"
+#include "support/printers.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
 

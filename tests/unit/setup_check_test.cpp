@@ -36,6 +36,9 @@ struct DoorLayout {
         files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
       }
     }
+    // Orders sealed to the merchant's key: plain ones are warned of.
+    files.Write("/door/merchant.pub", KeyFileText(OrderKeyBytes{}, kPublicKeyPrefix));
+    environment["TALLYPAY_ORDER_KEY"] = "merchant.pub";
   }
 
   std::vector<Finding> Check() {
@@ -322,6 +325,45 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        "'UTF-8' is none of cp437, utf8 and auto"},
       {"a misspelt setting", [](auto& t) { t.environment["TALLYPAY_ORDERKEY"] = "x"; },
        "TALLYPAY_ORDERKEY", 0, warning, "not a setting the door reads"},
+      {"orders in clear text", [](auto& t) { t.environment.erase("TALLYPAY_ORDER_KEY"); },
+       "TALLYPAY_ORDER_KEY", 0, warning, "card numbers and expiry dates"},
+      {"a channel misspelt is reported once",
+       [](auto& t) {
+         t.files.Remove("/door/SFDOORS.DAT");
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR32.SYS", "2\n5\n38400\nBBS\n7\nJohn\nJohnny\n20\n45\n1\n1\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "modusr";
+       },
+       "TALLYPAY_ACCOUNT", 0, error, "unknown account channel 'modusr'"},
+      // Items that sell something other than what the sysop meant.
+      {"a header line missing: line 15 is an item",
+       [](auto& t) {
+         std::string text = testing::ChargeConfigText(testing::SampleItems());
+         text.erase(0, text.find("\r\n") + 2);  // the first header line gone
+         t.files.Write("/door/TALLYPAY.DAT", text);
+       },
+       "TALLYPAY.DAT", 15, error, "a header line is missing above"},
+      {"a header line too many: line 16 is no item",
+       [](auto& t) {
+         t.ItemLines({"Our prices for 2027", kItemA, "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "a header line too many above"},
+      {"a level of four digits",
+       [](auto& t) {
+         t.ItemLines({"  15.00    30       1000   Level One Thousand", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "runs on into column 24: the door reads only '100'"},
+      {"text in the columns between the fields",
+       [](auto& t) {
+         t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a description in UTF-8",
+       [](auto& t) {
+         t.ItemLines(
+             {"  15.00    30       40     Caf\xc3\xa9 Member \xe2\x80\x94 Level 40", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "written in UTF-8"},
       // Hosts.
       {"a door32 link where stdin is a terminal",
        [](auto& t) {
