@@ -39,6 +39,8 @@ constexpr const char* kUsage =
     "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
     "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
     "                    the caller's terminal\n"
+    "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"
+    "                    asked; unset, the door asks the terminal at start\n"
     "exit status: 1 the caller quit at the menu or answered Q, 0 every other end of a call,\n"
     "  2 a usage error, an error number for an input/output failure\n";
 

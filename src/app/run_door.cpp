@@ -68,14 +68,7 @@ T OrEndOnStartupProblem(Visit& visit, Result<T> result) {
 void DetectEmulation(Door& door, Session& session) {
   door.DoorClrScr();
   door.DoorWriteLn("Detecting Emulation....");
-  if (door.DetectRip()) {
-    session.emulation = "RIP";
-  } else if (door.DetectAnsi()) {
-    session.emulation = "ANS";
-    door.DetectCharset();
-  } else {
-    session.emulation = "ASC";
-  }
+  session.emulation = EmulationName(door.DetectEmulation());
 }
 
 // TALLYPAY.DAT. Missing from the door's directory but there beside the configuration, the door

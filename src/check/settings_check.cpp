@@ -9,6 +9,7 @@
 #include "doorkit/caller_charset.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
+#include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
@@ -135,6 +136,14 @@ void CheckCharset(const SettingContext&, std::string_view value, Findings& findi
   }
 }
 
+void CheckEmulation(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseEmulationSetting(value)) {
+    findings.Error(
+        "TALLYPAY_EMULATION", 0,
+        "'" + std::string(value) + "' is none of ansi, ascii and rip: the door ends at start-up");
+  }
+}
+
 // A setting the door holds as text, nothing when unset.
 std::optional<std::string> Given(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -158,6 +167,8 @@ const std::vector<SettingCheck>& SettingChecks() {
        CheckOrderKey},
       {"TALLYPAY_CHARSET", [](const DoorSettings& s) { return Given(s.kit.charset); },
        CheckCharset},
+      {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
+       CheckEmulation},
   };
   return checks;
 }

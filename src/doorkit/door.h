@@ -20,6 +20,7 @@
 #include "doorkit/chat_and_shell.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
+#include "doorkit/emulation_detection.h"
 #include "doorkit/kit_settings.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
@@ -136,7 +137,14 @@ class Door {
 
   // ---- Emulation detection
   [[nodiscard]] std::uint16_t WaitSerialByte(std::uint16_t seconds);
-  [[nodiscard]] bool DetectRip();
+  // The next received byte, or FFFFh once the clock's milliseconds reach the deadline; ends the
+  // door quietly when the carrier goes.
+  [[nodiscard]] std::uint16_t WaitSerialByteUntil(std::uint64_t deadlineMilliseconds);
+  // The caller's emulation: as TALLYPAY_EMULATION gives it, ANSI in a local call, else what the
+  // terminal answers to the RIP and ANSI queries sent together (ASCII when it answers nothing
+  // in time). An ANSI terminal is then asked about UTF-8 (DetectCharset).
+  [[nodiscard]] Emulation DetectEmulation();
+  // Whether the caller's terminal shows ANSI (chat asks): the ANSI query alone.
   [[nodiscard]] bool DetectAnsi();
   // With TALLYPAY_CHARSET=auto, for a terminal that answered the ANSI query: asks whether it
   // decodes UTF-8, and translates from then on if it does.
@@ -196,6 +204,12 @@ class Door {
   [[noreturn]] void LossOfCarrier();
   [[noreturn]] void EndCallWithMessage(std::string_view message);
   [[nodiscard]] long NowSeconds() { return platform_.clock.Now().SecondsSinceMidnight(); }
+  // The probes: bytes the caller typed before a query are no answer to it.
+  void DiscardTypedAhead();
+  // When the answer timeout of a query sent now runs out (3 s, 6 s below 2400 bps).
+  [[nodiscard]] std::uint64_t AnswerDeadline();
+  // The answer to the queries just sent, read to its final byte.
+  [[nodiscard]] TerminalAnswer::Kind ReadTerminalAnswer(bool ripAsked);
 
   Platform& platform_;
   KitSettings settings_;
@@ -207,6 +221,7 @@ class Door {
   SerialDriver serial_;
   CallerKeys callerKeys_;
   CharsetSetting charsetSetting_ = CharsetSetting::cp437;
+  EmulationSetting emulationSetting_ = EmulationSetting::probe;
   long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;

@@ -69,6 +69,9 @@ void Door::DoorInit() {
   const Result<CharsetSetting> charset = ParseCharsetSetting(settings_.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;
+  const Result<EmulationSetting> emulation = ParseEmulationSetting(settings_.emulation);
+  if (!emulation) StartupFailure(emulation.Error());
+  emulationSetting_ = *emulation;
   ReadDoorConfig();
 
   const std::string_view name = callerInfo.userName.View();

@@ -323,6 +323,9 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"a character set the door does not know",
        [](auto& t) { t.environment["TALLYPAY_CHARSET"] = "UTF-8"; }, "TALLYPAY_CHARSET", 0, error,
        "'UTF-8' is none of cp437, utf8 and auto"},
+      {"an emulation the door does not know",
+       [](auto& t) { t.environment["TALLYPAY_EMULATION"] = "ANSI"; }, "TALLYPAY_EMULATION", 0,
+       error, "'ANSI' is none of ansi, ascii and rip"},
       {"a misspelt setting", [](auto& t) { t.environment["TALLYPAY_ORDERKEY"] = "x"; },
        "TALLYPAY_ORDERKEY", 0, warning, "not a setting the door reads"},
       {"orders in clear text", [](auto& t) { t.environment.erase("TALLYPAY_ORDER_KEY"); },
@@ -471,6 +474,10 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
   for (const char* charset : {"cp437", "utf8", ""}) {
     layout.environment["TALLYPAY_CHARSET"] = charset;
     EXPECT_EQ(Shown(layout.Check()), "") << charset;
+  }
+  for (const char* emulation : {"ansi", "ascii", "rip", ""}) {
+    layout.environment["TALLYPAY_EMULATION"] = emulation;
+    EXPECT_EQ(Shown(layout.Check()), "") << emulation;
   }
   // DOOR32.SYS with its link forms, and one configuration for every node through $SBBSNODE.
   layout.files.Write("/door/door.cfg", "DOOR32\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n");
