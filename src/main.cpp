@@ -23,6 +23,7 @@
 #include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
+#include "platform/posix/posix_random.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
 #include "platform/posix/process_guard.h"
@@ -154,8 +155,10 @@ int main(int argc, char** argv) {
   tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{clock,  *console, waiter,   shell,
-                              *links, files,    commands, std::filesystem::current_path(ignored)};
+  tallypay::PosixRandom random;
+  tallypay::Platform platform{clock,    *console, waiter,
+                              shell,    *links,   files,
+                              commands, random,   std::filesystem::current_path(ignored)};
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, settings, arguments);
   console->Close();

@@ -1,8 +1,7 @@
 // Writing and reading the facts text, prices as money, and order numbers.
 #include "orders/order_facts.h"
 
-#include <sodium.h>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
@@ -146,16 +145,20 @@ std::optional<std::int64_t> PriceCents(std::string_view price) {
   return cents;
 }
 
-std::string NewOrderNumber() {
-  if (sodium_init() < 0) throw IoFailure{EIO, "no source of randomness for an order number"};
+std::string NewOrderNumber(Random& random) {
   static_assert(kOrderNumberSymbols.size() == 31);
   std::string number;
   for (int i = 0; i < 10; ++i) {
     if (i == 5) number += '-';
-    number += kOrderNumberSymbols[randombytes_uniform(
-        static_cast<std::uint32_t>(kOrderNumberSymbols.size()))];
+    number +=
+        kOrderNumberSymbols[random.Uniform(static_cast<std::uint32_t>(kOrderNumberSymbols.size()))];
   }
   return number;
+}
+
+bool IsCurrencyCode(std::string_view text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 bool IsOrderNumber(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/random.h"
 #include "text/result.h"
 
 namespace tallypay {
@@ -47,12 +48,15 @@ struct OrderFacts {
 // ("15", "15.001", "  $5", "", "1.5").
 [[nodiscard]] std::optional<std::int64_t> PriceCents(std::string_view price);
 
+// Whether text is a currency's code as ISO 4217 writes it: three capital letters (USD, EUR).
+[[nodiscard]] bool IsCurrencyCode(std::string_view text);
+
 // The symbols of order numbers: no 0/O, no 1/I/L, so one read aloud or typed is never mistaken.
 inline constexpr std::string_view kOrderNumberSymbols = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 
 // A new order number, ten random symbols (more than 49 bits) as XXXXX-XXXXX: unique across nodes
 // and machines without any shared counter. Throws IoFailure when the system gives no randomness.
-[[nodiscard]] std::string NewOrderNumber();
+[[nodiscard]] std::string NewOrderNumber(Random& random);
 
 // True for the form NewOrderNumber makes (capitals only).
 [[nodiscard]] bool IsOrderNumber(std::string_view text);

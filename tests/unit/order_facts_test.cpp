@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -115,10 +116,23 @@ TEST(PriceCents, TakesDollarsAndCentsOnly) {
   }
 }
 
+// Numbers from a pseudo-random generator: the form, not the system's randomness (which the
+// end-to-end tests use).
+class SeededRandom final : public Random {
+ public:
+  std::uint32_t Uniform(std::uint32_t upper) override {
+    return std::uniform_int_distribution<std::uint32_t>(0, upper - 1)(engine_);
+  }
+
+ private:
+  std::mt19937 engine_{2027};
+};
+
 TEST(OrderNumbers, AreTenSymbolsEasyToReadAloud) {
+  SeededRandom random;
   std::set<std::string> seen;
   for (int i = 0; i < 2000; ++i) {
-    const std::string number = NewOrderNumber();
+    const std::string number = NewOrderNumber(random);
     ASSERT_TRUE(IsOrderNumber(number)) << number;
     for (const char confusable : {'0', 'O', '1', 'I', 'L'}) {
       EXPECT_EQ(number.find(confusable), std::string::npos) << number;

@@ -361,6 +361,18 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a price of whole dollars",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"     15", "30", "20", "Cheap"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "would see '15' on the order line, read as 0.15"},
+      {"a price of three decimals",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({" 15.001", "30", "20", "Odd"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not dollars and cents"},
+      {"a currency that is no code", [](auto& t) { t.environment["TALLYPAY_CURRENCY"] = "usd"; },
+       "TALLYPAY_CURRENCY", 0, error, "is no currency code"},
       {"a description in UTF-8",
        [](auto& t) {
          t.ItemLines(
