@@ -37,6 +37,7 @@ class CallerKeys {
     controlSequence,  // ESC "[" and parameters so far
     consoleFunction,  // ESC "[" "[": the Linux console's F1-F5 take one more byte
     singleShift,      // ESC "O": one more byte
+    scanCode,         // NUL: the scan code of a DOS key follows
   };
   // The byte as it stands between keys.
   void Key(std::uint8_t byte);
@@ -44,6 +45,7 @@ class CallerKeys {
 
   State state_ = State::keys;
   std::uint64_t lastByte_ = 0;
+  bool afterReturn_ = false;  // the byte before was CR
   // At most two keys come of one byte: a lone ESC and the byte after it.
   std::uint8_t keys_[2] = {};
   int count_ = 0;

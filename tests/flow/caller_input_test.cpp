@@ -89,19 +89,16 @@ TEST(DoorGetKey, F9EndsTheDoorAtOnce) {
 }
 
 TEST(DoorGetKey, CallerBytesComeBackExactlyAsSent) {
+  // Control bytes, bytes past 127 and ESC before a control byte are keys as they stand (NUL and
+  // ESC before a character start a key code of their own, dropped whole).
   DoorFixture fixture;
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
-  fixture.Caller(
-      std::string("\0\xff\x1b"
-                  "a",
-                  4));
+  fixture.Caller("\x01\xff\x1b\t");
   std::string got;
   fixture.RunKit([&](Door& door) {
     for (int i = 0; i < 4; ++i) got.push_back(static_cast<char>(door.DoorGetKey()));
   });
-  EXPECT_EQ(got, std::string("\0\xff\x1b"
-                             "a",
-                             4));
+  EXPECT_EQ(got, "\x01\xff\x1b\t");
 }
 
 TEST(DoorGetKey, CarrierLostBeforeTheWait) {
