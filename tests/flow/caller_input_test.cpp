@@ -297,7 +297,16 @@ TEST_F(DoorShowFile, LineRules) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\r\nb\rc", "a\r\nb\r\nc\r\n"},
       {"", "\r\n"},
-      {"lf\nalone\n", "lf\nalone\n\r\n"},
+      // A CR LF file: an LF of its own inside a line is an ordinary character.
+      {"a\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
+      // A file whose first line end is an LF alone: its lines end at LF, with or without a CR
+      // before it; a CR elsewhere is an ordinary character.
+      {"lf\nalone\n", "lf\r\nalone\r\n"},
+      {"a\nb\r\n\nc", "a\r\nb\r\n\r\nc\r\n"},
+      {"a\nb\rc\n", "a\r\nb\rc\r\n"},
+      {"\n\n", "\r\n\r\n"},
+      {"a\n" + std::string(255, 'y') + "\r\nz\n", "a\r\n" + std::string(255, 'y') + "\r\nz\r\n"},
+      {"a\n" + std::string(300, 'y') + "\nz", "a\r\n" + std::string(255, 'y') + "\r\nz\r\n"},
       {"before\r\n\x1a"
        "after\r\n",
        "before\r\n"},
