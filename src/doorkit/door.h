@@ -99,7 +99,9 @@ class Door {
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
-  void DoorShowFile(std::string_view name, bool pause);
+  // False when the file is not there (or is no file the door can show), so that the caller may
+  // draw a screen of its own in its place; the file shown, or stopped at the more-prompt: true.
+  bool DoorShowFile(std::string_view name, bool pause);
   // The caller's next key when one has come whole, without waiting: a key sequence of the
   // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
   // pause after it has passed. DoorGetKey's caller keys, and chat's.

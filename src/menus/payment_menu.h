@@ -2,6 +2,8 @@
 // each method's entries in their fixed order up to its review form.
 #pragma once
 
+#include <string_view>
+
 #include "doorkit/door.h"
 #include "session/session.h"
 
@@ -10,10 +12,15 @@ namespace tallypay {
 // Returns (purchaseDecision N) when the caller leaves before a review form; a form ends the door.
 void PaymentMenu(Door& door, Session& session);
 
+// The sysop's screens that replace the door's own notices, with the emulation as extension: the
+// door adds its continuation prompt below them.
+inline constexpr std::string_view kCardNoticeScreen = "CARDNOTE";
+inline constexpr std::string_view kBankDraftNoticeScreen = "BANKNOTE";
+
 // The card notice; returns after one key.
-void CardNotice(Door& door);
+void CardNotice(Door& door, const Session& session);
 // The bank-draft notice; returns after the continuation prompt.
-void BankDraftNotice(Door& door);
+void BankDraftNotice(Door& door, const Session& session);
 // Draws the readiness question; the caller of AskReady reads the answer.
 void AskReady(Door& door);
 
