@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/run_door.h"
+#include "check/make_screens.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
@@ -38,6 +39,7 @@ std::optional<std::string> Environment(const char* name) {
 constexpr const char* kUsage =
     "usage: tallypay CONFIG [/L | IRQ]\n"
     "       tallypay --check CONFIG\n"
+    "       tallypay --make-screens [DIR] [--force] [--name NAME] [...]\n"
     "  CONFIG   the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
     "           TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
     "           variable that holds it, such as $SBBSNODE)\n"
@@ -45,6 +47,8 @@ constexpr const char* kUsage =
     "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
     "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
     "           line, exit status 0 without errors, 1 with errors\n"
+    "  --make-screens  writes every screen the door shows into DIR from its TALLYPAY.DAT and\n"
+    "           the merchant's details (--make-screens --help tells more)\n"
     "environment:\n"
     "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
     "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
@@ -138,6 +142,16 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "--version") {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
+  }
+
+  if (!arguments.empty() && arguments[0] == "--make-screens") {
+    tallypay::PosixFiles files;
+    std::error_code ignored;
+    return tallypay::MakeScreens({files,
+                                  std::filesystem::current_path(ignored),
+                                  {arguments.begin() + 1, arguments.end()},
+                                  DoorSettings()},
+                                 std::cout, std::cerr);
   }
 
   if (!arguments.empty() && arguments[0] == "--check") {

@@ -14,6 +14,7 @@
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/host_text.h"
+#include "menus/payment_menu.h"
 #include "orders/account_channels.h"
 #include "orders/account_update.h"
 #include "platform/files.h"
@@ -223,7 +224,8 @@ class SetupCheck {
   }
 
   void Screens(int itemCount) {
-    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS"};
+    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS", std::string(kCardNoticeScreen),
+                                      std::string(kBankDraftNoticeScreen)};
     const std::string_view letters = kMenuAlphabet.substr(0, static_cast<std::size_t>(itemCount));
     for (const char letter : letters) bases.push_back(std::string("EXTEND_") + letter);
     for (const char letter : letters) bases.push_back(std::string("THANKS_") + letter);
@@ -236,14 +238,30 @@ class SetupCheck {
         const bool barFollows = (base == "MAIN" || base == "EXTEND") && emulation != "RIP";
         if (!Screen(name, barFollows, found)) missing.push_back(name);
       }
+      // The door's own notices name a sample company as the one that takes the caller's money.
+      const std::string_view sample = "naming a sample company as the one that charges them";
+      const std::string_view remedy = "tallypay --make-screens writes them with yours";
       if (missing.size() == bases.size()) {
         findings_.Warning("*." + std::string(emulation), 0,
                           "no screen files: callers in " + std::string(emulation) +
-                              " see only the door's own lines");
+                              " see only the door's own lines and notices, " + std::string(sample) +
+                              " (" + std::string(remedy) + ")");
         continue;
       }
       for (const std::string& name : missing) {
-        findings_.Warning(name, 0, "missing: the door shows nothing there");
+        if (name.starts_with("MAIN.")) {
+          findings_.Warning(name, 0, "missing: the door shows its own list of the items");
+        } else if (name.starts_with(kCardNoticeScreen) ||
+                   name.starts_with(kBankDraftNoticeScreen)) {
+          const bool card = name.starts_with(kCardNoticeScreen);
+          findings_.Warning(name, 0,
+                            "missing: callers paying by " +
+                                std::string(card ? "card" : "check or savings withdrawal") +
+                                " see the door's own notice, " + std::string(sample) + " (" +
+                                std::string(remedy) + ")");
+        } else {
+          findings_.Warning(name, 0, "missing: the door shows nothing there");
+        }
       }
       for (const Finding& finding : found.All()) {
         if (finding.severity == Severity::error) {

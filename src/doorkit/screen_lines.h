@@ -39,8 +39,8 @@ class ScreenLines {
   std::size_t length_ = 0;  // of the line so far, cut or not
   bool lineOpen_ = false;   // bytes of a line not shown yet
   bool shownAny_ = false;
-  bool afterCr_ = false;     // the last byte was the CR that ended a line
-  bool lastWasCr_ = false;   // the last byte of the open line is a CR
+  bool afterCr_ = false;    // the last byte was the CR that ended a line
+  bool lastWasCr_ = false;  // the last byte of the open line is a CR
 };
 
 }  // namespace tallypay

@@ -144,10 +144,10 @@ TEST(NoticeScreens, TheSysopsFilesReplaceTheDoorsOwnNotices) {
   struct Case {
     const char* name;
     std::string emulation;
-    std::string keys;          // from the main menu to the notice
-    std::string file;          // the notice file written
-    bool own;                  // its emulation is the caller's
-    std::string_view builtIn;  // a line of the door's own notice
+    std::string keys;                     // from the main menu to the notice
+    std::string file;                     // the notice file written
+    bool own;                             // its emulation is the caller's
+    std::string_view builtIn;             // a line of the door's own notice
     std::vector<std::string_view> after;  // what follows the notice, in order
   };
   const std::vector<std::string_view> afterCard = {"PRESS ANY KEY TO CONTINUE", "VISA"};
@@ -162,7 +162,12 @@ TEST(NoticeScreens, TheSysopsFilesReplaceTheDoorsOwnNotices) {
       {"card, a file of another emulation", "ANS", "ay1x", "CARDNOTE.ASC", false, card, afterCard},
       {"personal check, ANSI", "ANS", "ay2\r", "BANKNOTE.ANS", true, bank, afterBank},
       {"company check, plain", "ASC", "ay4\r", "BANKNOTE.ASC", true, bank, afterBank},
-      {"savings, RIP", "RIP", "ay3\r", "BANKNOTE.RIP", true, bank,
+      {"savings, RIP",
+       "RIP",
+       "ay3\r",
+       "BANKNOTE.RIP",
+       true,
+       bank,
        {"TO CONTINUE", "You will need a DEPOSIT SLIP", "Are you ready"}},
       {"check, a file of another emulation", "ANS", "ay2\r", "BANKNOTE.RIP", false, bank,
        afterBank},
@@ -229,10 +234,10 @@ TEST(LfScreenFiles, ShowAsTheirCrLfTwins) {
       fixture.StandardFiles(kRemoteCaller);
       fixture.dir.Write("MAIN.ANS", "MAIN SCREEN\r\n");
       fixture.dir.Write(screen, joined(ends[k]));
-      const DoorRun run = PlayMenu(fixture, "ANS", std::string_view(screen) == "MAIN.ANS" ? "Q"
-                                                   : std::string_view(screen) == "TRANS.ANS"
-                                                       ? "ay"
-                                                       : "ay1");
+      const DoorRun run = PlayMenu(fixture, "ANS",
+                                   std::string_view(screen) == "MAIN.ANS"    ? "Q"
+                                   : std::string_view(screen) == "TRANS.ANS" ? "ay"
+                                                                             : "ay1");
       shown[k] = CallerScreen(run.callerBytesAtEnd);
     }
     EXPECT_TRUE(SameDoorWindow(shown[1], shown[0]));

@@ -112,10 +112,11 @@ TEST(CallerKeys, MetaKeysAndDosKeyCodesAreDroppedWhole) {
   };
   using namespace std::string_literals;
   const Case cases[] = {
-      {"Meta d (Alt+d on an xterm)", {"a\x1b" "db"}, 0, "ab"},
-      {"Meta with a digit, a blank and a capital", {"\x1b" "1\x1b \x1bQz"}, 0, "z"},
-      {"Meta in the same burst as the next key", {"\x1b" "dd"}, 0, "d"},
-      {"ESC, then d typed by hand after the pause", {"\x1b", "d"}, kPause, "\x1b" "d"},
+      // \033: ESC written so that the letter after it stays a letter of its own.
+      {"Meta d (Alt+d on an xterm)", {"a\033db"}, 0, "ab"},
+      {"Meta with a digit, a blank and a capital", {"\0331\033 \033Qz"}, 0, "z"},
+      {"Meta in the same burst as the next key", {"\033dd"}, 0, "d"},
+      {"ESC, then d typed by hand after the pause", {"\033", "d"}, kPause, "\033d"},
       {"DOS up arrow (NUL H) amid letters", {"J\0HA\0PD"s}, 0, "JAD"},
       {"DOS F1 (NUL ;) and Delete (NUL S)", {"\0;\0Sx"s}, 0, "x"},
       {"a scan code past 127 (Ctrl+F11, NUL 137)", {"\0\x89y"s}, 0, "y"},
