@@ -39,7 +39,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     if (!argument.starts_with("-")) {
-      if (options.dir) return Failure("one directory at most, not also '" + argument + "'");
+      if (options.dir) return Failure{"one directory at most, not also '" + argument + "'"};
       options.dir = argument;
       continue;
     }
@@ -48,14 +48,14 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     const auto* option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                       [&](const auto& o) { return o.first == name; });
     if (option == std::end(kValueOptions)) {
-      return Failure("unknown option '" + EscapeControlBytes(argument) + "'");
+      return Failure{"unknown option '" + EscapeControlBytes(argument) + "'"};
     }
     if (equals != std::string::npos) {
       options.values[std::string(option->second)] = argument.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {
       options.values[std::string(option->second)] = arguments[++i];
     } else {
-      return Failure(name + " needs a value");
+      return Failure{name + " needs a value"};
     }
   }
   return options;

@@ -55,8 +55,8 @@ Result<std::string> MerchantValue(std::string_view setting, std::string_view val
       if (byte == 0 && c != 0) {
         std::string character;
         AppendUtf8(character, c);
-        return Failure(std::string(setting) + ": '" + character +
-                       "' is not in code page 437, the callers' character set");
+        return Failure{std::string(setting) + ": '" + character +
+                       "' is not in code page 437, the callers' character set"};
       }
       text.push_back(static_cast<char>(byte));
     }
@@ -65,13 +65,13 @@ Result<std::string> MerchantValue(std::string_view setting, std::string_view val
   }
   for (const char c : text) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) {
-      return Failure(std::string(setting) + ": holds a control character");
+      return Failure{std::string(setting) + ": holds a control character"};
     }
   }
   text = TrimBlanks(text);
   if (text.size() > kMerchantValueLimit) {
-    return Failure(std::string(setting) + ": longer than " + std::to_string(kMerchantValueLimit) +
-                   " characters, a screen line's room");
+    return Failure{std::string(setting) + ": longer than " + std::to_string(kMerchantValueLimit) +
+                   " characters, a screen line's room"};
   }
   return text;
 }
@@ -92,28 +92,28 @@ Result<Merchant> ParseMerchantFile(std::string_view bytes) {
 
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      return Failure(where +
+      return Failure{where +
                      "no 'setting: value' (the settings are name, address, phone, "
-                     "statement and account)");
+                     "statement and account)"};
     }
     const std::string name = UpperCase(TrimBlanks(line.substr(0, colon)));
     const std::string_view value = line.substr(colon + 1);
     std::size_t index = 0;
     while (index < std::size(kSettings) && UpperCase(kSettings[index].name) != name) ++index;
     if (index == std::size(kSettings) && name != "ACCOUNT") {
-      return Failure(where + "'" + EscapeControlBytes(TrimBlanks(line.substr(0, colon))) +
-                     "' is no setting (name, address, phone, statement or account)");
+      return Failure{where + "'" + EscapeControlBytes(TrimBlanks(line.substr(0, colon))) +
+                     "' is no setting (name, address, phone, statement or account)"};
     }
     const std::string_view spelled =
         index < std::size(kSettings) ? kSettings[index].name : std::string_view("account");
-    if (seen[index]) return Failure(where + "a second " + std::string(spelled) + " setting");
+    if (seen[index]) return Failure{where + "a second " + std::string(spelled) + " setting"};
     seen[index] = true;
     if (index == std::size(kSettings)) {
       merchant.account = TrimBlanks(value);
       continue;
     }
     const Result<std::string> checked = MerchantValue(kSettings[index].name, value);
-    if (!checked) return Failure(where + checked.Error());
+    if (!checked) return Failure{where + checked.Error()};
     merchant.*kSettings[index].field = *checked;
   }
   return merchant;

@@ -21,6 +21,24 @@ constexpr int kBannerItems = 9;
 constexpr int kOneColumnItems = 14;
 constexpr std::size_t kTwoColumnDescription = 22;
 
+// The line art, as constants: clang 14 cannot take a _cp437 literal in a local's initializer.
+constexpr std::string_view kShadeIn = "░▒▓"_cp437;
+constexpr std::string_view kShadeOut = "▓▒░"_cp437;
+constexpr std::string_view kLowerHalf = "▄"_cp437;
+constexpr std::string_view kUpperHalf = "▀"_cp437;
+constexpr std::string_view kFullBlock = "█"_cp437;
+constexpr std::string_view kCaptionOpen = "╡ "_cp437;
+constexpr std::string_view kCaptionClose = " ╞"_cp437;
+constexpr std::string_view kTopLeft = "╔═══"_cp437;
+constexpr std::string_view kDouble = "═"_cp437;
+constexpr std::string_view kTopRight = "╗"_cp437;
+constexpr std::string_view kRuleLeft = "╟"_cp437;
+constexpr std::string_view kSingle = "─"_cp437;
+constexpr std::string_view kRuleRight = "╢"_cp437;
+constexpr std::string_view kBottomLeft = "╚"_cp437;
+constexpr std::string_view kBottomRight = "╝"_cp437;
+constexpr std::string_view kSide = "║"_cp437;
+
 std::string Blanks(std::size_t count) {
   return std::string(count, ' ');
 }
@@ -85,8 +103,8 @@ std::string Spaced(std::string_view title) {
 
 // Three rows: a shaded bar with the title in the middle, spaced out where it fits.
 void Banner(ScreenArt& art, std::string_view title) {
-  const std::string edge(("░▒▓"_cp437));
-  const std::string edgeBack(("▓▒░"_cp437));
+  const std::string_view edge = kShadeIn;
+  const std::string_view edgeBack = kShadeOut;
   const std::size_t room = kInner - 2 * edge.size() - 2;  // a blank either side of the title
   std::string label = Spaced(title);
   if (label.size() > room) label = std::string(title.substr(0, room));
@@ -94,17 +112,17 @@ void Banner(ScreenArt& art, std::string_view title) {
   const std::size_t free = kInner - 2 * edge.size() - label.size();
   const std::size_t side = free / 2;
   const std::size_t rest = free - side;
-  art.Decoration({{" "}, {Repeat("▄"_cp437, kBoxWidth), blue}});
+  art.Decoration({{" "}, {Repeat(kLowerHalf, kBoxWidth), blue}});
   // A RIP scene has the title in its bar already.
   art.Decoration({{" "},
-                  {std::string("█"_cp437), blue},
+                  {std::string(kFullBlock), blue},
                   {Blanks(side), blue, blue},
-                  {edge, lightBlue, blue},
+                  {std::string(edge), lightBlue, blue},
                   {label, yellow, blue},
-                  {edgeBack, lightBlue, blue},
+                  {std::string(edgeBack), lightBlue, blue},
                   {Blanks(rest), blue, blue},
-                  {std::string("█"_cp437), blue}});
-  art.Decoration({{" "}, {Repeat("▀"_cp437, kBoxWidth), blue}});
+                  {std::string(kFullBlock), blue}});
+  art.Decoration({{" "}, {Repeat(kUpperHalf, kBoxWidth), blue}});
 }
 
 void Centred(ScreenArt& art, std::vector<ArtPiece> pieces) {
@@ -116,25 +134,26 @@ void Centred(ScreenArt& art, std::vector<ArtPiece> pieces) {
 void BoxTop(ScreenArt& art, std::string_view caption) {
   std::string framed;
   if (!caption.empty()) {
-    framed = std::string("╡ "_cp437) + std::string(caption.substr(0, kInner - 8)) +
-             std::string(" ╞"_cp437);
+    framed = std::string(kCaptionOpen) + std::string(caption.substr(0, kInner - 8)) +
+             std::string(kCaptionClose);
   }
   const std::size_t fill = kBoxWidth - 2 - framed.size() - 3;
   art.Line({{" "},
-            {std::string("╔═══"_cp437), cyan},
+            {std::string(kTopLeft), cyan},
             {framed, white},
-            {Repeat("═"_cp437, fill) + std::string("╗"_cp437), cyan}},
+            {Repeat(kDouble, fill) + std::string(kTopRight), cyan}},
            std::string(caption));
 }
 
 void BoxRule(ScreenArt& art) {
   art.Decoration(
-      {{" "}, {std::string("╟"_cp437) + Repeat("─"_cp437, kInner) + std::string("╢"_cp437), cyan}});
+      {{" "}, {std::string(kRuleLeft) + Repeat(kSingle, kInner) + std::string(kRuleRight), cyan}});
 }
 
 void BoxBottom(ScreenArt& art) {
   art.Decoration(
-      {{" "}, {std::string("╚"_cp437) + Repeat("═"_cp437, kInner) + std::string("╝"_cp437), cyan}});
+      {{" "},
+       {std::string(kBottomLeft) + Repeat(kDouble, kInner) + std::string(kBottomRight), cyan}});
 }
 
 // A row inside the box, padded to its width (pieces past it cut).
@@ -148,10 +167,10 @@ void BoxRow(ScreenArt& art, std::vector<ArtPiece> pieces = {}) {
     text += piece.text;
     fitted.push_back(std::move(piece));
   }
-  std::vector<ArtPiece> row = {{" "}, {std::string("║"_cp437), cyan}};
+  std::vector<ArtPiece> row = {{" "}, {std::string(kSide), cyan}};
   row.insert(row.end(), fitted.begin(), fitted.end());
   row.push_back({Blanks(kInner - used)});
-  row.push_back({std::string("║"_cp437), cyan});
+  row.push_back({std::string(kSide), cyan});
   art.Line(std::move(row), text);
 }
 
