@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 
 #include "app/charge_config.h"
@@ -149,15 +150,11 @@ class ScreenMaker {
   std::optional<UpgradeReach> Reach(const Merchant& merchant) {
     std::optional<std::string> setting = merchant.account;
     std::string from = options_.values.contains("account") ? "--account" : "account:";
-    if (!setting) {
-      const auto found = input_.environment.find("TALLYPAY_ACCOUNT");
-      if (found != input_.environment.end() && !found->second.empty()) {
-        setting = found->second;
-        from = "TALLYPAY_ACCOUNT";
-      }
+    if (!setting && input_.settings.accountChannels) {
+      setting = input_.settings.accountChannels;
+      from = "TALLYPAY_ACCOUNT";
     }
-    const auto moduser = input_.environment.find("TALLYPAY_MODUSER");
-    const bool modUser = moduser != input_.environment.end() && moduser->second == "1";
+    const bool modUser = input_.settings.writeModUser;
     if (!setting) return modUser ? UpgradeReach::byDoor : UpgradeReach::unknown;
     const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(*setting);
     if (!channels) {

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "orders/order_desk.h"
 #include "platform/files.h"
 
 namespace tallypay {
@@ -32,7 +32,7 @@ struct MakeScreensInput {
   Files& files;
   std::filesystem::path workDir;       // where the command runs; DIR is relative to it
   std::vector<std::string> arguments;  // those after --make-screens
-  std::map<std::string, std::string> environment;
+  OrderSettings settings;              // TALLYPAY_ACCOUNT and TALLYPAY_MODUSER as set here
 };
 
 // The exit status: 0 done, 1 a file could not be read or written, 2 a usage error.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "check/screen_art.h"
+#include "menus/completion_screens.h"
 #include "menus/payment_menu.h"
 #include "text/cp437.h"
 #include "text/text.h"
@@ -451,6 +452,28 @@ Screen BankDraftNoticeScreen(const Merchant& merchant) {
   return screen;
 }
 
+// After a bank draft, before the thank-you screen.
+Screen BankDraftCompletionScreen(const Merchant& merchant) {
+  Screen screen{std::string(kBankDraftCompletionScreen), {}, "Your transaction is complete"};
+  ScreenArt& art = screen.art;
+  Centred(art, {{"Your transaction is now complete", lightGreen}});
+  art.Blank();
+  BoxTop(art, "Paid by check or from savings");
+  BoxRow(art);
+  BoxParagraph(
+      art, "You do not need to mail your check: the amount is drawn from your account by:", yellow);
+  BoxRow(art, {{"      "}, {merchant.name, white}});
+  BoxRow(art);
+  BoxRow(art, {{"   It appears on your next bank statement as:"}});
+  BoxRow(art, {{"      "}, {StatementName(merchant), white}});
+  BoxRow(art);
+  BoxRow(art, {{"   Questions about your order? Please contact us:"}});
+  ContactRows(art, merchant);
+  BoxRow(art);
+  BoxBottom(art);
+  return screen;
+}
+
 Screen ThanksScreen(const ScreenSetInput& input, int n) {
   const SaleItem& item = input.items.Item(n);
   Screen screen{"THANKS_" + Letter(n), {}, "Thank you!"};
@@ -489,6 +512,7 @@ std::vector<Screen> Screens(const ScreenSetInput& input) {
   screens.push_back(PaymentScreen());
   screens.push_back(CardNoticeScreen(input.merchant));
   screens.push_back(BankDraftNoticeScreen(input.merchant));
+  screens.push_back(BankDraftCompletionScreen(input.merchant));
   for (int n = 1; n <= input.items.count; ++n) screens.push_back(ThanksScreen(input, n));
   return screens;
 }

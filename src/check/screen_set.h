@@ -1,6 +1,6 @@
 // Every screen the door shows, made from TALLYPAY.DAT's items and the merchant's details: the menu,
-// the item index and each item's page, the payment methods, the two notices and each item's
-// thank-you screen, in ANSI, plain text and RIP. Each fits the 22 rows above the door's command
+// the item index and each item's page, the payment methods, the two notices, a bank draft's
+// completion text and each item's thank-you screen, in ANSI, plain text and RIP. Each fits the 22 rows above the door's command
 // bar (or its prompt) and 78 columns, in code page 437 with CR LF line ends.
 #pragma once
 

@@ -3,6 +3,7 @@
 // settings.
 #include "check/setup_check.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/host_text.h"
+#include "menus/completion_screens.h"
 #include "menus/payment_menu.h"
 #include "orders/account_channels.h"
 #include "orders/account_update.h"
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
+#include "text/cp437.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -47,14 +50,10 @@ class SetupCheck {
     Logs();
     if (dropPath) AccountFiles(type, *dropPath);
     Screens(charge ? charge->itemTable.count : 0);
+    if (charge) Offer(charge->itemTable, dropPath ? channels_ : Channels(false));
     CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
-                  input_.environment, findings_);
+                  input_.settings, findings_);
     return std::move(findings_);
-  }
-
-  [[nodiscard]] std::string Setting(const std::string& name) const {
-    const auto found = input_.environment.find(name);
-    return found == input_.environment.end() ? std::string() : found->second;
   }
 
   [[nodiscard]] std::filesystem::path Configured(std::string_view path) const {
@@ -95,8 +94,8 @@ class SetupCheck {
   std::optional<std::string> DropDirectoryOf(const DoorConfig& config) {
     const std::optional<std::string> variable = DropPathVariable(config.dropPath.View());
     if (!variable) return WithSeparator(config.dropPath);
-    const std::string value = Setting(*variable);
-    if (value.empty()) {
+    const std::optional<std::string> value = Variable(input_.settings.kit.environment, *variable);
+    if (!value) {
       findings_.Warning(input_.configParameter, 2,
                         "$" + *variable +
                             " is not set here (a host sets it for each call): set it to a "
@@ -104,13 +103,13 @@ class SetupCheck {
                             "door ends at start-up");
       return std::nullopt;
     }
-    return WithSeparator(value);
+    return WithSeparator(*value);
   }
 
   // TALLYPAY_LINK's door32 forms take the handle of DOOR32.SYS, which only type code DOOR32
   // reads.
   void LinkForType(std::optional<BbsType> type) {
-    const std::string link = Setting("TALLYPAY_LINK");
+    const std::string link = input_.settings.link.value_or("");
     if (!type || *type == BbsType::door32 || WithoutTelnet(link) != kDoor32) return;
     findings_.Error("TALLYPAY_LINK", 0,
                     link +
@@ -144,16 +143,15 @@ class SetupCheck {
   // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
   // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
   std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
-    PlatformOptions options;
-    options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
+    const OrderSettings& orders = input_.settings.orders;
     std::vector<AccountChannel> named;
-    if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {
-      options.accountChannels = value;
-      if (Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(value)) {
+    if (orders.accountChannels) {
+      if (Result<std::vector<AccountChannel>> parsed =
+              ParseAccountChannels(*orders.accountChannels)) {
         named = std::move(*parsed);
       }
     }
-    return DefaultedChannels(options, named, sfDoorsThere);
+    return DefaultedChannels(orders, named, sfDoorsThere);
   }
 
   // SFDOORS.DAT where the door reads it (an SF host's drop file, or the sfdoors channel), and the
@@ -163,6 +161,7 @@ class SetupCheck {
     const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
     const bool sfDoorsThere = files_.Exists(sfDoors);
     const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
+    channels_ = channels;
     if (sfDoorsThere) {
       if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
         findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
@@ -172,7 +171,8 @@ class SetupCheck {
       findings_.Warning(shown, 0,
                         "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
                         "without it");
-    } else if (channels.empty()) {
+    } else if (channels.empty() && !input_.settings.orders.accountChannels) {
+      // A setting that does not parse is reported with the settings.
       findings_.Warning("TALLYPAY_ACCOUNT", 0,
                         "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
                         "host");
@@ -224,8 +224,17 @@ class SetupCheck {
   }
 
   void Screens(int itemCount) {
-    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS", std::string(kCardNoticeScreen),
-                                      std::string(kBankDraftNoticeScreen)};
+    // Where these are missing the door's own texts stand, naming a sample company as the one that
+    // takes the caller's money.
+    const std::pair<std::string_view, std::string_view> sampleTexts[] = {
+        {kCardNoticeScreen, "callers paying by card see the door's own notice"},
+        {kBankDraftNoticeScreen,
+         "callers paying by check or savings withdrawal see the door's own notice"},
+        {kBankDraftCompletionScreen,
+         "after a check or savings withdrawal callers see the door's own completion text"},
+    };
+    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS"};
+    for (const auto& [base, shown] : sampleTexts) bases.emplace_back(base);
     const std::string_view letters = kMenuAlphabet.substr(0, static_cast<std::size_t>(itemCount));
     for (const char letter : letters) bases.push_back(std::string("EXTEND_") + letter);
     for (const char letter : letters) bases.push_back(std::string("THANKS_") + letter);
@@ -238,7 +247,6 @@ class SetupCheck {
         const bool barFollows = (base == "MAIN" || base == "EXTEND") && emulation != "RIP";
         if (!Screen(name, barFollows, found)) missing.push_back(name);
       }
-      // The door's own notices name a sample company as the one that takes the caller's money.
       const std::string_view sample = "naming a sample company as the one that charges them";
       const std::string_view remedy = "tallypay --make-screens writes them with yours";
       if (missing.size() == bases.size()) {
@@ -249,16 +257,16 @@ class SetupCheck {
         continue;
       }
       for (const std::string& name : missing) {
+        const auto* own =
+            std::find_if(std::begin(sampleTexts), std::end(sampleTexts), [&](const auto& text) {
+              return name == std::string(text.first) + "." + std::string(emulation);
+            });
         if (name.starts_with("MAIN.")) {
           findings_.Warning(name, 0, "missing: the door shows its own list of the items");
-        } else if (name.starts_with(kCardNoticeScreen) ||
-                   name.starts_with(kBankDraftNoticeScreen)) {
-          const bool card = name.starts_with(kCardNoticeScreen);
+        } else if (own != std::end(sampleTexts)) {
           findings_.Warning(name, 0,
-                            "missing: callers paying by " +
-                                std::string(card ? "card" : "check or savings withdrawal") +
-                                " see the door's own notice, " + std::string(sample) + " (" +
-                                std::string(remedy) + ")");
+                            "missing: " + std::string(own->second) + ", " + std::string(sample) +
+                                " (" + std::string(remedy) + ")");
         } else {
           findings_.Warning(name, 0, "missing: the door shows nothing there");
         }
@@ -296,9 +304,46 @@ class SetupCheck {
     return true;
   }
 
+  static std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text + " ";
+  }
+
+  // What callers are offered, a line an item, and where the upgrade goes: most mistakes of
+  // TALLYPAY.DAT show there at a glance.
+  void Offer(const ItemTable& items, const std::vector<AccountChannel>& channels) {
+    findings_.Sells("Sold:");
+    for (int n = 1; n <= items.count; ++n) {
+      const SaleItem& item = items.Item(n);
+      const std::string minutes = item.minutes == kUnchangedMinutes
+                                      ? "time unchanged"
+                                      : TrimBlanks(item.minutes) + " minutes";
+      const std::string level = item.securityLevel == kUnchangedLevel
+                                    ? "level unchanged"
+                                    : "level " + TrimBlanks(item.securityLevel);
+      std::string recorded = item.price.Str();
+      for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
+                      "] " + Padded(TrimBlanks(item.price), 8) + " order line " +
+                      Padded(recorded, 7) + Padded(minutes, 15) + Padded(level, 17) +
+                      TrimBlanks(item.description));
+    }
+    if (channels.empty()) {
+      findings_.Sells("The upgrade reaches the host: nowhere (no account channel)");
+    }
+    for (const AccountChannel& channel : channels) {
+      const std::string_view what = DescribeChannel(channel.kind).what;
+      findings_.Sells("The upgrade reaches the host through " +
+                      (channel.kind == AccountChannel::Kind::command
+                           ? "the program " + channel.program
+                           : std::string(what)));
+    }
+  }
+
   const SetupCheckInput& input_;
   Files& files_;
   Findings findings_;
+  std::vector<AccountChannel> channels_;
 };
 
 }  // namespace
@@ -309,6 +354,9 @@ Findings RunSetupCheck(const SetupCheckInput& input) {
 
 int ReportSetupCheck(const Findings& findings, std::ostream& out) {
   for (const Finding& finding : findings.All()) out << FindingLine(finding) << "\n";
+  for (const std::string& line : findings.SellsLines()) {
+    out << Cp437ToUtf8(EscapeControlBytes(line)) << "\n";
+  }
   out << FindingsSummary(findings) << "\n";
   return findings.Count(Severity::error) == 0 ? 0 : 1;
 }

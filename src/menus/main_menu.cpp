@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,7 +114,7 @@ void ExtendedDescriptions(Door& door, const Session& session) {
 
 }  // namespace
 
-void MainMenu(Door& door, Session& session) {
+Purchase MainMenu(Door& door, Session& session) {
   for (;;) {
     if (!door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session))) {
       BuiltInMenu(door, session);
@@ -129,7 +130,8 @@ void MainMenu(Door& door, Session& session) {
       session.selectedItem = static_cast<std::int16_t>(kMenuAlphabet.find(key) + 1);
       ConfirmItem(door, session);
     }
-    if (session.purchaseDecision == 'Y') PaymentMenu(door, session);
+    if (session.purchaseDecision != 'Y') continue;
+    if (std::optional<Purchase> purchase = PaymentMenu(door, session)) return std::move(*purchase);
   }
 }
 

@@ -2,15 +2,18 @@
 // each method's entries in their fixed order up to its review form.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "doorkit/door.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
 
-// Returns (purchaseDecision N) when the caller leaves before a review form; a form ends the door.
-void PaymentMenu(Door& door, Session& session);
+// The purchase the caller accepted on a review form; nothing (purchaseDecision N) when the caller
+// leaves before one. Q and the error screen of a form end the door.
+[[nodiscard]] std::optional<Purchase> PaymentMenu(Door& door, Session& session);
 
 // The sysop's screens that replace the door's own notices, with the emulation as extension: the
 // door adds its continuation prompt below them.

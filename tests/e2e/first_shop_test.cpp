@@ -48,7 +48,7 @@ TEST(FirstShop, FromAnEmptyDirectoryToAPurchase) {
                   "--statement", "HARBOR LIGHTS TRADING"},
                  dir.Path(), settings);
   ASSERT_EQ(made.code, 0) << made.err;
-  EXPECT_NE(made.out.find("33 screen files written, 0 kept, for Harbor Lights Trading Co.\n"),
+  EXPECT_NE(made.out.find("36 screen files written, 0 kept, for Harbor Lights Trading Co.\n"),
             std::string::npos)
       << made.out;
   EXPECT_TRUE(dir.Has("MAIN.ANS"));
@@ -58,7 +58,9 @@ TEST(FirstShop, FromAnEmptyDirectoryToAPurchase) {
   const ProgramRun check =
       RunProgram(TALLYPAY_BINARY, {"--check", "door.cfg"}, dir.Path(), settings);
   EXPECT_EQ(check.code, 0) << check.out << check.err;
-  EXPECT_EQ(check.out, "0 errors, 0 warnings\n");
+  EXPECT_TRUE(check.out.ends_with("\n0 errors, 0 warnings\n")) << check.out;
+  EXPECT_EQ(check.out.find(": warning: "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("[C] 40.00 "), std::string::npos) << check.out;
 
   for (const std::string& setting : settings) {
     const std::size_t equals = setting.find('=');

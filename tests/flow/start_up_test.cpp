@@ -307,10 +307,9 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   fixture.link.answerAnsi = true;
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
-  // The RIP probe waits 3 x 18 timer ticks for its answer (2.97 s); the ANSI answer, there at
-  // once, is drained for 18 ticks more.
+  // The terminal's answer is there at once, and read to its end without a wait.
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "10:00:03: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
+            "10:00:00: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
@@ -328,7 +327,7 @@ TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
     const DoorRun run = fixture.Run();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-              "10:00:03: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
+              "10:00:00: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
     EXPECT_EQ(run.callerBytes.find("Commands ["), std::string::npos) << run.callerBytes;
     EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
   }
@@ -339,16 +338,15 @@ TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
-  fixture.options.accountChannels = "sfdoors";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors";
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
   fixture.link.answerAnsi = true;
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
-  // The unanswered RIP probe (3 x 18 timer ticks, 2.97 s) and the ANSI probe's 18 ticks of
-  // silence after its answer come first.
+  // The terminal's answer, there at once, takes no time.
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "09:00:00: earlier\r\n10:00:03: " + fixture.dir.Path().string() +
+            "09:00:00: earlier\r\n10:00:00: " + fixture.dir.Path().string() +
                 "/SFDOORS.DAT NOT FOUND!\r\n");
 }
 

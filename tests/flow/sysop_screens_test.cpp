@@ -13,6 +13,7 @@
 #include "support/caller_screen.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
+#include "support/purchase_scripts.h"
 
 namespace tallypay::testing {
 namespace {
@@ -37,9 +38,9 @@ bool InOrder(std::string_view bytes, const std::vector<std::string_view>& pieces
 DoorRun PlayMenu(DoorFixture& fixture, std::string_view emulation, std::string_view keys) {
   fixture.Caller(keys);
   return fixture.RunKit([&](Door& door) {
-    Session session = LoadedSession(door);
+    Session session = LoadedSession(fixture, door);
     session.emulation = emulation;
-    MainMenu(door, session);
+    (void)MainMenu(door, session);
   });
 }
 
@@ -197,7 +198,7 @@ TEST(NoticeScreens, TheCardNoticesPromptFollowsTheFileAndOneKeyGoesOn) {
   fixture.Caller("x");
   VtermScreen caller;
   const DoorRun run = fixture.RunKit([&](Door& door) {
-    Session session = LoadedSession(door);
+    Session session = LoadedSession(fixture, door);
     CardNotice(door, session);
     caller = CallerTerminal(fixture.link.output);
     EndDoor(7);
@@ -208,6 +209,44 @@ TEST(NoticeScreens, TheCardNoticesPromptFollowsTheFileAndOneKeyGoesOn) {
   EXPECT_EQ(caller.Row(3), "Charged by Lantern Point BBS");
   EXPECT_EQ(caller.Row(4), std::string(28, ' ') + "PRESS ANY KEY TO CONTINUE");
   EXPECT_EQ(caller.ForegroundAt(29, 4), 12);
+}
+
+// After a bank draft the sysop's BANKDONE screen stands where the door's own completion text
+// would; a card purchase has no completion text either way.
+TEST(CompletionScreens, TheSysopsBankDoneReplacesTheDoorsOwnText) {
+  struct Case {
+    const char* name;
+    std::size_t script;  // of PurchaseScripts()
+    bool file;
+    bool own;      // the file is shown
+    bool builtIn;  // the door's own text is shown
+  };
+  const Case cases[] = {
+      {"personal check", 1, true, true, false},
+      {"personal check, no BANKDONE screen", 1, false, false, true},
+      {"savings", 3, true, true, false},
+      {"card", 0, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const PurchaseScript& script = PurchaseScripts()[c.script];
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    QueuePurchase(fixture, script);
+    if (c.file) fixture.dir.Write("BANKDONE.ANS", "OUR COMPLETION TEXT\r\n");
+    for (const char* letter : {"A", "B", "C", "D", "E"}) {
+      fixture.dir.Write(std::string("THANKS_") + letter + ".ANS", "THANK YOU SCREEN\r\n");
+    }
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Has(run.callerBytes, "OUR COMPLETION TEXT"), c.own);
+    EXPECT_EQ(Has(run.callerBytes, "all items are processed by Meridian Banking Systems"),
+              c.builtIn);
+    if (c.own) {
+      EXPECT_TRUE(InOrder(run.callerBytes, {"OUR COMPLETION TEXT", "TO CONTINUE",
+                                            "THANK YOU SCREEN", "TO CONTINUE"}));
+    }
+    EXPECT_TRUE(fixture.dir.Has("CHARGE.LOG"));
+  }
 }
 
 // A screen file written by a Linux editor shows as its CR LF twin does: no staircase, no line cut

@@ -83,7 +83,7 @@ std::variant<std::size_t, std::string> VisibleColumns(std::string_view line) {
 
 const std::vector<std::string> kScreens = {
     "MAIN",     "EXTEND",   "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E", "TRANS",
-    "CARDNOTE", "BANKNOTE", "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"};
+    "CARDNOTE", "BANKNOTE", "BANKDONE", "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"};
 
 TEST(DemoFiles, ChargeFileOffersFiveItemsInTheirColumns) {
   const ChargeFileContent content = ParseChargeConfig(ReadDemoFile("TALLYPAY.DAT"));
@@ -164,17 +164,21 @@ TEST(DemoFiles, PlainAndRipScreensExistBesideEachAnsiScreen) {
   }
 }
 
-// The demo's notices are what tallypay --make-screens writes from its TALLYPAY.DAT and
-// MERCHANT.TXT (the other screens are demo/make_screens.py's): rerun it when either changes.
+// The demo's notices and completion text are what tallypay --make-screens writes from its
+// TALLYPAY.DAT and MERCHANT.TXT (the other screens are demo/make_screens.py's): rerun it when
+// either changes.
 TEST(DemoFiles, TheNoticesAreTheScreenMakersOwn) {
   const Result<Merchant> merchant = ParseMerchantFile(ReadDemoFile("MERCHANT.TXT"));
   ASSERT_TRUE(merchant) << merchant.Error();
   EXPECT_EQ(merchant->account, "sfdoors");
   const ItemTable items = ParseChargeConfig(ReadDemoFile("TALLYPAY.DAT")).itemTable;
   for (const ScreenFile& screen : MakeScreenSet({items, *merchant, UpgradeReach::byDoor})) {
-    if (!screen.name.starts_with("CARDNOTE.") && !screen.name.starts_with("BANKNOTE.")) continue;
+    if (!screen.name.starts_with("CARDNOTE.") && !screen.name.starts_with("BANKNOTE.") &&
+        !screen.name.starts_with("BANKDONE.")) {
+      continue;
+    }
     EXPECT_EQ(ReadDemoFile(screen.name), screen.bytes)
-        << screen.name << ": remove demo/CARDNOTE.* and demo/BANKNOTE.*, then run "
+        << screen.name << ": remove demo/CARDNOTE.*, demo/BANKNOTE.* and demo/BANKDONE.*, then run "
         << "build/tallypay --make-screens demo";
   }
 }

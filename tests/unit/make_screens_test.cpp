@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/charge_config.h"
+#include "app/door_settings.h"
 #include "check/merchant_file.h"
 #include "check/screen_set.h"
 #include "support/door_fixture.h"
@@ -33,7 +34,8 @@ class MakeScreensTest : public ::testing::Test {
   Made Make(std::vector<std::string> arguments, std::filesystem::path workDir = "/door") {
     std::ostringstream out;
     std::ostringstream err;
-    const int code = MakeScreens({files, workDir, std::move(arguments), environment}, out, err);
+    const int code = MakeScreens(
+        {files, workDir, std::move(arguments), ReadDoorSettings(environment).orders}, out, err);
     return {code, out.str(), err.str()};
   }
   // The screens MakeScreenSet makes for the sample items and this merchant.
@@ -55,14 +57,14 @@ TEST_F(MakeScreensTest, WritesEveryScreenAndListsIt) {
   merchant.name = "Harbor Lights";
   merchant.phone = "(555) 010-0000";
   const std::vector<ScreenFile> expected = Expected(merchant, UpgradeReach::unknown);
-  ASSERT_EQ(expected.size(), 3u * (2 + 5 + 1 + 2 + 5));
+  ASSERT_EQ(expected.size(), 3u * (2 + 5 + 1 + 3 + 5));
   for (const ScreenFile& screen : expected) {
     SCOPED_TRACE(screen.name);
     EXPECT_EQ(files.Read("/door/" + screen.name), screen.bytes);
     EXPECT_EQ(files.Mode("/door/" + screen.name), 0644u) << "callers' screens are no secret";
     EXPECT_NE(made.out.find("wrote    ./" + screen.name + "\n"), std::string::npos);
   }
-  EXPECT_NE(made.out.find("45 screen files written, 0 kept, for Harbor Lights\n"),
+  EXPECT_NE(made.out.find("48 screen files written, 0 kept, for Harbor Lights\n"),
             std::string::npos)
       << made.out;
   // Nothing said of the account: the screens promise no upgrade, and the sysop is told.
@@ -79,17 +81,17 @@ TEST_F(MakeScreensTest, KeepsWhatIsThereUnlessForced) {
   EXPECT_NE(kept.out.find("kept     ./main.ans (it is there already; --force replaces it)\n"),
             std::string::npos)
       << kept.out;
-  EXPECT_NE(kept.out.find("44 screen files written, 1 kept"), std::string::npos);
+  EXPECT_NE(kept.out.find("47 screen files written, 1 kept"), std::string::npos);
 
   // A second run keeps every one; --force replaces every one, under the name it has.
   const std::string card = files.Read("/door/CARDNOTE.ANS");
-  EXPECT_NE(Make({"--name", "Other Name"}).out.find("0 screen files written, 45 kept"),
+  EXPECT_NE(Make({"--name", "Other Name"}).out.find("0 screen files written, 48 kept"),
             std::string::npos);
   EXPECT_EQ(files.Read("/door/CARDNOTE.ANS"), card);
   const Made forced = Make({"--force", "--name", "Other Name"});
   EXPECT_EQ(forced.code, 0);
   EXPECT_NE(forced.out.find("replaced ./main.ans\n"), std::string::npos) << forced.out;
-  EXPECT_NE(forced.out.find("45 screen files written, 0 kept"), std::string::npos);
+  EXPECT_NE(forced.out.find("48 screen files written, 0 kept"), std::string::npos);
   EXPECT_NE(files.Read("/door/main.ans").find("O T H E R   N A M E"), std::string::npos);
   EXPECT_NE(files.Read("/door/CARDNOTE.ANS").find("Other Name"), std::string::npos);
 }

@@ -100,7 +100,7 @@ std::vector<std::string> Inner(std::string_view plain) {
 // after TRANS, the continuation prompt after the others, one row more for the card notice's
 // prompt line.
 int LastRow(const std::string& base) {
-  if (base == "CARDNOTE" || base == "BANKNOTE") return 21;
+  if (base == "CARDNOTE" || base == "BANKNOTE" || base == "BANKDONE") return 21;
   return 22;
 }
 
@@ -235,7 +235,7 @@ TEST(ScreenSet, TheNoticesNameTheMerchantAndNoSampleCompany) {
   const Merchant merchant = ShortMerchant();
   const std::map<std::string, std::string> byName =
       ByName(MakeScreenSet({Items(testing::SampleItems()), merchant, UpgradeReach::byDoor}));
-  for (const char* base : {"CARDNOTE", "BANKNOTE"}) {
+  for (const char* base : {"CARDNOTE", "BANKNOTE", "BANKDONE"}) {
     for (const char* extension : {".ANS", ".ASC", ".RIP"}) {
       SCOPED_TRACE(std::string(base) + extension);
       const std::string& notice = byName.at(std::string(base) + extension);

@@ -29,17 +29,21 @@ struct DoorLayout {
     files.Write("/door/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
     files.Write("/door/TALLYPAY.DAT", testing::ChargeConfigText(testing::SampleItems()));
     for (const char* emulation : kEmulations) {
-      for (const std::string base :
-           {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E",
-            "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E", "CARDNOTE", "BANKNOTE"}) {
+      for (const std::string base : {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C",
+                                     "EXTEND_D", "EXTEND_E", "THANKS_A", "THANKS_B", "THANKS_C",
+                                     "THANKS_D", "THANKS_E", "CARDNOTE", "BANKNOTE", "BANKDONE"}) {
         files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
       }
     }
+    // Orders sealed to the merchant's key: plain ones are warned of.
+    files.Write("/door/merchant.pub", KeyFileText(OrderKeyBytes{}, kPublicKeyPrefix));
+    environment["TALLYPAY_ORDER_KEY"] = "merchant.pub";
   }
 
   std::vector<Finding> Check() {
     files.journal.clear();
-    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", environment});
+    const DoorSettings settings = ReadDoorSettings(environment);
+    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", settings});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
   }
@@ -53,7 +57,7 @@ struct DoorLayout {
   }
 
   FakeFiles files;
-  std::map<std::string, std::string> environment;
+  Environment environment;
 };
 
 std::string Shown(const std::vector<Finding>& findings) {
@@ -244,6 +248,9 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        "CARDNOTE.ANS", 0, warning, "paying by card see the door's own notice, naming a sample"},
       {"the door's own bank-draft notice", [](auto& t) { t.files.Remove("/door/BANKNOTE.RIP"); },
        "BANKNOTE.RIP", 0, warning, "paying by check or savings withdrawal see the door's own"},
+      {"the door's own bank-draft completion text",
+       [](auto& t) { t.files.Remove("/door/BANKDONE.ASC"); }, "BANKDONE.ASC", 0, warning,
+       "callers see the door's own completion text, naming a sample company"},
       {"no RIP screens at all",
        [](auto& t) {
          for (const std::string& name : t.files.Names("/door")) {
@@ -316,8 +323,50 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"a character set the door does not know",
        [](auto& t) { t.environment["TALLYPAY_CHARSET"] = "UTF-8"; }, "TALLYPAY_CHARSET", 0, error,
        "'UTF-8' is none of cp437, utf8 and auto"},
+      {"an emulation the door does not know",
+       [](auto& t) { t.environment["TALLYPAY_EMULATION"] = "ANSI"; }, "TALLYPAY_EMULATION", 0,
+       error, "'ANSI' is none of ansi, ascii and rip"},
       {"a misspelt setting", [](auto& t) { t.environment["TALLYPAY_ORDERKEY"] = "x"; },
        "TALLYPAY_ORDERKEY", 0, warning, "not a setting the door reads"},
+      {"orders in clear text", [](auto& t) { t.environment.erase("TALLYPAY_ORDER_KEY"); },
+       "TALLYPAY_ORDER_KEY", 0, warning, "card numbers and expiry dates"},
+      {"a channel misspelt is reported once",
+       [](auto& t) {
+         t.files.Remove("/door/SFDOORS.DAT");
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR32.SYS", "2\n5\n38400\nBBS\n7\nJohn\nJohnny\n20\n45\n1\n1\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "modusr";
+       },
+       "TALLYPAY_ACCOUNT", 0, error, "unknown account channel 'modusr'"},
+      // Items that sell something other than what the sysop meant.
+      {"a header line missing: line 15 is an item",
+       [](auto& t) {
+         std::string text = testing::ChargeConfigText(testing::SampleItems());
+         text.erase(0, text.find("\r\n") + 2);  // the first header line gone
+         t.files.Write("/door/TALLYPAY.DAT", text);
+       },
+       "TALLYPAY.DAT", 15, error, "a header line is missing above"},
+      {"a header line too many: line 16 is no item",
+       [](auto& t) {
+         t.ItemLines({"Our prices for 2027", kItemA, "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "a header line too many above"},
+      {"a level of four digits",
+       [](auto& t) {
+         t.ItemLines({"  15.00    30       1000   Level One Thousand", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "runs on into column 24: the door reads only '100'"},
+      {"text in the columns between the fields",
+       [](auto& t) {
+         t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a description in UTF-8",
+       [](auto& t) {
+         t.ItemLines(
+             {"  15.00    30       40     Caf\xc3\xa9 Member \xe2\x80\x94 Level 40", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "written in UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,6 +409,10 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
   for (const char* charset : {"cp437", "utf8", ""}) {
     layout.environment["TALLYPAY_CHARSET"] = charset;
     EXPECT_EQ(Shown(layout.Check()), "") << charset;
+  }
+  for (const char* emulation : {"ansi", "ascii", "rip", ""}) {
+    layout.environment["TALLYPAY_EMULATION"] = emulation;
+    EXPECT_EQ(Shown(layout.Check()), "") << emulation;
   }
   // DOOR32.SYS with its link forms, and one configuration for every node through $SBBSNODE.
   layout.files.Write("/door/door.cfg", "DOOR32\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n");
