@@ -530,10 +530,13 @@ std::vector<ScreenFile> MakeScreenSet(const ScreenSetInput& input) {
 }
 
 std::vector<std::string> ScreenSetBases(int itemCount) {
-  ScreenSetInput input;
-  input.items.count = static_cast<std::int16_t>(std::clamp(itemCount, 0, kMaxItems));
-  std::vector<std::string> bases;
-  for (const Screen& screen : Screens(input)) bases.push_back(screen.base);
+  const int count = std::clamp(itemCount, 0, kMaxItems);
+  std::vector<std::string> bases = {"MAIN", "EXTEND"};
+  for (int n = 1; n <= count; ++n) bases.push_back("EXTEND_" + Letter(n));
+  bases.insert(bases.end(),
+               {"TRANS", std::string(kCardNoticeScreen), std::string(kBankDraftNoticeScreen),
+                std::string(kBankDraftCompletionScreen)});
+  for (int n = 1; n <= count; ++n) bases.push_back("THANKS_" + Letter(n));
   return bases;
 }
 

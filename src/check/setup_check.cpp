@@ -10,6 +10,7 @@
 
 #include "check/charge_config_check.h"
 #include "check/screen_check.h"
+#include "check/screen_set.h"
 #include "check/settings_check.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
@@ -233,11 +234,8 @@ class SetupCheck {
         {kBankDraftCompletionScreen,
          "after a check or savings withdrawal callers see the door's own completion text"},
     };
-    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS"};
-    for (const auto& [base, shown] : sampleTexts) bases.emplace_back(base);
-    const std::string_view letters = kMenuAlphabet.substr(0, static_cast<std::size_t>(itemCount));
-    for (const char letter : letters) bases.push_back(std::string("EXTEND_") + letter);
-    for (const char letter : letters) bases.push_back(std::string("THANKS_") + letter);
+    // The screens the door shows, as tallypay --make-screens writes them.
+    const std::vector<std::string> bases = ScreenSetBases(itemCount);
 
     for (const std::string_view emulation : kEmulations) {
       std::vector<std::string> missing;

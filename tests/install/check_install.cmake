@@ -36,7 +36,9 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -D "CMAKE_INSTALL_PREFIX=${SCRATCH}/p
 if(code EQUAL 0)
   message(FATAL_ERROR "an install without build/tallypay-orders reported success")
 endif()
-if(NOT errors MATCHES "unbuilt/tallypay-orders has not")
+# CMake wraps its messages where a line grows long.
+string(REGEX REPLACE "[ \n]+" " " errors "${errors}")
+if(NOT errors MATCHES "unbuilt/tallypay-orders has not been built")
   message(FATAL_ERROR "the failed install does not name the missing program: ${errors}")
 endif()
 if(EXISTS "${SCRATCH}/partial")
