@@ -71,6 +71,21 @@ void DetectEmulation(Door& door, Session& session) {
   session.emulation = EmulationName(door.DetectEmulation());
 }
 
+// TALLYPAY.DAT. Missing from the door's directory but there beside the configuration, the door
+// was started in the wrong directory (hosts that cannot give one start it in their own): the
+// ERROR.LOG line says so.
+Result<ChargeFileContent> ReadOffer(const Door& door, const OrderDesk& desk) {
+  Result<ChargeFileContent> offer = ReadChargeConfig(desk.files, desk.DoorFile("TALLYPAY.DAT"));
+  if (offer) return offer;
+  if (const std::optional<std::filesystem::path> config = door.ConfigurationFile()) {
+    if (const std::optional<std::string> elsewhere =
+            ChargeConfigElsewhere(desk.files, desk.doorDirectory, *config)) {
+      return Failure{offer.Error() + " " + *elsewhere};
+    }
+  }
+  return offer;
+}
+
 void StartUp(Visit& visit) {
   Door& door = visit.door;
   Session& session = visit.session;
@@ -79,8 +94,7 @@ void StartUp(Visit& visit) {
   HostAccount account =
       OrEndWithLogLine(visit, PrepareAccountUpdate(visit.desk, door.Caller(), door.DropFileType()));
   session.userNumber = account.userNumber;
-  const ChargeFileContent offer = OrEndWithLogLine(
-      visit, ReadChargeConfig(visit.desk.files, visit.desk.DoorFile("TALLYPAY.DAT")));
+  const ChargeFileContent offer = OrEndWithLogLine(visit, ReadOffer(door, visit.desk));
   session.chargeConfig = offer.chargeConfig;
   session.itemTable = offer.itemTable;
   // Checked before the caller types anything, so that no one fills in a form the door could not
@@ -156,13 +170,13 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
       if (code == 0) code = ExitCodeOf(failure);
     }
   }
-  // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
-  // still learns why the door ended.
-  if (!door.UnshownStartupFailure().empty()) {
+  // A start-up failure of the kit is kept in ERROR.LOG too: under a host nobody watches the
+  // console, and stderr may be the host's own log.
+  if (!door.StartupFailureMessage().empty()) {
     try {
-      LogError(visit.desk, door.UnshownStartupFailure());
+      LogError(visit.desk, door.StartupFailureMessage());
     } catch (const IoFailure& failure) {
-      code = ExitCodeOf(failure);
+      if (!door.StartupFailureShown()) code = ExitCodeOf(failure);
     }
   }
   return code;

@@ -103,7 +103,12 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 
 // The file of the settings' channels that Synchronet reads back, MODUSER.DAT or DOOR.SYS; empty
 // when neither is in use.
-std::string_view ReadBackFile(const OrderSettings& orders) {
+std::string_view ReadBackFile(const SettingContext& context, const OrderSettings& orders) {
+  if (context.channels != nullptr) {
+    if (UsesChannel(*context.channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
+    if (UsesChannel(*context.channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
+    return {};
+  }
   if (orders.writeModUser) return "MODUSER.DAT";
   if (!orders.accountChannels) return {};
   const Result<std::vector<AccountChannel>> channels =
@@ -182,7 +187,7 @@ void CheckSettings(const SettingContext& context, const DoorSettings& settings,
       known->check(context, *held, findings);
     }
   }
-  if (const std::string_view file = ReadBackFile(settings.orders); !file.empty()) {
+  if (const std::string_view file = ReadBackFile(context, settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
   }
   if (settings.orders.orderKeyPath.empty()) {

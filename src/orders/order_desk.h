@@ -23,6 +23,9 @@ struct OrderSettings {
   bool writeModUser = false;
   // TALLYPAY_ORDER_KEY: the merchant's public key file; when set, every order is sealed to it.
   std::string orderKeyPath;
+  // SBBSCTRL is set: the door runs under Synchronet, which reads a purchase back from DOOR.SYS or
+  // MODUSER.DAT, so that is where an unset TALLYPAY_ACCOUNT sends it.
+  bool underSynchronet = false;
 
   bool operator==(const OrderSettings&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,8 +43,13 @@ struct DoorLayout {
 
   std::vector<Finding> Check() {
     files.journal.clear();
-    const DoorSettings settings = ReadDoorSettings(environment);
-    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", settings});
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
+    const Findings findings = RunSetupCheck({.files = files,
+                                             .workDir = "/door",
+                                             .configParameter = configParameter,
+                                             .settings = settings,
+                                             .standardInputIsTerminal = standardInputIsTerminal});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
   }
@@ -58,6 +64,9 @@ struct DoorLayout {
 
   FakeFiles files;
   Environment environment;
+  std::string configParameter = "door.cfg";
+  std::optional<std::string> dropDirectory;
+  bool standardInputIsTerminal = false;
 };
 
 std::string Shown(const std::vector<Finding>& findings) {
@@ -288,6 +297,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Remove("/door/SFDOORS.DAT");
          t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
          t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
       {"the drop-file directory's variable not set here",
@@ -313,6 +323,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
          t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
          t.files.Remove("/door/SFDOORS.DAT");
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY_ACCOUNT", 0, warning, "would upgrade nothing"},
       {"MODUSER asked for with a word", [](auto& t) { t.environment["TALLYPAY_MODUSER"] = "yes"; },
@@ -367,6 +378,71 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
              {"  15.00    30       40     Caf\xc3\xa9 Member \xe2\x80\x94 Level 40", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "written in UTF-8"},
+      // Hosts.
+      {"a door32 link where stdin is a terminal",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/door32.sys", "0\n7\n38400\nWWIV 5.9\n3\nJo\nJo\n20\n3600\n1\n1\n");
+         t.environment["TALLYPAY_LINK"] = "door32,telnet";
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.standardInputIsTerminal = true;
+       },
+       "TALLYPAY_LINK", 0, warning, "stdin is a terminal"},
+      {"DOOR.SYS naming COM1: with the link unset",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n38400\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "/door/DOOR.SYS", 0, warning, "the door opens /dev/ttyS0"},
+      {"doorsys with a drop file other than DOOR.SYS",
+       [](auto& t) {
+         t.ItemLines({kItemA, "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+       },
+       "TALLYPAY_ACCOUNT", 0, error,
+       "doorsys needs DOOR.SYS, the drop file of type code GAP, "
+       "and the type code is SF"},
+      {"an unset account channel under Synchronet is its DOOR.SYS read-back",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
+         t.environment["SBBSCTRL"] = "/sbbs/ctrl/";
+         t.environment["TALLYPAY_LINK"] = "stdio";
+       },
+       "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
+      {"a level Magicka has no s<level>.ini for",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/bbs/node1\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/bbs/node1/door32.sys",
+                       "2\r\n5\r\n38400\r\nMagicka 0.9\r\n4\r\nJo Ann\r\njo\r\n10\r\n60\r\n"
+                       "1\r\n1\r\n");
+         t.files.Write("/bbs/config/bbs.ini",
+                       "[main]\r\nnodes = 4\r\n[paths]\r\nConfig Path = /bbs/settings ; here\r\n");
+         t.files.Write("/bbs/settings/s10.ini", "[main]\r\ntime per day = 240\r\n");
+         t.ItemLines({testing::ItemLine({"  10.00", "0", "10", "Same Level"}),
+                      testing::ItemLine({"  25.00", "0", "80", "Gold"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "TALLYPAY.DAT", 17, warning, "level 80 has no s80.ini in /bbs/settings: Magicka drops"},
+      {"the drop-file directory of --drop-dir",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/nowhere\r\nBBS\r\nSysop\r\n0\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.dropDirectory = "/node2";
+       },
+       "/node2/DOOR32.SYS", 0, warning, "not there now"},
+      {"a door started beside its configuration",
+       [](auto& t) {
+         t.files.Write("/bbs/doors/tallypay/door.cfg", t.files.Read("/door/door.cfg"));
+         t.files.Write("/bbs/doors/tallypay/TALLYPAY.DAT", t.files.Read("/door/TALLYPAY.DAT"));
+         t.files.Remove("/door/TALLYPAY.DAT");
+         t.configParameter = "/bbs/doors/tallypay/door.cfg";
+       },
+       "TALLYPAY.DAT", 0, error,
+       "TALLYPAY.DAT is not in /door but beside door.cfg in /bbs/doors/tallypay: start the door "
+       "there (or give --door-dir /bbs/doors/tallypay)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
