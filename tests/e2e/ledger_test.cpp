@@ -88,10 +88,9 @@ std::string CardLine(const std::string& price, const std::string& street) {
 }
 
 OrderKeyBytes PublicKey(const TempDir& keys) {
-  const auto parsed = ParseKeyFile(keys.Read("merchant.pub"), kPublicKeyPrefix);
-  EXPECT_TRUE(std::holds_alternative<OrderKeyBytes>(parsed));
-  return std::holds_alternative<OrderKeyBytes>(parsed) ? std::get<OrderKeyBytes>(parsed)
-                                                       : OrderKeyBytes{};
+  const Result<OrderKeyBytes> parsed = ParseKeyFile(keys.Read("merchant.pub"), kPublicKeyPrefix);
+  EXPECT_TRUE(parsed.Ok());
+  return parsed ? *parsed : OrderKeyBytes{};
 }
 
 TEST(LedgerEndToEnd, TwoNodesOrdersImportedTwiceAndFollowedToTheirEnd) {
