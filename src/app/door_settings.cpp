@@ -13,7 +13,9 @@ DoorSettings ReadDoorSettings(const Environment& environment) {
               .environment = environment},
       .orders = {.accountChannels = value("TALLYPAY_ACCOUNT"),
                  .writeModUser = value("TALLYPAY_MODUSER") == "1",
-                 .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or("")},
+                 .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or(""),
+                 .underSynchronet = value("SBBSCTRL").has_value(),
+                 .currency = value("TALLYPAY_CURRENCY").value_or("USD")},
   };
 }
 

@@ -11,6 +11,7 @@
 #include "doorkit/door_files.h"
 #include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
+#include "orders/order_facts.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
 
@@ -103,7 +104,12 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 
 // The file of the settings' channels that Synchronet reads back, MODUSER.DAT or DOOR.SYS; empty
 // when neither is in use.
-std::string_view ReadBackFile(const OrderSettings& orders) {
+std::string_view ReadBackFile(const SettingContext& context, const OrderSettings& orders) {
+  if (context.channels != nullptr) {
+    if (UsesChannel(*context.channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
+    if (UsesChannel(*context.channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
+    return {};
+  }
   if (orders.writeModUser) return "MODUSER.DAT";
   if (!orders.accountChannels) return {};
   const Result<std::vector<AccountChannel>> channels =
@@ -120,6 +126,15 @@ void CheckOrderKey(const SettingContext& context, std::string_view value, Findin
   if (!key) {
     findings.Error("TALLYPAY_ORDER_KEY", 0,
                    std::string(value) + " " + key.Error() + ": the door ends at start-up");
+  }
+}
+
+void CheckCurrency(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!IsCurrencyCode(value)) {
+    findings.Error("TALLYPAY_CURRENCY", 0,
+                   "'" + std::string(value) +
+                       "' is no currency code (three capital letters, such as USD or EUR): the "
+                       "door ends at start-up");
   }
 }
 
@@ -162,6 +177,9 @@ const std::vector<SettingCheck>& SettingChecks() {
        CheckOrderKey},
       {"TALLYPAY_CHARSET", [](const DoorSettings& s) { return Given(s.kit.charset); },
        CheckCharset},
+      {"TALLYPAY_CURRENCY",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_CURRENCY"); },
+       CheckCurrency},
       {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
        CheckEmulation},
   };
@@ -182,7 +200,7 @@ void CheckSettings(const SettingContext& context, const DoorSettings& settings,
       known->check(context, *held, findings);
     }
   }
-  if (const std::string_view file = ReadBackFile(settings.orders); !file.empty()) {
+  if (const std::string_view file = ReadBackFile(context, settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
   }
   if (settings.orders.orderKeyPath.empty()) {

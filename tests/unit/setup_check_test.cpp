@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,9 +30,9 @@ struct DoorLayout {
     files.Write("/door/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
     files.Write("/door/TALLYPAY.DAT", testing::ChargeConfigText(testing::SampleItems()));
     for (const char* emulation : kEmulations) {
-      for (const std::string base :
-           {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E",
-            "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"}) {
+      for (const std::string base : {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C",
+                                     "EXTEND_D", "EXTEND_E", "THANKS_A", "THANKS_B", "THANKS_C",
+                                     "THANKS_D", "THANKS_E", "CARDNOTE", "BANKNOTE", "BANKDONE"}) {
         files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
       }
     }
@@ -42,8 +43,13 @@ struct DoorLayout {
 
   std::vector<Finding> Check() {
     files.journal.clear();
-    const DoorSettings settings = ReadDoorSettings(environment);
-    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", settings});
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
+    const Findings findings = RunSetupCheck({.files = files,
+                                             .workDir = "/door",
+                                             .configParameter = configParameter,
+                                             .settings = settings,
+                                             .standardInputIsTerminal = standardInputIsTerminal});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
   }
@@ -58,6 +64,9 @@ struct DoorLayout {
 
   FakeFiles files;
   Environment environment;
+  std::string configParameter = "door.cfg";
+  std::optional<std::string> dropDirectory;
+  bool standardInputIsTerminal = false;
 };
 
 std::string Shown(const std::vector<Finding>& findings) {
@@ -242,13 +251,24 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        "TRANS.ANS", 2, warning, "longer than 255 characters"},
       {"a missing screen", [](auto& t) { t.files.Remove("/door/THANKS_B.ASC"); }, "THANKS_B.ASC", 0,
        warning, "missing"},
+      {"no MAIN screen", [](auto& t) { t.files.Remove("/door/MAIN.ASC"); }, "MAIN.ASC", 0, warning,
+       "the door shows its own list of the items"},
+      {"the door's own card notice", [](auto& t) { t.files.Remove("/door/CARDNOTE.ANS"); },
+       "CARDNOTE.ANS", 0, warning, "paying by card see the door's own notice, naming a sample"},
+      {"the door's own bank-draft notice", [](auto& t) { t.files.Remove("/door/BANKNOTE.RIP"); },
+       "BANKNOTE.RIP", 0, warning, "paying by check or savings withdrawal see the door's own"},
+      {"the door's own bank-draft completion text",
+       [](auto& t) { t.files.Remove("/door/BANKDONE.ASC"); }, "BANKDONE.ASC", 0, warning,
+       "callers see the door's own completion text, naming a sample company"},
       {"no RIP screens at all",
        [](auto& t) {
          for (const std::string& name : t.files.Names("/door")) {
            if (name.ends_with(".RIP")) t.files.Remove("/door/" + name);
          }
        },
-       "*.RIP", 0, warning, "no screen files"},
+       "*.RIP", 0, warning,
+       "no screen files: callers in RIP see only the door's own lines and "
+       "notices, naming a sample company"},
       {"a FIFO as a screen",
        [](auto& t) { t.files.MakeSpecial("/door/TRANS.ASC", FakeFiles::Kind::fifo); }, "TRANS.ASC",
        0, warning, "the door skips it"},
@@ -277,6 +297,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Remove("/door/SFDOORS.DAT");
          t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
          t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
       {"the drop-file directory's variable not set here",
@@ -302,6 +323,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
          t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
          t.files.Remove("/door/SFDOORS.DAT");
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY_ACCOUNT", 0, warning, "would upgrade nothing"},
       {"MODUSER asked for with a word", [](auto& t) { t.environment["TALLYPAY_MODUSER"] = "yes"; },
@@ -350,12 +372,89 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a price of whole dollars",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"     15", "30", "20", "Cheap"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "would see '15' on the order line, read as 0.15"},
+      {"a price of three decimals",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({" 15.001", "30", "20", "Odd"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not dollars and cents"},
+      {"a currency that is no code", [](auto& t) { t.environment["TALLYPAY_CURRENCY"] = "usd"; },
+       "TALLYPAY_CURRENCY", 0, error, "is no currency code"},
       {"a description in UTF-8",
        [](auto& t) {
          t.ItemLines(
              {"  15.00    30       40     Caf\xc3\xa9 Member \xe2\x80\x94 Level 40", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "written in UTF-8"},
+      // Hosts.
+      {"a door32 link where stdin is a terminal",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/door32.sys", "0\n7\n38400\nWWIV 5.9\n3\nJo\nJo\n20\n3600\n1\n1\n");
+         t.environment["TALLYPAY_LINK"] = "door32,telnet";
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.standardInputIsTerminal = true;
+       },
+       "TALLYPAY_LINK", 0, warning, "stdin is a terminal"},
+      {"DOOR.SYS naming COM1: with the link unset",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n38400\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "/door/DOOR.SYS", 0, warning, "the door opens /dev/ttyS0"},
+      {"doorsys with a drop file other than DOOR.SYS",
+       [](auto& t) {
+         t.ItemLines({kItemA, "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+       },
+       "TALLYPAY_ACCOUNT", 0, error,
+       "doorsys needs DOOR.SYS, the drop file of type code GAP, "
+       "and the type code is SF"},
+      {"an unset account channel under Synchronet is its DOOR.SYS read-back",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
+         t.environment["SBBSCTRL"] = "/sbbs/ctrl/";
+         t.environment["TALLYPAY_LINK"] = "stdio";
+       },
+       "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
+      {"a level Magicka has no s<level>.ini for",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/bbs/node1\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/bbs/node1/door32.sys",
+                       "2\r\n5\r\n38400\r\nMagicka 0.9\r\n4\r\nJo Ann\r\njo\r\n10\r\n60\r\n"
+                       "1\r\n1\r\n");
+         t.files.Write("/bbs/config/bbs.ini",
+                       "[main]\r\nnodes = 4\r\n[paths]\r\nConfig Path = /bbs/settings ; here\r\n");
+         t.files.Write("/bbs/settings/s10.ini", "[main]\r\ntime per day = 240\r\n");
+         t.ItemLines({testing::ItemLine({"  10.00", "0", "10", "Same Level"}),
+                      testing::ItemLine({"  25.00", "0", "80", "Gold"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "TALLYPAY.DAT", 17, warning, "level 80 has no s80.ini in /bbs/settings: Magicka drops"},
+      {"the drop-file directory of --drop-dir",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/nowhere\r\nBBS\r\nSysop\r\n0\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.dropDirectory = "/node2";
+       },
+       "/node2/DOOR32.SYS", 0, warning, "not there now"},
+      {"a door started beside its configuration",
+       [](auto& t) {
+         t.files.Write("/bbs/doors/tallypay/door.cfg", t.files.Read("/door/door.cfg"));
+         t.files.Write("/bbs/doors/tallypay/TALLYPAY.DAT", t.files.Read("/door/TALLYPAY.DAT"));
+         t.files.Remove("/door/TALLYPAY.DAT");
+         t.configParameter = "/bbs/doors/tallypay/door.cfg";
+       },
+       "TALLYPAY.DAT", 0, error,
+       "TALLYPAY.DAT is not in /door but beside door.cfg in /bbs/doors/tallypay: start the door "
+       "there (or give --door-dir /bbs/doors/tallypay)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
