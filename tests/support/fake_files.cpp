@@ -351,6 +351,17 @@ void FakeFiles::Remove(const std::filesystem::path& path) {
   }
 }
 
+void FakeFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::optional<Lookup> found = Find(from, false);
+  if (!found || !found->node) return;
+  const std::uint64_t moved = *found->node;
+  ++nodes_.at(moved).links;  // held while it changes names
+  Unbind(found->directory, found->leaf);
+  const auto [directory, name] = Prepare(to);
+  if (!name.empty()) Bind(directory, name, moved);
+  --nodes_.at(moved).links;
+}
+
 void FakeFiles::SetMode(const std::filesystem::path& path, unsigned mode) {
   if (const std::optional<Lookup> found = Find(path, false); found && found->node) {
     nodes_.at(*found->node).mode = mode;

@@ -45,6 +45,8 @@ class FakeFiles final : public Files {
   // Another name for an existing file.
   void MakeHardLink(const std::filesystem::path& existing, const std::filesystem::path& path);
   void Remove(const std::filesystem::path& path);
+  // Moves the entry to another name, replacing what stood there (a link itself).
+  void Rename(const std::filesystem::path& from, const std::filesystem::path& to);
   void SetMode(const std::filesystem::path& path, unsigned mode);
   void SetOwner(const std::filesystem::path& path, std::uint32_t owner, std::uint32_t group);
   // The bytes of a regular file (through links), or an empty text.
