@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   files.journal.clear();
 
-  const Findings findings = RunSetupCheck({files, "/door", "door.cfg", {}});
+  const DoorSettings settings = ReadDoorSettings({});
+  const Findings findings = RunSetupCheck({files, "/door", "door.cfg", settings});
   if (!files.journal.empty()) std::abort();
   for (const Finding& finding : findings.All()) {
     if (finding.file.empty() || finding.text.empty()) std::abort();

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/door_settings.h"
 #include "app/run_door.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
@@ -29,10 +29,16 @@
 
 namespace {
 
-std::optional<std::string> Environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
+// The environment the door was started with, read once.
+tallypay::Environment CurrentEnvironment() {
+  tallypay::Environment environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return environment;
 }
 
 constexpr const char* kUsage =
@@ -67,8 +73,7 @@ struct ConsoleChoice {
 // The sysop's console. Under a host the standard streams are the caller's, so they are the
 // console only when TALLYPAY_CONSOLE says "tty" or in a local logon, where the sysop runs the door
 // at their own terminal; otherwise the console is the terminal TALLYPAY_CONSOLE names, or none.
-ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
-  const std::optional<std::string> chosen = Environment("TALLYPAY_CONSOLE");
+ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon, int reportFd) {
   ConsoleChoice choice;
   auto headless = [&](std::string failure) {
     choice.console = std::make_unique<tallypay::HeadlessConsole>(reportFd);
@@ -102,23 +107,11 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   return choice;
 }
 
-// The door's TALLYPAY_* settings as its environment holds them.
-std::map<std::string, std::string> DoorSettings() {
-  std::map<std::string, std::string> settings;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (!text.starts_with("TALLYPAY_") || equals == std::string_view::npos) continue;
-    settings.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return settings;
-}
-
-int CheckSetup(const std::string& config) {
+int CheckSetup(const tallypay::DoorSettings& settings, const std::string& config) {
   tallypay::PosixFiles files;
   std::error_code ignored;
-  const tallypay::Findings findings = tallypay::RunSetupCheck(
-      {files, std::filesystem::current_path(ignored), config, DoorSettings()});
+  const tallypay::Findings findings =
+      tallypay::RunSetupCheck({files, std::filesystem::current_path(ignored), config, settings});
   const int code = tallypay::ReportSetupCheck(findings, std::cout);
   std::cout.flush();
   return code;
@@ -140,25 +133,26 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  const tallypay::DoorSettings settings = tallypay::ReadDoorSettings(CurrentEnvironment());
   if (!arguments.empty() && arguments[0] == "--check") {
     if (arguments.size() != 2) {
       std::fputs("usage: tallypay --check CONFIG\n", stderr);
       return 2;
     }
-    return CheckSetup(arguments[1]);
+    return CheckSetup(settings, arguments[1]);
   }
 
   tallypay::PosixWaiter waiter;
   tallypay::PosixClock clock;
-  const std::optional<std::string> link = Environment("TALLYPAY_LINK");
+  const std::optional<std::string>& link = settings.link;
   const bool localLogon = arguments.size() >= 2 && tallypay::UpperCase(arguments[1]) == "/L";
-  const std::optional<std::string> consoleSetting = Environment("TALLYPAY_CONSOLE");
+  const std::optional<std::string>& consoleSetting = settings.console;
   // stderr is left alone when the caller could see it: under a host it is often the caller's
   // own terminal, and a start-up message would show the caller the host's paths.
   const bool standardStreamsAreSysops = localLogon || (consoleSetting && *consoleSetting == "tty");
   const int reportFd =
       tallypay::MayReachCaller(STDERR_FILENO, link, !standardStreamsAreSysops) ? -1 : STDERR_FILENO;
-  ConsoleChoice choice = MakeConsole(localLogon, reportFd);
+  ConsoleChoice choice = MakeConsole(consoleSetting, localLogon, reportFd);
   std::unique_ptr<tallypay::Console> console = std::move(choice.console);
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
@@ -168,13 +162,8 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   tallypay::Platform platform{clock,  *console, waiter,   shell,
                               *links, files,    commands, std::filesystem::current_path(ignored)};
-  platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
-  platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
-  platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
-  platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
-  platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
   platform.setupFailure = std::move(choice.failure);
-  const int code = tallypay::RunDoor(platform, std::move(arguments));
+  const int code = tallypay::RunDoor(platform, settings, std::move(arguments));
   console->Close();
   return code;
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 
-#include "doorkit/door.h"
+#include "platform/files.h"
 #include "session/session.h"
+#include "text/result.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -37,10 +39,10 @@ struct ChargeFileContent {
 // The first count letters of kMenuAlphabet.
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
 
-// Reads TALLYPAY.DAT from the door's directory into the session; a missing file, or one that names
-// no order file (line 12 empty or blank), is logged and ends the door with exit code 0, showing
-// the caller nothing. One that cannot be read (a directory, a
-// device, one far too long) ends the door with the error number.
-void ReadChargeConfig(Door& door, Session& session);
+// TALLYPAY.DAT at path. A missing file, or one that names no order file (line 12 empty or blank),
+// is the failure, the line for ERROR.LOG. One that cannot be read (a directory, a device, one far
+// too long) throws IoFailure, which ends the door with the error number.
+[[nodiscard]] Result<ChargeFileContent> ReadChargeConfig(Files& files,
+                                                         const std::filesystem::path& path);
 
 }  // namespace tallypay

@@ -47,13 +47,8 @@ class SetupCheck {
     if (dropPath) AccountFiles(type, *dropPath);
     Screens(charge ? charge->itemTable.count : 0);
     CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
-                  input_.environment, findings_);
+                  input_.settings, findings_);
     return std::move(findings_);
-  }
-
-  [[nodiscard]] std::string Setting(const std::string& name) const {
-    const auto found = input_.environment.find(name);
-    return found == input_.environment.end() ? std::string() : found->second;
   }
 
   [[nodiscard]] std::filesystem::path Configured(std::string_view path) const {
@@ -94,8 +89,8 @@ class SetupCheck {
   std::optional<std::string> DropDirectoryOf(const DoorConfig& config) {
     const std::optional<std::string> variable = DropPathVariable(config.dropPath.View());
     if (!variable) return WithSeparator(config.dropPath);
-    const std::string value = Setting(*variable);
-    if (value.empty()) {
+    const std::optional<std::string> value = Variable(input_.settings.kit.environment, *variable);
+    if (!value) {
       findings_.Warning(input_.configParameter, 2,
                         "$" + *variable +
                             " is not set here (a host sets it for each call): set it to a "
@@ -103,13 +98,13 @@ class SetupCheck {
                             "door ends at start-up");
       return std::nullopt;
     }
-    return WithSeparator(value);
+    return WithSeparator(*value);
   }
 
   // TALLYPAY_LINK's door32 forms take the handle of DOOR32.SYS, which only type code DOOR32
   // reads.
   void LinkForType(std::optional<BbsType> type) {
-    const std::string link = Setting("TALLYPAY_LINK");
+    const std::string link = input_.settings.link.value_or("");
     if (!type || *type == BbsType::door32 || WithoutTelnet(link) != kDoor32) return;
     findings_.Error("TALLYPAY_LINK", 0,
                     link +
@@ -143,16 +138,15 @@ class SetupCheck {
   // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
   // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
   std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
-    PlatformOptions options;
-    options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
+    const OrderSettings& orders = input_.settings.orders;
     std::vector<AccountChannel> named;
-    if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {
-      options.accountChannels = value;
-      if (Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(value)) {
+    if (orders.accountChannels) {
+      if (Result<std::vector<AccountChannel>> parsed =
+              ParseAccountChannels(*orders.accountChannels)) {
         named = std::move(*parsed);
       }
     }
-    return DefaultedChannels(options, named, sfDoorsThere);
+    return DefaultedChannels(orders, named, sfDoorsThere);
   }
 
   // SFDOORS.DAT where the door reads it (an SF host's drop file, or the sfdoors channel), and the

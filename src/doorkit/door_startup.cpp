@@ -17,10 +17,14 @@ namespace {
 constexpr std::string_view kSquare = "■ "_cp437;
 }  // namespace
 
-Door::Door(Platform& platform, std::vector<std::string> arguments)
+Door::Door(Platform& platform, KitSettings settings, std::vector<std::string> arguments)
     : platform_(platform),
+      settings_(std::move(settings)),
       arguments_(std::move(arguments)),
-      serial_(platform.clock, platform.waiter) {}
+      serial_(platform.clock, platform.waiter) {
+  serial_.SetHeldOutputWait(
+      [this](const WaitSet& set, int milliseconds) { WaitWhileOutputHeld(set, milliseconds); });
+}
 
 std::filesystem::path Door::DoorFile(std::string_view name) const {
   return platform_.files.Locate(platform_.workDir, name);
@@ -56,7 +60,7 @@ void Door::DoorInit() {
   // A DOS multitasker would be found here; the waits of this platform already yield.
   (void)serial_.DetectMultitasker();
   if (!platform_.setupFailure.empty()) StartupFailure(platform_.setupFailure);
-  const Result<CharsetSetting> charset = ParseCharsetSetting(platform_.options.charset);
+  const Result<CharsetSetting> charset = ParseCharsetSetting(settings_.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;
   ReadDoorConfig();
@@ -109,9 +113,8 @@ void Door::ReadDoorConfig() {
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
   if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
-    const std::optional<std::string> value =
-        platform_.environment ? platform_.environment(*variable) : std::nullopt;
-    if (!value || value->empty()) {
+    const std::optional<std::string> value = Variable(settings_.environment, *variable);
+    if (!value) {
       StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
     }
     if (value->size() > LongText::kCapacity) {
@@ -173,9 +176,9 @@ std::string Door::ReadConsoleLine() {
   std::string line;
   for (;;) {
     while (!LocalKeyWaiting()) AwaitInput(WaitFor{}, kNothingDue);
-    const std::uint8_t key = platform_.console.ReadKey();
+    const std::uint8_t key = ReadLocalKey();
     if (key == 0) {
-      if (LocalKeyWaiting()) (void)platform_.console.ReadKey();
+      if (LocalKeyWaiting()) (void)ReadLocalKey();
     } else if (key == kEnter) {
       LocalWrite("\r\n");
       return line;

@@ -72,14 +72,14 @@ bool UsesChannel(const std::vector<AccountChannel>& channels, AccountChannel::Ki
   return false;
 }
 
-std::vector<AccountChannel> DefaultedChannels(const PlatformOptions& options,
+std::vector<AccountChannel> DefaultedChannels(const OrderSettings& settings,
                                               const std::vector<AccountChannel>& parsed,
                                               bool sfDoorsRead) {
   std::vector<AccountChannel> channels = parsed;
-  if (!options.accountChannels && sfDoorsRead) {
+  if (!settings.accountChannels && sfDoorsRead) {
     channels.push_back({AccountChannel::Kind::sfdoors, {}});
   }
-  if (options.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
+  if (settings.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
     channels.push_back({AccountChannel::Kind::moduser, {}});
   }
   return channels;

@@ -3,14 +3,24 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "orders/order_desk.h"
 #include "session/session.h"
 #include "text/result.h"
 
 namespace tallypay {
+
+// One way a purchase reaches the host's user record.
+struct AccountChannel {
+  enum class Kind { sfdoors, moduser, doorsys, command };
+  Kind kind = Kind::sfdoors;
+  std::string program;  // command: the program to run
+
+  bool operator==(const AccountChannel&) const = default;
+};
 
 struct AccountChannelInfo {
   std::string_view name;  // as TALLYPAY_ACCOUNT spells it; "command:" takes the program after it
@@ -36,6 +46,6 @@ struct AccountChannelInfo {
 // The channels of a run: TALLYPAY_ACCOUNT where it is set, else sfdoors when SFDOORS.DAT was
 // read; TALLYPAY_MODUSER=1 adds moduser.
 [[nodiscard]] std::vector<AccountChannel> DefaultedChannels(
-    const PlatformOptions& options, const std::vector<AccountChannel>& parsed, bool sfDoorsRead);
+    const OrderSettings& settings, const std::vector<AccountChannel>& parsed, bool sfDoorsRead);
 
 }  // namespace tallypay

@@ -78,6 +78,12 @@ struct FileContent {
   FileIdentity identity;
 };
 
+// A file that is there but could not be read where nothing else is said of it: an unexpected
+// input/output failure, which ends the door with its error number.
+[[noreturn]] inline void FailOnFault(const FileFault& fault) {
+  throw IoFailure{fault.error, fault.detail};
+}
+
 // An open file read from its start, a piece at a time.
 class FileReader {
  public:

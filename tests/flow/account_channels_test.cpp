@@ -12,7 +12,7 @@ namespace {
 
 const std::string kAddressKeys = "12 Main St.\rYfayetteville\rYncY28311\rYusa\rY9105550147Y";
 // Item C (level 100, 60 minutes) by Visa, up to the review screen; then saved, the note declined.
-const std::string kToReview = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys;
+const std::string kToReview = "cy1xv4111111111111111\rY1229Yann lee\rY" + kAddressKeys;
 const std::string kVisaPurchase = kToReview + "s\rn";
 
 DoorRun Purchase(DoorFixture& fixture, std::string_view keys = kVisaPurchase) {
@@ -70,7 +70,7 @@ TEST(AccountChannels, WithoutSfDoorsTheDoorRunsAndTakesTheUserNumberFromTheDropF
 TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
   DoorFixture fixture;
   UnderDoorSys(fixture);
-  fixture.options.accountChannels = "command:bin/upgrade";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "command:bin/upgrade";
   bool orderOnDisk = false;
   fixture.commands.during = [&] { orderOnDisk = fixture.dir.Has("ORDERS.TXT"); };
   const DoorRun run = Purchase(fixture);
@@ -110,7 +110,7 @@ TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStan
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     fixture.StandardFiles();
-    fixture.options.accountChannels = "command:/srv/bbs/upgrade,sfdoors,moduser";
+    fixture.environment["TALLYPAY_ACCOUNT"] = "command:/srv/bbs/upgrade,sfdoors,moduser";
     fixture.commands.outcome = c.outcome;
     const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
@@ -128,7 +128,7 @@ TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStan
 TEST(AccountChannels, AnUnknownChannelEndsTheDoorBeforeTheMenu) {
   DoorFixture fixture;
   fixture.StandardFiles();
-  fixture.options.accountChannels = "sfdoors,userdb";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors,userdb";
   const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
@@ -139,7 +139,7 @@ TEST(AccountChannels, AnUnknownChannelEndsTheDoorBeforeTheMenu) {
 TEST(AccountChannels, APurchaseNeverLowersTheLevel) {
   DoorFixture fixture;
   fixture.StandardFiles({.securityLevel = 150});
-  fixture.options.accountChannels = "sfdoors,moduser,command:upgrade";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser,command:upgrade";
   const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   const std::vector<std::string> sfDoors = SplitHostLines(fixture.dir.Read("SFDOORS.DAT"));
@@ -159,7 +159,7 @@ TEST(AccountChannels, DoorSysIsWrittenBackByteForByte) {
     DoorFixture fixture;
     const DoorSysFields before{.minuteBank = "25", .lineEnd = lineEnd};
     UnderDoorSys(fixture, before);
-    fixture.options.accountChannels = "doorsys";
+    fixture.environment["TALLYPAY_ACCOUNT"] = "doorsys";
     const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
     DoorSysFields after = before;
@@ -173,7 +173,7 @@ TEST(AccountChannels, DoorSysIsWrittenBackByteForByte) {
 TEST(AccountChannels, DoorSysWithoutItsMinuteBankGetsTheLevelAndALogLine) {
   DoorFixture fixture;
   UnderDoorSys(fixture, {.lines = 31});
-  fixture.options.accountChannels = "doorsys";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "doorsys";
   const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), SynchronetDoorSys({.securityLevel = 100, .lines = 31}));
@@ -196,7 +196,7 @@ TEST(AccountChannels, DoorSysThatCannotTakeTheUpgradeEndsTheDoorAtStartUp) {
     fixture.StandardFiles();
     fixture.WriteDoorConfig(c.type);
     fixture.dir.Write("DOOR.SYS", c.doorSys);
-    fixture.options.accountChannels = "doorsys";
+    fixture.environment["TALLYPAY_ACCOUNT"] = "doorsys";
     const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
@@ -273,7 +273,7 @@ TEST(AccountChannels, SpitFiresLayoutTheUserNumberIsLineOneAndLine26IsCarriedOve
   buying.WriteDoorConfig("SF");
   buying.dir.Write("SFDOORS.DAT", SpitFireSfDoors());
   buying.WriteChargeConfig();
-  buying.options.accountChannels = "sfdoors,moduser";
+  buying.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser";
   EXPECT_EQ(Purchase(buying).exitCode, 0);
   // Item C: level 100 in line 11, 60 minutes in line 16; every other line as read (line 26 "3"),
   // padded to 34, CR LF.

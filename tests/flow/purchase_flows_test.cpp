@@ -195,7 +195,7 @@ TEST(Purchases, EachMethodFromTheMainMenuToTheEnd) {
   }
 }
 
-const std::string kVisaKeys = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys + "s\rn";
+const std::string kVisaKeys = "cy1xv4111111111111111\rY1229Yann lee\rY" + kAddressKeys + "s\rn";
 
 TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
   DoorFixture fixture;
@@ -206,7 +206,8 @@ TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
   EXPECT_EQ(run.exitCode, 0);
   const std::string orders = fixture.dir.Read("ORDERS.TXT");
   EXPECT_EQ(orders.substr(0, earlier.size()), earlier);
-  EXPECT_EQ(orders.find("\"KESTREL-0042\",\"P\",\"2500\",\"4111\","), earlier.size()) << orders;
+  EXPECT_EQ(orders.find("\"KESTREL-0042\",\"P\",\"2500\",\"4111111111111111\","), earlier.size())
+      << orders;
 }
 
 TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {

@@ -339,7 +339,7 @@ TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
-  fixture.options.accountChannels = "sfdoors";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors";
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
   fixture.link.answerAnsi = true;

@@ -35,7 +35,7 @@ Purchase Buy(const PurchaseScript& script, std::string_view setting, Charset ter
   DoorFixture fixture;
   QueuePurchase(fixture, script);
   fixture.link.answerAnsi = false;
-  fixture.options.charset = std::string(setting);
+  fixture.environment["TALLYPAY_CHARSET"] = std::string(setting);
   VtermScreen terminal(terminalCharset);
   fixture.link.answer = [&](std::string_view bytes) {
     terminal.Feed(bytes);
@@ -107,7 +107,7 @@ TEST(Utf8Callers, AutoKeepsCodePage437ForATerminalThatShowsItAndForAPlainOne) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     fixture.StandardFiles(kRemoteCallFields);
-    fixture.options.charset = "auto";
+    fixture.environment["TALLYPAY_CHARSET"] = "auto";
     for (const char* name : {"MAIN.ANS", "MAIN.ASC"})
       fixture.dir.Write(name, "\xc9\xcd\xbb MAIN\r\n");
     VtermScreen terminal(c.terminal);
@@ -131,7 +131,7 @@ TEST(Utf8Callers, AutoKeepsCodePage437ForATerminalThatShowsItAndForAPlainOne) {
 TEST(Utf8Callers, TheCallersUtf8IsStoredAsCodePage437) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCallFields);
-  fixture.options.charset = "utf8";
+  fixture.environment["TALLYPAY_CHARSET"] = "utf8";
   fixture.link.answerAnsi = true;
   fixture.Caller("Ünterstraße 5 – ½\r", 10);
   std::string street;
@@ -144,7 +144,7 @@ TEST(Utf8Callers, TheCallersUtf8IsStoredAsCodePage437) {
 TEST(Utf8Callers, ABadSettingEndsTheDoorAtStartUp) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCallFields);
-  fixture.options.charset = "UTF-8";
+  fixture.environment["TALLYPAY_CHARSET"] = "UTF-8";
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(

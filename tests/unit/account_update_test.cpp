@@ -39,11 +39,9 @@ TEST(ParseSfDoors, KeepsEveryLineWholeAndTakesTheUserNumberFromLineOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Session session;
-    session.userNumber = "stale";
-    ParseSfDoors(Joined(DropLines(c.count), c.lineEnd), session);
-    EXPECT_EQ(session.sfDoorsLines, DropLines(c.count));
-    EXPECT_EQ(session.userNumber.View(), c.userNumber);
+    const SfDoorsContent content = ParseSfDoors(Joined(DropLines(c.count), c.lineEnd));
+    EXPECT_EQ(content.lines, DropLines(c.count));
+    EXPECT_EQ(content.userNumber.View(), c.userNumber);
   }
 }
 
@@ -105,12 +103,11 @@ TEST(RewriteSfDoorsText, WritesLevelAndMinutesAndCarriesEveryOtherLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Session session;
-    ParseSfDoors(Joined(DropLines(c.fileLines), "\n"), session);
+    const SfDoorsContent content = ParseSfDoors(Joined(DropLines(c.fileLines), "\n"));
     std::vector<std::string> expected = DropLines(c.fileLines);
     if (expected.size() < 34) expected.resize(34);
     for (const auto& [number, text] : c.changed) expected[number - 1] = text;
-    EXPECT_EQ(RewriteSfDoorsText(session, {c.level, c.minutes}), Joined(expected, "\r\n"));
+    EXPECT_EQ(RewriteSfDoorsText(content.lines, {c.level, c.minutes}), Joined(expected, "\r\n"));
   }
 }
 
@@ -193,15 +190,16 @@ TEST(RewriteDoorSysText, SetsTheLevelAndAddsToTheMinuteBankKeepingEveryOtherByte
 }
 
 TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
-  Session session;
-  session.itemTable.Item(2) = {"  25.00", "60  ", "100", "Gold Membership"};
-  session.itemTable.count = 2;
-  session.selectedItem = 2;
-  session.selectedLetter = "B";
-  session.userNumber = "42";
-  CallerInfo caller;
-  caller.userName = "JOHN Q DOE";
-  caller.nodeNumber = 3;
+  const Purchase purchase{.itemNumber = 2,
+                          .letter = "B",
+                          .item = {"  25.00", "60  ", "100", "Gold Membership"},
+                          .paymentRecord = {},
+                          .processorReference = {},
+                          .orderNumber = {}};
+  HostAccount account;
+  account.userNumber = "42";
+  account.caller.userName = "JOHN Q DOE";
+  account.caller.nodeNumber = 3;
   const CommandVariables expected = {
       {"TALLYPAY_USER_NUMBER", "42"},
       {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
@@ -212,7 +210,7 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
       {"TALLYPAY_LEVEL", "100"},
       {"TALLYPAY_MINUTES", ""},
   };
-  EXPECT_EQ(AccountCommandVariables(caller, session, {"100", std::nullopt}), expected);
+  EXPECT_EQ(AccountCommandVariables(account, purchase, {"100", std::nullopt}), expected);
 }
 
 TEST(ParseAccountChannels, NamesInOrderAndRefusesWhatIsNoChannel) {
@@ -267,7 +265,8 @@ TEST(DefaultedChannels, SfdoorsOnlyWhereTheFileWasReadAndModuserByTheOldSetting)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PlatformOptions options{.writeModUser = c.modUser, .accountChannels = c.setting};
+    const OrderSettings options{
+        .accountChannels = c.setting, .writeModUser = c.modUser, .orderKeyPath = {}};
     const auto parsed = ParseAccountChannels(c.setting.value_or("none"));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(DefaultedChannels(options, *parsed, c.sfDoorsRead), c.channels);

@@ -39,7 +39,8 @@ struct DoorLayout {
 
   std::vector<Finding> Check() {
     files.journal.clear();
-    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", environment});
+    const DoorSettings settings = ReadDoorSettings(environment);
+    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", settings});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
   }
@@ -53,7 +54,7 @@ struct DoorLayout {
   }
 
   FakeFiles files;
-  std::map<std::string, std::string> environment;
+  Environment environment;
 };
 
 std::string Shown(const std::vector<Finding>& findings) {
