@@ -37,6 +37,15 @@ struct SfDoorsContent {
 [[nodiscard]] bool SfDoorsNamesCaller(const std::vector<std::string>& lines,
                                       const CallerInfo& caller);
 
+// A host file as read at start-up: where it was found and which file it was, so that the
+// purchase is written back into that very file or not at all.
+struct HostFileRead {
+  std::filesystem::path path;
+  FileIdentity identity;
+
+  bool operator==(const HostFileRead&) const = default;
+};
+
 // Who is calling and what of the host's the upgrade goes back into, settled at start-up.
 struct HostAccount {
   CallerInfo caller = {};
@@ -48,6 +57,9 @@ struct HostAccount {
   std::optional<SfDoorsContent> sfDoors = std::nullopt;
   // DOOR.SYS as read, byte for byte, when the purchase is written back into it.
   std::string doorSysBytes = {};
+  // Where each was read.
+  HostFileRead sfDoorsFile = {};
+  HostFileRead doorSysFile = {};
   // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
   LongText userNumber = {};
 };
@@ -121,8 +133,10 @@ struct AccountFile {
 [[nodiscard]] Result<void> CheckAccountFiles(const OrderDesk& desk, const HostAccount& account);
 
 // After the order is on disk: each channel in turn. A channel's file that cannot be written ends
-// the door with its error number; a command that fails is an ERROR.LOG line, and the order and
-// the other channels stand.
+// the door with its error number. A host file that is no longer the one read at start-up (or one
+// the door may not write over: a link another user made, a file of other names or another
+// owner) is left as it stands, and a command that fails: each is an ERROR.LOG line, and the order
+// and the other channels stand.
 void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
                          const Purchase& purchase);
 

@@ -178,7 +178,8 @@ Result<void, int> WriteAllAt(auto& file, std::uint64_t offset, std::string_view 
 bool Files::Exists(const std::filesystem::path& path) {
   if (path.empty()) return false;
   // A FIFO or a device is there, but is not opened to find that out.
-  if (const auto status = StatusAt(nullptr, path, Links::followed); status && Special(status->type)) {
+  if (const auto status = StatusAt(nullptr, path, Links::followed);
+      status && Special(status->type)) {
     return true;
   }
   return OpenAt(nullptr, path, OpenRequest{}).Ok();
@@ -225,14 +226,16 @@ std::filesystem::path Files::Locate(const std::filesystem::path& dir, std::strin
 FileResult<Files::OpenedFile> Files::OpenRegular(const std::filesystem::path& path) {
   const std::string name = path.string();
   // Opening a FIFO can wait for a writer, opening a device can act on it: neither is opened.
-  if (const auto status = StatusAt(nullptr, path, Links::followed); status && Special(status->type)) {
+  if (const auto status = StatusAt(nullptr, path, Links::followed);
+      status && Special(status->type)) {
     return Failure{Refused(name, status->type)};
   }
   auto opened = OpenAt(nullptr, path, OpenRequest{});
   if (!opened) return Failure{Fault(FileFaultKind::notOpened, opened.Error(), "cannot open", name)};
   // What was opened may not be what was looked at.
   const auto status = (*opened)->Status();
-  if (!status) return Failure{Fault(FileFaultKind::readFailed, status.Error(), "cannot examine", name)};
+  if (!status)
+    return Failure{Fault(FileFaultKind::readFailed, status.Error(), "cannot examine", name)};
   if (status->type != FileType::regular) return Failure{Refused(name, status->type)};
   return OpenedFile{std::move(*opened), *status};
 }
@@ -274,7 +277,8 @@ FileResult<std::string> Files::ReadAt(const std::filesystem::path& path, std::ui
   std::string content(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const auto n = opened->file->ReadAt(offset + got, std::span<char>(content.data() + got, size - got));
+    const auto n =
+        opened->file->ReadAt(offset + got, std::span<char>(content.data() + got, size - got));
     if (!n) {
       if (n.Error() == EINTR) continue;
       return Failure{Fault(FileFaultKind::readFailed, n.Error(), "cannot read", path.string())};
@@ -318,10 +322,11 @@ FileResult<std::unique_ptr<FileReader>> Files::OpenReader(const std::filesystem:
 
 // ---- Appending
 
-void Files::AppendRecord(const std::filesystem::path& path, std::string_view bytes,
-                         Privacy privacy, std::chrono::milliseconds patience) {
+void Files::AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
+                         std::chrono::milliseconds patience) {
   const std::string name = path.string();
-  if (const auto status = StatusAt(nullptr, path, Links::followed); status && Special(status->type)) {
+  if (const auto status = StatusAt(nullptr, path, Links::followed);
+      status && Special(status->type)) {
     FailRefused("cannot open", name, status->type);
   }
   OpenRequest request{OpenRequest::Access::append, true};
@@ -362,7 +367,8 @@ FileResult<Files::Place> Files::Reach(const std::filesystem::path& path, Links l
     return Failure{FileFault{FileFaultKind::notRegular, EISDIR, std::strerror(EISDIR)}};
   }
   // The directory is resolved once; every name below is looked up in it.
-  auto directory = OpenAt(nullptr, place.directoryPath, OpenRequest{OpenRequest::Access::directory});
+  auto directory =
+      OpenAt(nullptr, place.directoryPath, OpenRequest{OpenRequest::Access::directory});
   if (!directory) {
     return Failure{NotWritable(directory.Error(), "its directory " + place.directoryPath.string() +
                                                       ": " + std::strerror(directory.Error()))};
@@ -385,13 +391,12 @@ FileResult<Files::Place> Files::Reach(const std::filesystem::path& path, Links l
     // The kernel's protected-symlink rule, wherever the directory is: only a link its follower
     // or the directory's owner made is trusted to lead elsewhere.
     if (status->owner != User().id && status->owner != place.directoryOwner) {
-      return Failure{FileFault{FileFaultKind::untrustedLink, EPERM,
-                               (place.shown == path.string() ? std::string("it")
-                                                             : "the link " + place.shown) +
-                                   " is a symbolic link made by user " +
-                                   std::to_string(status->owner) +
-                                   ", who is neither this process's user nor the owner of its "
-                                   "directory: not followed"}};
+      return Failure{
+          FileFault{FileFaultKind::untrustedLink, EPERM,
+                    (place.shown == path.string() ? std::string("it") : "the link " + place.shown) +
+                        " is a symbolic link made by user " + std::to_string(status->owner) +
+                        ", who is neither this process's user nor the owner of its "
+                        "directory: not followed"}};
     }
     const auto target = LinkTargetAt(place.directory.get(), place.name);
     if (!target) return Failure{NotWritable(target.Error(), std::strerror(target.Error()))};
@@ -408,8 +413,9 @@ FileResult<Files::Place> Files::Reach(const std::filesystem::path& path, Links l
                        leads.has_parent_path() ? leads.parent_path() : std::filesystem::path("."),
                        OpenRequest{OpenRequest::Access::directory});
     if (!next) {
-      return Failure{NotWritable(next.Error(), "its link's directory " + DirectoryOf(shown).string() +
-                                                   ": " + std::strerror(next.Error()))};
+      return Failure{NotWritable(next.Error(), "its link's directory " +
+                                                   DirectoryOf(shown).string() + ": " +
+                                                   std::strerror(next.Error()))};
     }
     place.directory = std::move(*next);
     place.directoryPath = DirectoryOf(shown);
@@ -435,11 +441,11 @@ std::optional<FileFault> Files::Unfit(const FileStatus& status, const Place& pla
   const std::uint32_t self = User().id;
   const std::uint32_t rightful = read != nullptr ? read->owner : place.directoryOwner;
   if (status.owner != self && status.owner != rightful) {
-    return FileFault{FileFaultKind::foreignOwner, EPERM,
-                     "it belongs to user " + std::to_string(status.owner) +
-                         ", neither this process's user nor " +
-                         (read != nullptr ? "its owner when it was read"
-                                          : "the owner of its directory")};
+    return FileFault{
+        FileFaultKind::foreignOwner, EPERM,
+        "it belongs to user " + std::to_string(status.owner) +
+            ", neither this process's user nor " +
+            (read != nullptr ? "its owner when it was read" : "the owner of its directory")};
   }
   return std::nullopt;
 }
@@ -460,16 +466,6 @@ Result<void, FileFault> Files::ReplaceWhole(const std::filesystem::path& path,
   return Replace(*place, bytes, place->status, &read);
 }
 
-void Files::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
-  const std::optional<FileStatus> there = Examine(path, Links::followed);
-  const Result<void, FileFault> written =
-      there ? ReplaceWhole(path, bytes, IdentityOf(*there)) : WriteWhole(path, bytes);
-  if (!written) {
-    throw IoFailure{written.Error().error, "cannot replace " + path.string() + ": " +
-                                               written.Error().detail};
-  }
-}
-
 Result<void, FileFault> Files::WriteWhole(const std::filesystem::path& path,
                                           std::string_view bytes) {
   FileResult<Place> place = Reach(path, Links::notFollowed);
@@ -477,15 +473,15 @@ Result<void, FileFault> Files::WriteWhole(const std::filesystem::path& path,
     if (IsRefusal(place.Error().kind)) return place.AsFailure();
     Fail(place.Error().error, "cannot replace " + path.string());
   }
-  std::optional<FileStatus> kept;
   if (const std::optional<FileStatus>& there = place->status) {
-    if (there->type != FileType::regular && there->type != FileType::link) {
-      const auto [error, why] = Refusal(there->type);
-      return Failure{FileFault{FileFaultKind::notRegular, error, why}};
+    if (there->type == FileType::link) {
+      return Failure{FileFault{FileFaultKind::untrustedLink, ELOOP,
+                               "a symbolic link stands under its name, and the door's own file "
+                               "is never written through one"}};
     }
-    if (there->type == FileType::regular && !Unfit(*there, *place, nullptr)) kept = there;
+    if (std::optional<FileFault> refusal = Unfit(*there, *place, nullptr)) return Failure{*refusal};
   }
-  return Replace(*place, bytes, kept, nullptr);
+  return Replace(*place, bytes, place->status, nullptr);
 }
 
 SystemResult<Files::Beside> Files::CreateLockedBeside(Place& place) {
@@ -566,7 +562,8 @@ Result<void, FileFault> Files::Replace(Place& place, std::string_view bytes,
   if (const auto moded = beside.file->ChangeMode(mode); !moded) {
     failWith(moded.Error(), "cannot set the mode of " + name);
   }
-  if (const auto synced = beside.file->Sync(); !synced) failWith(synced.Error(), "cannot flush " + name);
+  if (const auto synced = beside.file->Sync(); !synced)
+    failWith(synced.Error(), "cannot flush " + name);
   // Renamed while still open, so that its lock keeps other runs from taking it for a leftover.
   // The rename replaces whatever entry holds the name now, and follows no link.
   if (const auto renamed = RenameAt(*place.directory, beside.name, place.name); !renamed) {
@@ -574,7 +571,8 @@ Result<void, FileFault> Files::Replace(Place& place, std::string_view bytes,
   }
   // The rename itself made durable; a directory that cannot say so has taken it all the same.
   (void)place.directory->Sync();
-  if (const auto closed = beside.file->Close(); !closed) Fail(closed.Error(), "cannot close " + name);
+  if (const auto closed = beside.file->Close(); !closed)
+    Fail(closed.Error(), "cannot close " + name);
   return {};
 }
 
@@ -587,10 +585,10 @@ Result<void, FileFault> Files::RewriteInPlace(Place& place, std::string_view byt
   if (!opened) {
     // Swapped since it was looked at: a link under the name is not written through.
     if (opened.Error() == ELOOP) {
-      return Failure{FileFault{read != nullptr ? FileFaultKind::notTheFileRead
-                                               : FileFaultKind::untrustedLink,
-                               ELOOP, "a symbolic link stands under its name, and is not written "
-                                      "through"}};
+      return Failure{FileFault{
+          read != nullptr ? FileFaultKind::notTheFileRead : FileFaultKind::untrustedLink, ELOOP,
+          "a symbolic link stands under its name, and is not written "
+          "through"}};
     }
     if (opened.Error() == ENOENT && read != nullptr) {
       return Failure{FileFault{FileFaultKind::notTheFileRead, ENOENT, "the file read is gone"}};
@@ -609,7 +607,8 @@ Result<void, FileFault> Files::RewriteInPlace(Place& place, std::string_view byt
     std::string bytesBefore(static_cast<std::size_t>(status->size), '\0');
     std::size_t got = 0;
     while (got < bytesBefore.size()) {
-      const auto n = file.ReadAt(got, std::span<char>(bytesBefore.data() + got, bytesBefore.size() - got));
+      const auto n =
+          file.ReadAt(got, std::span<char>(bytesBefore.data() + got, bytesBefore.size() - got));
       if (!n || *n == 0) break;
       got += *n;
     }
@@ -625,7 +624,8 @@ Result<void, FileFault> Files::RewriteInPlace(Place& place, std::string_view byt
   if (const auto written = WriteAllAt(file, 0, bytes); !written) {
     restoreAndFail(written.Error(), "cannot write " + name);
   }
-  if (const auto cut = file.Truncate(bytes.size()); !cut) restoreAndFail(cut.Error(), "cannot write " + name);
+  if (const auto cut = file.Truncate(bytes.size()); !cut)
+    restoreAndFail(cut.Error(), "cannot write " + name);
   if (const auto synced = file.Sync(); !synced) Fail(synced.Error(), "cannot flush " + name);
   if (const auto closed = file.Close(); !closed) Fail(closed.Error(), "cannot close " + name);
   return {};
@@ -682,7 +682,8 @@ std::optional<FileFault> Files::NewFileRefusal(const std::filesystem::path& path
   const std::string name = dir.string();
   const auto status = StatusAt(nullptr, dir, Links::followed);
   if (!status) {
-    return NotWritable(status.Error(), "its directory " + name + ": " + std::strerror(status.Error()));
+    return NotWritable(status.Error(),
+                       "its directory " + name + ": " + std::strerror(status.Error()));
   }
   if (status->type != FileType::directory) {
     return NotWritable(ENOTDIR, "its directory " + name + ": " + std::strerror(ENOTDIR));
@@ -704,7 +705,8 @@ Result<void, FileFault> Files::CanAppend(const std::filesystem::path& path) {
     if (std::optional<FileFault> refusal = WriteRefusal(path, false)) return Failure{*refusal};
     return {};
   }
-  if (status.Error() != ENOENT) return Failure{NotWritable(status.Error(), std::strerror(status.Error()))};
+  if (status.Error() != ENOENT)
+    return Failure{NotWritable(status.Error(), std::strerror(status.Error()))};
   if (std::optional<FileFault> refusal = NewFileRefusal(path)) return Failure{*refusal};
   return {};
 }
@@ -729,8 +731,7 @@ Result<void, FileFault> Files::CanReplace(const std::filesystem::path& path) {
   // The new file must be given the old one's owner and group, which only root can do for another
   // user's file; otherwise the old file is written in place, and must take the write itself.
   const ProcessUser user = User();
-  const bool ownable =
-      user.Privileged() || (status.owner == user.id && user.InGroup(status.group));
+  const bool ownable = user.Privileged() || (status.owner == user.id && user.InGroup(status.group));
   if (!besideRefusal && ownable) return {};
   if (std::optional<FileFault> refusal = WriteRefusal(file, false)) {
     refusal->detail = (besideRefusal ? besideRefusal->detail + "; and the file itself: "

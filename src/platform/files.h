@@ -155,16 +155,13 @@ class Files {
                                                      std::string_view bytes,
                                                      const FileIdentity& read);
   // Writes a file the door makes (MODUSER.DAT) whole under its name, beside and renamed over as
-  // above. Whatever stands under the name is replaced, never written through: a link there is
-  // replaced itself. A regular file there keeps its permissions and owner when it is this
-  // process's user's or the directory owner's and has no other name; otherwise the new file is
-  // this process's, with what the umask leaves. Written in place only as above, and only over
-  // such a file.
+  // above: new, it is this process's, with what the umask leaves. Only nothing, or an earlier
+  // such file (regular, of this process's user or the directory's owner, with no other name,
+  // which keeps its permissions and owner), may stand under the name; anything else there (a
+  // link, whoever made it, or another user's file) was put there by someone else, and is
+  // refused, never replaced nor written through. Written in place only as above.
   [[nodiscard]] Result<void, FileFault> WriteWhole(const std::filesystem::path& path,
                                                    std::string_view bytes);
-  // For a caller that kept no identity of what it read: the file under the name now is taken for
-  // it (a missing one is written as WriteWhole writes), and a refusal is thrown as the failure.
-  void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes);
 
   // Creates a file that does not exist yet holding bytes, flushed to disk, readable by its owner
   // alone when ownerOnly. Never replaces a file nor follows a link: a name already taken fails

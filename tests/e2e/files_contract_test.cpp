@@ -35,8 +35,7 @@ class FilesContract : public ::testing::Test {
   Outcome Replace(std::string_view relative, std::string_view bytes, const FileIdentity& read,
                   bool privileged = false) {
     const std::filesystem::path path = At(relative);
-    return Run([&](Files& files) { return Of(files.ReplaceWhole(path, bytes, read)); },
-               privileged);
+    return Run([&](Files& files) { return Of(files.ReplaceWhole(path, bytes, read)); }, privileged);
   }
   Outcome WriteWhole(std::string_view relative, std::string_view bytes) {
     const std::filesystem::path path = At(relative);
@@ -68,10 +67,10 @@ struct SystemNames {
 using FileSystems = ::testing::Types<OnDisk, InMemory>;
 TYPED_TEST_SUITE(FilesContract, FileSystems, SystemNames);
 
-#define SKIP_WITHOUT_STRANGERS()                                                         \
-  if (!ScratchUsers().strangersHere) {                                                   \
+#define SKIP_WITHOUT_STRANGERS()                                                        \
+  if (!ScratchUsers().strangersHere) {                                                  \
     GTEST_SKIP() << "another user's files and links take root to lay out, on disk and " \
-                    "(to keep the pair) in memory";                                      \
+                    "(to keep the pair) in memory";                                     \
   }
 
 // ---- Looking
@@ -179,7 +178,8 @@ TYPED_TEST(FilesContract, ReadsRegularFilesWithinTheirLimitAndRefusesTheRest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.name << " within " << c.limit);
     const std::filesystem::path path = this->At(c.name);
-    const Outcome read = this->Run([&](Files& files) { return Of(files.ReadWhole(path, c.limit)); });
+    const Outcome read =
+        this->Run([&](Files& files) { return Of(files.ReadWhole(path, c.limit)); });
     EXPECT_EQ(read.kind, c.kind) << read;
     if (c.kind == Kind::done) {
       EXPECT_EQ(read.value, content);
@@ -233,8 +233,8 @@ TYPED_TEST(FilesContract, AnAppendAddsToTheFileAndNeverCutsIt) {
   EXPECT_EQ(this->Append("ORDERS.TXT", "\"a new order\"\r\n").kind, Kind::done);
   EXPECT_EQ(s.Read("ORDERS.TXT"), "\"an earlier order\"\r\n\"a new order\"\r\n");
   // A missing file is made, readable as asked.
-  for (const auto& [privacy, mode] : {std::pair{Privacy::ownerOnly, 0600u},
-                                      std::pair{Privacy::shared, 0644u}}) {
+  for (const auto& [privacy, mode] :
+       {std::pair{Privacy::ownerOnly, 0600u}, std::pair{Privacy::shared, 0644u}}) {
     SCOPED_TRACE(mode);
     s.Remove("CHARGE.LOG");
     EXPECT_EQ(this->Append("CHARGE.LOG", "entry\r\n", privacy).kind, Kind::done);
@@ -471,15 +471,14 @@ TYPED_TEST(FilesContract, ARewriteKeepsTheOwnerOfTheHostsFile) {
   s.Write("SFDOORS.DAT", "old\r\n", 0666);
   s.SetOwner("SFDOORS.DAT", users.stranger, users.strangerGroup);
   const std::uint64_t inode = this->Inode("SFDOORS.DAT");
-  EXPECT_EQ(this->Replace("SFDOORS.DAT", "by the door\r\n", this->ReadIdentity("SFDOORS.DAT"))
-                .kind,
+  EXPECT_EQ(this->Replace("SFDOORS.DAT", "by the door\r\n", this->ReadIdentity("SFDOORS.DAT")).kind,
             Kind::done);
   EXPECT_EQ(s.Read("SFDOORS.DAT"), "by the door\r\n");
   EXPECT_EQ(this->Inode("SFDOORS.DAT"), inode) << "written in place";
   EXPECT_EQ(s.Status("SFDOORS.DAT")->owner, users.stranger);
 
-  const Outcome asRoot = this->Replace("SFDOORS.DAT", "by root\r\n",
-                                       this->ReadIdentity("SFDOORS.DAT"), true);
+  const Outcome asRoot =
+      this->Replace("SFDOORS.DAT", "by root\r\n", this->ReadIdentity("SFDOORS.DAT"), true);
   EXPECT_EQ(asRoot.kind, Kind::done) << asRoot;
   EXPECT_EQ(s.Read("SFDOORS.DAT"), "by root\r\n");
   EXPECT_NE(this->Inode("SFDOORS.DAT"), inode) << "renamed over";
@@ -490,26 +489,38 @@ TYPED_TEST(FilesContract, ARewriteKeepsTheOwnerOfTheHostsFile) {
 
 // ---- Writing a file the door makes
 
-TYPED_TEST(FilesContract, AFileTheDoorMakesReplacesWhateverStandsUnderItsName) {
+TYPED_TEST(FilesContract, AFileTheDoorMakesReplacesOnlyItsOwnEarlierOne) {
   const Users& users = ScratchUsers();
   const std::string victim = "the door's user's file\n";
   const struct {
     const char* name;
     bool needsStrangers;
     std::function<void(ScratchFileSystem&)> layOut;
+    std::optional<FileFaultKind> refusal;
     unsigned mode;  // of the file written
   } cases[] = {
-      {"nothing", false, [](ScratchFileSystem&) {}, 0644},
+      {"nothing", false, [](ScratchFileSystem&) {}, std::nullopt, 0644},
       {"the door's own earlier file", false,
-       [](ScratchFileSystem& s) { s.Write("node/MODUSER.DAT", "earlier\r\n", 0600); }, 0600},
-      {"a link to another file", false,
-       [](ScratchFileSystem& s) { s.MakeLink("node/MODUSER.DAT", "../home/victim"); }, 0644},
+       [](ScratchFileSystem& s) { s.Write("node/MODUSER.DAT", "earlier\r\n", 0600); }, std::nullopt,
+       0600},
+      {"the door's own link to another file", false,
+       [](ScratchFileSystem& s) { s.MakeLink("node/MODUSER.DAT", "../home/victim"); },
+       FileFaultKind::untrustedLink, 0},
+      {"another user's link to another file", true,
+       [&](ScratchFileSystem& s) {
+         s.MakeLink("node/MODUSER.DAT", "../home/victim");
+         s.SetOwner("node/MODUSER.DAT", users.stranger, users.strangerGroup);
+       },
+       FileFaultKind::untrustedLink, 0},
       {"another user's file", true,
        [&](ScratchFileSystem& s) {
          s.Write("node/MODUSER.DAT", "planted\r\n", 0666);
          s.SetOwner("node/MODUSER.DAT", users.stranger, users.strangerGroup);
        },
-       0644},
+       FileFaultKind::foreignOwner, 0},
+      {"a second name of the door's user's file", false,
+       [](ScratchFileSystem& s) { s.MakeHardLink("home/victim", "node/MODUSER.DAT"); },
+       FileFaultKind::hardLinked, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -519,9 +530,19 @@ TYPED_TEST(FilesContract, AFileTheDoorMakesReplacesWhateverStandsUnderItsName) {
     s.Write("home/victim", victim, 0600);
     s.MakeDirectory("node", 0777);
     c.layOut(s);
+    const std::optional<FileStatus> before = s.Status("node/MODUSER.DAT");
     const std::filesystem::path path = s.Path("node/MODUSER.DAT");
     const Outcome written =
         s.Run([&](Files& files) { return Of(files.WriteWhole(path, "\r\n90\r\n")); });
+    EXPECT_EQ(s.Read("home/victim"), victim);
+    if (c.refusal) {
+      EXPECT_EQ(written.kind, Kind::failed) << written;
+      EXPECT_EQ(written.fault, *c.refusal) << written;
+      ASSERT_TRUE(s.Status("node/MODUSER.DAT"));
+      EXPECT_EQ(s.Status("node/MODUSER.DAT")->inode, before->inode) << "replaced";
+      EXPECT_EQ(s.Status("node/MODUSER.DAT")->type, before->type) << "replaced";
+      continue;
+    }
     EXPECT_EQ(written.kind, Kind::done) << written;
     EXPECT_EQ(s.Read("node/MODUSER.DAT"), "\r\n90\r\n");
     const std::optional<FileStatus> status = s.Status("node/MODUSER.DAT");
@@ -529,7 +550,6 @@ TYPED_TEST(FilesContract, AFileTheDoorMakesReplacesWhateverStandsUnderItsName) {
     EXPECT_EQ(status->type, FileType::regular);
     EXPECT_EQ(status->mode, c.mode);
     EXPECT_EQ(status->owner, users.door);
-    EXPECT_EQ(s.Read("home/victim"), victim);
     EXPECT_EQ(s.Names("node"), std::vector<std::string>{"MODUSER.DAT"});
   }
 }
@@ -544,11 +564,13 @@ TYPED_TEST(FilesContract, AFileTheDoorMakesInADirectoryThatTakesNoNewFile) {
     FileFaultKind fault;
   } cases[] = {
       {"its own earlier file, written in place",
-       [](ScratchFileSystem& s) { s.Write("node/MODUSER.DAT", "earlier\r\n", 0644); }, Kind::done,
-       0, {}},
+       [](ScratchFileSystem& s) { s.Write("node/MODUSER.DAT", "earlier\r\n", 0644); },
+       Kind::done,
+       0,
+       {}},
       {"a link, never written through",
-       [](ScratchFileSystem& s) { s.MakeLink("node/MODUSER.DAT", "../home/victim"); },
-       Kind::failed, 0, FileFaultKind::untrustedLink},
+       [](ScratchFileSystem& s) { s.MakeLink("node/MODUSER.DAT", "../home/victim"); }, Kind::failed,
+       0, FileFaultKind::untrustedLink},
       {"a directory", [](ScratchFileSystem& s) { s.MakeDirectory("node/MODUSER.DAT"); },
        Kind::failed, 0, FileFaultKind::notRegular},
       {"nothing", [](ScratchFileSystem&) {}, Kind::thrown, EACCES, {}},
@@ -660,8 +682,8 @@ TYPED_TEST(FilesContract, WhatIsToldBeforehandIsWhatTheWriteDoes) {
                   (files.CanReplace(path).Ok() ? "R" : "-"));
     });
     const std::string before = s.Read(layout.file);
-    EXPECT_EQ(told.value, std::string(layout.appendable ? "A" : "-") +
-                              (layout.replaceable ? "R" : "-"));
+    EXPECT_EQ(told.value,
+              std::string(layout.appendable ? "A" : "-") + (layout.replaceable ? "R" : "-"));
     EXPECT_FALSE(s.Status(std::string(layout.file) + ".tallypay-000001"));
 
     const Outcome replaced = s.Run([&](Files& files) {

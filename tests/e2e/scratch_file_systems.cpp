@@ -141,8 +141,7 @@ const Users& ScratchUsers() {
 // ---- On disk
 
 OnDisk::OnDisk() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tallypay-files-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "tallypay-files-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   ::chmod(root_.c_str(), 0755);

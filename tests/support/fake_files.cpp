@@ -47,7 +47,8 @@ class FakeFiles::FakeHandle final : public Files::Handle {
   }
   SystemResult<std::size_t> Write(std::string_view bytes) override {
     if (access_ == OpenRequest::Access::append) position_ = File().bytes.size();
-    auto written = Put(position_, bytes, access_ == OpenRequest::Access::append ? "append " : "write ");
+    auto written =
+        Put(position_, bytes, access_ == OpenRequest::Access::append ? "append " : "write ");
     if (written) position_ += *written;
     return written;
   }
@@ -168,7 +169,7 @@ bool FakeFiles::Permits(const Node& node, unsigned want) const {
     // Root passes every check but running a file that nobody may run.
     return (want & 1) == 0 || node.type == Type::directory || (node.mode & 0111) != 0;
   }
-  const unsigned bits = node.owner == user.id        ? node.mode >> 6
+  const unsigned bits = node.owner == user.id      ? node.mode >> 6
                         : user.InGroup(node.group) ? node.mode >> 3
                                                    : node.mode;
   return (bits & want) == want;
@@ -181,8 +182,8 @@ std::uint64_t FakeFiles::NewNode(Node node) {
 }
 
 SystemResult<FakeFiles::Lookup> FakeFiles::Walk(std::uint64_t start,
-                                                const std::filesystem::path& path,
-                                                bool followLast, bool checked) const {
+                                                const std::filesystem::path& path, bool followLast,
+                                                bool checked) const {
   std::uint64_t at = path.is_absolute() ? root_ : start;
   std::deque<std::string> pending;
   for (const auto& part : path.relative_path()) pending.push_back(part.string());
@@ -250,8 +251,9 @@ FileStatus FakeFiles::StatusOfNode(std::uint64_t id) const {
       type = FileType::link;
       break;
   }
-  return FileStatus{type,   node.mode, node.owner, node.group, kDevice,
-                    id,     node.links, node.type == Type::directory ? 0 : node.bytes.size()};
+  return FileStatus{
+      type,    node.mode, node.owner, node.group,
+      kDevice, id,        node.links, node.type == Type::directory ? 0 : node.bytes.size()};
 }
 
 void FakeFiles::Bind(std::uint64_t directory, const std::string& name, std::uint64_t node) {
@@ -326,8 +328,14 @@ void FakeFiles::MakeSpecial(const std::filesystem::path& path, Kind kind) {
   const auto [directory, name] = Prepare(path);
   if (name.empty()) return;
   Bind(directory, name,
-       NewNode(Node{kind == Kind::fifo ? Type::fifo : Type::device, {}, 0644, user.id, user.group,
-                    0, {}, 0}));
+       NewNode(Node{kind == Kind::fifo ? Type::fifo : Type::device,
+                    {},
+                    0644,
+                    user.id,
+                    user.group,
+                    0,
+                    {},
+                    0}));
 }
 
 void FakeFiles::MakeLink(const std::filesystem::path& path, std::string_view target) {
@@ -433,15 +441,15 @@ SystemResult<std::unique_ptr<Files::Handle>> FakeFiles::OpenAt(const Handle* at,
     if (request.create && request.exclusive) return Failure{EEXIST};
     const Node& file = nodes_.at(*found->node);
     if (file.type == Type::link) return Failure{ELOOP};
-    if (request.access == Access::directory && file.type != Type::directory) return Failure{ENOTDIR};
+    if (request.access == Access::directory && file.type != Type::directory)
+      return Failure{ENOTDIR};
     if (request.access != Access::read && request.access != Access::directory &&
         file.type == Type::directory) {
       return Failure{EISDIR};
     }
-    const unsigned want = request.access == Access::read || request.access == Access::directory
-                              ? 4
-                          : request.access == Access::readWrite ? 6
-                                                                : 2;
+    const unsigned want = request.access == Access::read || request.access == Access::directory ? 4
+                          : request.access == Access::readWrite                                 ? 6
+                                                                                                : 2;
     if (!Permits(file, want)) return Failure{EACCES};
     node = *found->node;
   } else {
@@ -489,9 +497,9 @@ SystemResult<void> FakeFiles::RenameAt(const Handle& directory, const std::strin
   const auto source = dir.entries.find(from);
   if (source == dir.entries.end()) return Failure{ENOENT};
   const std::uint64_t moved = source->second;
-  if (const auto target = dir.entries.find(to);
-      target != dir.entries.end() && nodes_.at(target->second).type == Type::directory &&
-      nodes_.at(moved).type != Type::directory) {
+  if (const auto target = dir.entries.find(to); target != dir.entries.end() &&
+                                                nodes_.at(target->second).type == Type::directory &&
+                                                nodes_.at(moved).type != Type::directory) {
     return Failure{EISDIR};
   }
   ++nodes_.at(moved).links;  // held while it changes names
@@ -537,13 +545,13 @@ SystemResult<Files::Beside> FakeFiles::CreateBesideAt(const Handle& directory,
              std::string(kBesideRandom - std::min(kBesideRandom, count.size()), '0') + count;
   } while (dir.entries.contains(beside));
   const std::uint32_t group = (dir.mode & 02000) != 0 ? dir.group : user.group;
-  const std::uint64_t node =
-      NewNode(Node{Type::regular, {}, 0600, user.id, group, 0, {}, 0});
+  const std::uint64_t node = NewNode(Node{Type::regular, {}, 0600, user.id, group, 0, {}, 0});
   Bind(handle.Node(), beside, node);
   const std::string key = KeyAt(&directory, beside);
   journal.push_back("create " + key);
-  return Beside{std::make_unique<FakeHandle>(*this, node, key, subject, OpenRequest::Access::readWrite),
-                beside};
+  return Beside{
+      std::make_unique<FakeHandle>(*this, node, key, subject, OpenRequest::Access::readWrite),
+      beside};
 }
 
 SystemResult<void> FakeFiles::MayAccess(const std::filesystem::path& path, Want want) {

@@ -125,7 +125,8 @@ class FakeFiles final : public Files {
   // checked: as the door's user, who must be let through each directory.
   SystemResult<Lookup> Walk(std::uint64_t start, const std::filesystem::path& path, bool followLast,
                             bool checked) const;
-  [[nodiscard]] std::optional<Lookup> Find(const std::filesystem::path& path, bool followLast) const;
+  [[nodiscard]] std::optional<Lookup> Find(const std::filesystem::path& path,
+                                           bool followLast) const;
   [[nodiscard]] bool Permits(const Node& node, unsigned want) const;
   std::uint64_t NewNode(Node node);
   // The directory above path, made with every one above it; the last component.

@@ -164,17 +164,17 @@ int FlagsOf(const Files::OpenRequest& request) {
 
 PosixFiles::PosixFiles(std::function<bool()> stopWaiting) : stopWaiting_(std::move(stopWaiting)) {}
 
-SystemResult<std::unique_ptr<Files::Handle>> PosixFiles::OpenAt(
-    const Handle* at, const std::filesystem::path& name, const OpenRequest& request) {
-  const int fd = ::openat(DescriptorOf(at), name.c_str(), FlagsOf(request),
-                          static_cast<mode_t>(request.mode));
+SystemResult<std::unique_ptr<Files::Handle>> PosixFiles::OpenAt(const Handle* at,
+                                                                const std::filesystem::path& name,
+                                                                const OpenRequest& request) {
+  const int fd =
+      ::openat(DescriptorOf(at), name.c_str(), FlagsOf(request), static_cast<mode_t>(request.mode));
   if (fd < 0) return Failure{errno};
   return std::unique_ptr<Handle>(std::make_unique<PosixHandle>(fd, stopWaiting_));
 }
 
-SystemResult<FileStatus> PosixFiles::StatusAt(const Handle* at,
-                                                     const std::filesystem::path& name,
-                                                     Links links) {
+SystemResult<FileStatus> PosixFiles::StatusAt(const Handle* at, const std::filesystem::path& name,
+                                              Links links) {
   struct stat status {};
   if (::fstatat(DescriptorOf(at), name.c_str(), &status,
                 links == Links::notFollowed ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
@@ -184,7 +184,7 @@ SystemResult<FileStatus> PosixFiles::StatusAt(const Handle* at,
 }
 
 SystemResult<std::string> PosixFiles::LinkTargetAt(const Handle* at,
-                                                          const std::filesystem::path& name) {
+                                                   const std::filesystem::path& name) {
   std::string target(256, '\0');
   for (;;) {
     const ssize_t n = ::readlinkat(DescriptorOf(at), name.c_str(), target.data(), target.size());
@@ -199,7 +199,7 @@ SystemResult<std::string> PosixFiles::LinkTargetAt(const Handle* at,
 }
 
 SystemResult<void> PosixFiles::RenameAt(const Handle& directory, const std::string& from,
-                                               const std::string& to) {
+                                        const std::string& to) {
   const int fd = DescriptorOf(&directory);
   if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0) return Failure{errno};
   return {};
@@ -233,7 +233,7 @@ SystemResult<std::vector<std::string>> PosixFiles::NamesAt(const Handle& directo
 }
 
 SystemResult<Files::Beside> PosixFiles::CreateBesideAt(const Handle& directory,
-                                                              const std::string& name) {
+                                                       const std::string& name) {
   static constexpr std::string_view kLetters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device source;
