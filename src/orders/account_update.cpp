@@ -225,19 +225,22 @@ std::vector<AccountFile> AccountFiles(Files& files, const std::filesystem::path&
     const std::string_view file = DescribeChannel(channel.kind).file;
     if (file.empty()) continue;  // a command writes what it likes
     // MODUSER.DAT is written under its own name; the host's files are found as the door reads them.
-    written.push_back({channel.kind == AccountChannel::Kind::moduser
-                           ? dropDirectory / std::string(file)
-                           : files.Locate(dropDirectory, file),
-                       std::string(dropPath) + std::string(file)});
+    const bool made = channel.kind == AccountChannel::Kind::moduser;
+    written.push_back({made ? dropDirectory / std::string(file) : files.Locate(dropDirectory, file),
+                       std::string(dropPath) + std::string(file), made});
   }
   return written;
+}
+
+Result<void, FileFault> CanWriteBack(Files& files, const AccountFile& file) {
+  return file.madeByDoor ? files.CanWriteWhole(file.path) : files.CanReplace(file.path);
 }
 
 Result<void> CheckAccountFiles(const OrderDesk& desk, const HostAccount& account) {
   const std::string_view dropPath = account.caller.dropPath.View();
   for (const AccountFile& file : AccountFiles(desk.files, DropDirectoryOf(desk, account.caller),
                                               dropPath, account.channels)) {
-    if (const Result<void, FileFault> writable = desk.files.CanReplace(file.path); !writable) {
+    if (const Result<void, FileFault> writable = CanWriteBack(desk.files, file); !writable) {
       return Failure{file.shownName + " CANNOT BE WRITTEN: " + writable.Error().detail + "!"};
     }
   }

@@ -118,7 +118,8 @@ struct DoorSysRewrite {
 // writes what it likes and has none).
 struct AccountFile {
   std::filesystem::path path;
-  std::string shownName;  // the drop-file directory as configured, then the file's name
+  std::string shownName;    // the drop-file directory as configured, then the file's name
+  bool madeByDoor = false;  // MODUSER.DAT: the door's own, never written over another's file
 };
 // dropDirectory: the drop-file directory as found from the door's directory; dropPath: as
 // configured, with its separator.
@@ -126,6 +127,9 @@ struct AccountFile {
                                                     const std::filesystem::path& dropDirectory,
                                                     std::string_view dropPath,
                                                     const std::vector<AccountChannel>& channels);
+
+// Whether the purchase could be written back into the file now, found without changing anything.
+[[nodiscard]] Result<void, FileFault> CanWriteBack(Files& files, const AccountFile& file);
 
 // Whether each file of the run's account channels could be written now (found without changing
 // anything), so that the door ends before the caller fills in a form; the failure is the line for

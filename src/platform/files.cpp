@@ -115,6 +115,13 @@ std::optional<FileFault> HardLinked(const FileStatus& status) {
                        " names (hard links), and a rewrite would reach them all"};
 }
 
+// Under the name of a file the door makes, nothing but its own earlier file belongs.
+FileFault LinkUnderOwnName() {
+  return FileFault{FileFaultKind::untrustedLink, ELOOP,
+                   "a symbolic link stands under its name, and the door's own file is never "
+                   "written through one"};
+}
+
 FileIdentity IdentityOf(const FileStatus& status) {
   return FileIdentity{status.device, status.inode, status.owner};
 }
@@ -474,11 +481,7 @@ Result<void, FileFault> Files::WriteWhole(const std::filesystem::path& path,
     Fail(place.Error().error, "cannot replace " + path.string());
   }
   if (const std::optional<FileStatus>& there = place->status) {
-    if (there->type == FileType::link) {
-      return Failure{FileFault{FileFaultKind::untrustedLink, ELOOP,
-                               "a symbolic link stands under its name, and the door's own file "
-                               "is never written through one"}};
-    }
+    if (there->type == FileType::link) return Failure{LinkUnderOwnName()};
     if (std::optional<FileFault> refusal = Unfit(*there, *place, nullptr)) return Failure{*refusal};
   }
   return Replace(*place, bytes, place->status, nullptr);
@@ -712,8 +715,16 @@ Result<void, FileFault> Files::CanAppend(const std::filesystem::path& path) {
 }
 
 Result<void, FileFault> Files::CanReplace(const std::filesystem::path& path) {
-  // As ReplaceWhole goes: trusted links followed, the file that would be refused refused.
-  FileResult<Place> place = Reach(path, Links::followed);
+  return CanRewrite(path, false);
+}
+
+Result<void, FileFault> Files::CanWriteWhole(const std::filesystem::path& path) {
+  return CanRewrite(path, true);
+}
+
+Result<void, FileFault> Files::CanRewrite(const std::filesystem::path& path, bool made) {
+  // As ReplaceWhole, or WriteWhole, goes: what would be refused is refused.
+  FileResult<Place> place = Reach(path, made ? Links::notFollowed : Links::followed);
   if (!place) return place.AsFailure();
   const std::filesystem::path file = place->shown;
   std::optional<FileFault> besideRefusal = NewFileRefusal(file);
@@ -722,12 +733,17 @@ Result<void, FileFault> Files::CanReplace(const std::filesystem::path& path) {
     return {};
   }
   const FileStatus& status = *place->status;
+  if (made && status.type == FileType::link) return Failure{LinkUnderOwnName()};
   if (status.type != FileType::regular) {
     const auto [error, why] = Refusal(status.type);
     return Failure{FileFault{FileFaultKind::notRegular, error, why}};
   }
-  // Whose it is counts only against the file read, at the rewrite.
-  if (std::optional<FileFault> refusal = HardLinked(status)) return Failure{*refusal};
+  // A file read before is the reader's whoever owns it: that counts only against the file read,
+  // at the rewrite.
+  if (std::optional<FileFault> refusal =
+          made ? Unfit(status, *place, nullptr) : HardLinked(status)) {
+    return Failure{*refusal};
+  }
   // The new file must be given the old one's owner and group, which only root can do for another
   // user's file; otherwise the old file is written in place, and must take the write itself.
   const ProcessUser user = User();

@@ -178,6 +178,8 @@ class Files {
   // detail is the reason alone, without the file's name.
   [[nodiscard]] Result<void, FileFault> CanAppend(const std::filesystem::path& path);
   [[nodiscard]] Result<void, FileFault> CanReplace(const std::filesystem::path& path);
+  // The same for WriteWhole.
+  [[nodiscard]] Result<void, FileFault> CanWriteWhole(const std::filesystem::path& path);
 
   // The file named name in dir: the exact name when it exists, else the first entry whose name
   // matches ignoring case, else the exact name (which then does not exist).
@@ -269,6 +271,7 @@ class Files {
   void RemoveLeftovers(Place& place);
   std::optional<FileFault> WriteRefusal(const std::filesystem::path& path, bool directory);
   std::optional<FileFault> NewFileRefusal(const std::filesystem::path& path);
+  Result<void, FileFault> CanRewrite(const std::filesystem::path& path, bool made);
 };
 
 }  // namespace tallypay

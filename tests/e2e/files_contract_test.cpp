@@ -631,34 +631,32 @@ TYPED_TEST(FilesContract, ANewFileIsMadeExactlyAsAskedAndNeverOverAnother) {
 
 // ---- Telling beforehand
 
-// Whether a file could be appended to or rewritten, told without changing anything, is what the
-// append or the rewrite then does.
+// Whether a file could be appended to, rewritten or written whole as the door's own, told without
+// changing anything, is what the append, the rewrite or the write then does (each on a layout of
+// its own).
 TYPED_TEST(FilesContract, WhatIsToldBeforehandIsWhatTheWriteDoes) {
   const Users& users = ScratchUsers();
   const struct Layout {
     const char* name;
     const char* file;
-    bool appendable;
-    bool replaceable;
+    const char* told;  // A: appendable, R: replaceable (read before), W: writable whole
     bool needsStrangers = false;
   } layouts[] = {
-      {"a writable file", "open/file", true, true},
-      {"a file without write bits", "open/read-only", false, true},
-      {"a missing file in a writable directory", "open/new", true, true},
-      {"a writable file in a directory without write bits", "shut/file", true, true},
-      {"a file and its directory without write bits", "shut/read-only", false, false},
-      {"a missing file in a directory without write bits", "shut/new", false, false},
-      {"a missing file in a missing directory", "gone/new", false, false},
-      {"a directory", "open/directory", false, false},
-      {"a FIFO", "open/fifo", false, false},
-      {"the door's own link to a writable file", "open/link", true, true},
-      {"a file with a second name", "open/linked", true, false},
-      {"another user's link to a writable file", "open/strange-link", true, false, true},
+      {"a writable file", "open/file", "ARW"},
+      {"a file without write bits", "open/read-only", "-RW"},
+      {"a missing file in a writable directory", "open/new", "ARW"},
+      {"a writable file in a directory without write bits", "shut/file", "ARW"},
+      {"a file and its directory without write bits", "shut/read-only", "---"},
+      {"a missing file in a directory without write bits", "shut/new", "---"},
+      {"a missing file in a missing directory", "gone/new", "---"},
+      {"a directory", "open/directory", "---"},
+      {"a FIFO", "open/fifo", "---"},
+      {"the door's own link to a writable file", "open/link", "AR-"},
+      {"a file with a second name", "open/linked", "A--"},
+      {"another user's link to a writable file", "open/strange-link", "A--", true},
+      {"another user's writable file", "open/strange", "AR-", true},
   };
-  for (const Layout& layout : layouts) {
-    SCOPED_TRACE(layout.name);
-    if (layout.needsStrangers && !users.strangersHere) continue;
-    TypeParam s;
+  auto layOut = [&](ScratchFileSystem& s) {
     s.MakeDirectory("open", 0777);
     s.MakeDirectory("shut");
     s.Write("open/file", "x");
@@ -674,34 +672,50 @@ TYPED_TEST(FilesContract, WhatIsToldBeforehandIsWhatTheWriteDoes) {
     if (users.strangersHere) {
       s.MakeLink("open/strange-link", "target");
       s.SetOwner("open/strange-link", users.stranger, users.strangerGroup);
+      s.Write("open/strange", "x", 0666);
+      s.SetOwner("open/strange", users.stranger, users.strangerGroup);
     }
     s.SetMode("shut", 0555);
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    if (layout.needsStrangers && !users.strangersHere) continue;
+    TypeParam s;
+    layOut(s);
     const std::filesystem::path path = s.Path(layout.file);
+    const std::vector<std::string> names = s.Names("open");
     const Outcome told = s.Run([&](Files& files) {
       return Done(std::string(files.CanAppend(path).Ok() ? "A" : "-") +
-                  (files.CanReplace(path).Ok() ? "R" : "-"));
+                  (files.CanReplace(path).Ok() ? "R" : "-") +
+                  (files.CanWriteWhole(path).Ok() ? "W" : "-"));
     });
-    const std::string before = s.Read(layout.file);
-    EXPECT_EQ(told.value,
-              std::string(layout.appendable ? "A" : "-") + (layout.replaceable ? "R" : "-"));
-    EXPECT_FALSE(s.Status(std::string(layout.file) + ".tallypay-000001"));
+    EXPECT_EQ(told.value, layout.told);
+    EXPECT_EQ(s.Names("open"), names) << "the check made something";
 
-    const Outcome replaced = s.Run([&](Files& files) {
-      const std::optional<FileStatus> there = files.Examine(path, Links::followed);
-      if (!there) return Of(files.WriteWhole(path, "y"));
+    auto did = [&](const FileOperation& write) {
+      TypeParam fresh;
+      layOut(fresh);
+      const std::string before = fresh.Read(layout.file);
+      const Outcome outcome = fresh.Run(write);
+      if (outcome.kind != Kind::done) {
+        EXPECT_EQ(fresh.Read(layout.file), before) << "a refused write changed the file";
+      }
+      return outcome.kind == Kind::done ? std::string(1, '+') : std::string(1, '-');
+    };
+    const std::string append = did([&](Files& files) {
+      files.AppendRecord(path, "z", Privacy::shared, std::chrono::milliseconds(0));
+      return Done();
+    });
+    const std::string replace = did([&](Files& files) {
+      if (!files.Examine(path, Links::followed)) return Of(files.WriteWhole(path, "y"));
       const FileResult<FileContent> read = files.ReadForRewrite(path, 1 << 20);
       if (!read) return Of(read);
       return Of(files.ReplaceWhole(path, "y", read->identity));
     });
-    EXPECT_EQ(replaced.kind == Kind::done, layout.replaceable) << replaced;
-    if (!layout.replaceable) {
-      EXPECT_EQ(s.Read(layout.file), before);
-    }
-    const Outcome appended = s.Run([&](Files& files) {
-      files.AppendRecord(path, "z", Privacy::shared, std::chrono::milliseconds(0));
-      return Done();
-    });
-    EXPECT_EQ(appended.kind == Kind::done, layout.appendable) << appended;
+    const std::string whole = did([&](Files& files) { return Of(files.WriteWhole(path, "y")); });
+    EXPECT_EQ((append == "+" ? "A" : "-") + std::string(replace == "+" ? "R" : "-") +
+                  (whole == "+" ? "W" : "-"),
+              layout.told);
   }
 }
 
