@@ -1,3 +1,5 @@
+// The scratch file systems: the real one operated on in a child as the door's user, the fake one
+// with that user's identity, and the outcomes of their operations passed back as values.
 #include "scratch_file_systems.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// The in-memory file system: directories of names bound to files, the primitives over them as
+// the kernel gives them (permissions, links, O_EXCL and O_NOFOLLOW, rename over a name), the
+// test's faults and the journal.
 #include "support/fake_files.h"
 
 #include <algorithm>

@@ -23,11 +23,11 @@ namespace tallypay::testing {
 class FakeFiles final : public Files {
  public:
   enum class Kind { regular, directory, fifo, device };
-  // The steps a fault can be put on: opening a file or directory (create: opening a new file
-  // that must not exist, or a replacement beside its file), reading, listing a directory, taking
-  // a record lock, writing, flushing, closing, renaming a replacement over its file, giving a
-  // replacement its file's owner. The faults of a replacement beside its file are put on that
-  // file's name.
+  // The steps a fault can be put on: opening a file (a directory opens whatever the faults;
+  // create: opening a new file that must not exist, or a replacement beside its file), reading,
+  // listing a directory, taking a record lock, writing, flushing, closing, renaming a replacement
+  // over its file, giving a replacement its file's owner. The faults of a replacement beside its
+  // file are put on that file's name.
   enum class Operation { open, read, list, lock, create, write, flush, close, rename, own };
 
   // An empty file system: "/" alone.
