@@ -8,10 +8,14 @@ DoorSettings ReadDoorSettings(const Environment& environment) {
   return DoorSettings{
       .link = value("TALLYPAY_LINK"),
       .console = value("TALLYPAY_CONSOLE"),
-      .kit = {.charset = value("TALLYPAY_CHARSET").value_or(""), .environment = environment},
+      .kit = {.charset = value("TALLYPAY_CHARSET").value_or(""),
+              .emulation = value("TALLYPAY_EMULATION").value_or(""),
+              .environment = environment},
       .orders = {.accountChannels = value("TALLYPAY_ACCOUNT"),
                  .writeModUser = value("TALLYPAY_MODUSER") == "1",
-                 .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or("")},
+                 .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or(""),
+                 .underSynchronet = value("SBBSCTRL").has_value(),
+                 .currency = value("TALLYPAY_CURRENCY").value_or("USD")},
   };
 }
 

@@ -9,7 +9,9 @@
 #include "doorkit/caller_charset.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
+#include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
+#include "orders/order_facts.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
 
@@ -102,7 +104,12 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 
 // The file of the settings' channels that Synchronet reads back, MODUSER.DAT or DOOR.SYS; empty
 // when neither is in use.
-std::string_view ReadBackFile(const OrderSettings& orders) {
+std::string_view ReadBackFile(const SettingContext& context, const OrderSettings& orders) {
+  if (context.channels != nullptr) {
+    if (UsesChannel(*context.channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
+    if (UsesChannel(*context.channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
+    return {};
+  }
   if (orders.writeModUser) return "MODUSER.DAT";
   if (!orders.accountChannels) return {};
   const Result<std::vector<AccountChannel>> channels =
@@ -122,11 +129,28 @@ void CheckOrderKey(const SettingContext& context, std::string_view value, Findin
   }
 }
 
+void CheckCurrency(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!IsCurrencyCode(value)) {
+    findings.Error("TALLYPAY_CURRENCY", 0,
+                   "'" + std::string(value) +
+                       "' is no currency code (three capital letters, such as USD or EUR): the "
+                       "door ends at start-up");
+  }
+}
+
 void CheckCharset(const SettingContext&, std::string_view value, Findings& findings) {
   if (!ParseCharsetSetting(value)) {
     findings.Error(
         "TALLYPAY_CHARSET", 0,
         "'" + std::string(value) + "' is none of cp437, utf8 and auto: the door ends at start-up");
+  }
+}
+
+void CheckEmulation(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseEmulationSetting(value)) {
+    findings.Error(
+        "TALLYPAY_EMULATION", 0,
+        "'" + std::string(value) + "' is none of ansi, ascii and rip: the door ends at start-up");
   }
 }
 
@@ -153,6 +177,11 @@ const std::vector<SettingCheck>& SettingChecks() {
        CheckOrderKey},
       {"TALLYPAY_CHARSET", [](const DoorSettings& s) { return Given(s.kit.charset); },
        CheckCharset},
+      {"TALLYPAY_CURRENCY",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_CURRENCY"); },
+       CheckCurrency},
+      {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
+       CheckEmulation},
   };
   return checks;
 }
@@ -171,8 +200,15 @@ void CheckSettings(const SettingContext& context, const DoorSettings& settings,
       known->check(context, *held, findings);
     }
   }
-  if (const std::string_view file = ReadBackFile(settings.orders); !file.empty()) {
+  if (const std::string_view file = ReadBackFile(context, settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
+  }
+  if (settings.orders.orderKeyPath.empty()) {
+    findings.Warning("TALLYPAY_ORDER_KEY", 0,
+                     "unset: the order file keeps card numbers and expiry dates, bank account and "
+                     "routing numbers, driver's licence and social security numbers in clear "
+                     "text, and its plain lines carry no order number, time or buyer's account "
+                     "(tallypay-orders keygen makes a key to seal them)");
   }
 }
 

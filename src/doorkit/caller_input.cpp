@@ -149,8 +149,10 @@ std::uint8_t Door::DoorGetKey() {
 }
 
 std::optional<std::uint8_t> Door::TakeCallerKey() {
-  // What is in the ring now arrived together: its bytes are one another's continuation.
+  // What is in the ring now arrived together: its bytes are one another's continuation. A port
+  // that translates has decoded the caller's UTF-8 already.
   const std::uint64_t now = platform_.clock.Milliseconds();
+  callerKeys_.DecodeUtf8(serial_.Charset() == CallerCharset::cp437);
   for (;;) {
     if (const std::optional<std::uint8_t> key = callerKeys_.Take()) return key;
     if (!serial_.SerialCharReady()) break;

@@ -23,9 +23,14 @@ using Environment = std::map<std::string, std::string>;
 struct KitSettings {
   // TALLYPAY_CHARSET as given: the caller's character set; empty for the default, cp437.
   std::string charset;
+  // TALLYPAY_EMULATION as given: the caller's emulation as the host knows it; empty, the
+  // terminal is asked.
+  std::string emulation;
   // The whole environment: line 2 of the door configuration may name the variable that holds
   // the drop-file directory ($SBBSNODE).
   Environment environment;
+  // --drop-dir as given: the drop-file directory in place of line 2 of the configuration.
+  std::optional<std::string> dropDirectory = std::nullopt;
 };
 
 }  // namespace tallypay

@@ -42,8 +42,12 @@ void ShowCompletionScreens(Door& door, const Purchase& purchase, std::string_vie
   door.PressEnterPrompt();
 }
 
-void AskPurchaseNote(Door& door, PurchaseNote& note) {
+void AskPurchaseNote(Door& door, PurchaseNote& note, std::string_view orderNumber) {
   door.DoorClrScr();
+  if (!orderNumber.empty()) {
+    door.DoorWriteLn("Your order number is " + std::string(orderNumber));
+    door.DoorWriteLn("");
+  }
   door.DoorWriteLn("Would you like to leave " + door.Caller().sysopName.Str() + " a short note?");
   door.DoorWriteLn("Y/N");
   if (ReadAcceptedKey(door, "YN") == 'N') return;

@@ -15,7 +15,8 @@ namespace tallypay {
 void ShowCompletionScreens(Door& door, const Purchase& purchase, std::string_view emulation);
 
 // Asks whether to leave the sysop a note and reads up to five lines into note, keeping the line
-// being typed current in note.typing.
-void AskPurchaseNote(Door& door, PurchaseNote& note);
+// being typed current in note.typing. The purchase's order number, when it has one, heads the
+// question's screen.
+void AskPurchaseNote(Door& door, PurchaseNote& note, std::string_view orderNumber = {});
 
 }  // namespace tallypay

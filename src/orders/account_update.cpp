@@ -84,7 +84,7 @@ struct SfDoorsRead {
 };
 
 // SFDOORS.DAT when it is there and belongs to this call. A type code of SF, or the sfdoors
-// channel named by the sysop, cannot do without it.
+// channel named by the sysop, cannot do without it. Only called where the file would be used.
 Result<std::optional<SfDoorsRead>> ReadSfDoors(const OrderDesk& desk, const CallerInfo& caller,
                                                std::optional<BbsType> dropFileType, bool required) {
   const std::filesystem::path path = SfDoorsPath(desk, caller);
@@ -301,6 +301,7 @@ CommandVariables AccountCommandVariables(const HostAccount& account, const Purch
       {"TALLYPAY_PRICE", price},
       {"TALLYPAY_LEVEL", number(upgrade.level)},
       {"TALLYPAY_MINUTES", number(upgrade.minutes)},
+      {"TALLYPAY_ORDER_ID", purchase.orderNumber},
   };
 }
 
@@ -318,15 +319,20 @@ Result<HostAccount> PrepareAccountUpdate(const OrderDesk& desk, const CallerInfo
     if (!parsed) return parsed.AsFailure();
     named = std::move(*parsed);
   }
-  Result<std::optional<SfDoorsRead>> sfDoors =
-      ReadSfDoors(desk, caller, dropFileType,
-                  dropFileType == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
-  if (!sfDoors) return sfDoors.AsFailure();
-  if (*sfDoors) {
-    account.sfDoors = std::move((*sfDoors)->content);
-    account.sfDoorsFile = std::move((*sfDoors)->file);
+  // An SFDOORS.DAT that no channel of this run would write (a SpitFire program's, left in the
+  // node's directory) is none of this run's business: not read, not reported.
+  if (SfDoorsWanted(desk.settings, dropFileType, named)) {
+    Result<std::optional<SfDoorsRead>> sfDoors = ReadSfDoors(
+        desk, caller, dropFileType,
+        dropFileType == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
+    if (!sfDoors) return sfDoors.AsFailure();
+    if (*sfDoors) {
+      account.sfDoors = std::move((*sfDoors)->content);
+      account.sfDoorsFile = std::move((*sfDoors)->file);
+    }
   }
-  account.channels = DefaultedChannels(desk.settings, named, account.sfDoors.has_value());
+  account.channels =
+      DefaultedChannels(desk.settings, named, dropFileType, account.sfDoors.has_value());
   if (UsesChannel(account.channels, AccountChannel::Kind::doorsys)) {
     Result<DoorSysRead> doorSys = ReadDoorSys(desk, caller, dropFileType);
     if (!doorSys) return doorSys.AsFailure();

@@ -40,7 +40,8 @@ LocalTime FakeClock::Now() {
                    static_cast<int>(static_cast<unsigned>(date.day())),
                    static_cast<int>(seconds / 3600),
                    static_cast<int>(seconds / 60 % 60),
-                   static_cast<int>(seconds % 60)};
+                   static_cast<int>(seconds % 60),
+                   start_.utcOffsetSeconds};
 }
 
 LinkIo FakeLink::Read(std::span<std::uint8_t> into) {
@@ -56,7 +57,7 @@ LinkIo FakeLink::Write(std::span<const std::uint8_t> bytes) {
   ++writes;
   const std::string chunk(bytes.begin(), bytes.end());
   output += chunk;
-  if (answerRip && chunk.find("\x1b[!") != std::string::npos) incoming += "RIPSCRIP015400\r\n";
+  if (answerRip && chunk.find("\x1b[!") != std::string::npos) incoming += "RIPSCRIP015400";
   if (answerAnsi && chunk.find("\x1b[6n") != std::string::npos) incoming += "\x1b[12;40R";
   if (answer) incoming += answer(chunk);
   return LinkIo{bytes.size(), false};

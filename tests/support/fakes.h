@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/random.h"
 
 namespace tallypay::testing {
 
@@ -69,7 +70,7 @@ class FakeLink final : public Link {
   bool clearToSend = true;
   bool drains = true;       // false: the link takes no bytes at all
   bool answerAnsi = false;  // an ANSI terminal: answers ESC[6n with a position report
-  bool answerRip = false;   // a RIP terminal: answers ESC[! with its version
+  bool answerRip = false;   // a RIP terminal: answers ESC[! with its version (no end mark)
   // A terminal of the test's: given every write, its answer (a position report) comes in.
   std::function<std::string(std::string_view)> answer;
   long rate = 0;
@@ -143,6 +144,16 @@ class FakeShell final : public Shell {
   }
   int runs = 0;
   std::function<void()> during;
+};
+
+// The same numbers in every run: a purchase's order number is the same whichever fixture makes
+// it, so that runs compare whole.
+class FakeRandom final : public Random {
+ public:
+  std::uint32_t Uniform(std::uint32_t upper) override { return next_++ % upper; }
+
+ private:
+  std::uint32_t next_ = 7;
 };
 
 // Records every program the door runs and answers with outcome; during runs while the door waits
