@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/door_settings.h"
 #include "app/run_door.h"
+#include "check/make_screens.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
@@ -111,6 +112,15 @@ int main(int argc, char** argv) {
   // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
   const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
+  // The screen maker has options of its own.
+  if (argc >= 2 && std::string_view(argv[1]) == "--make-screens") {
+    tallypay::PosixFiles files;
+    std::error_code ignored;
+    return tallypay::MakeScreens({files, std::filesystem::current_path(ignored),
+                                  std::vector<std::string>(argv + 2, argv + argc),
+                                  tallypay::ReadDoorSettings(CurrentEnvironment()).orders},
+                                 std::cout, std::cerr);
+  }
   const tallypay::Result<tallypay::CommandLine> parsed =
       tallypay::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed) return UsageError(parsed.Error());

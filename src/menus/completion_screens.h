@@ -1,5 +1,6 @@
-// The screens after an accepted purchase was recorded: the bank-draft completion text, the item's
-// thank-you screen, and the caller's note to the sysop.
+// The screens after an accepted purchase was recorded: the bank-draft completion text (the
+// sysop's BANKDONE screen, else the door's own), the item's thank-you screen, and the caller's
+// note to the sysop.
 #pragma once
 
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "session/session.h"
 
 namespace tallypay {
+
+// The sysop's screen that replaces the door's own completion text for a bank draft, with the
+// emulation as extension: the door adds its continuation prompt below it.
+inline constexpr std::string_view kBankDraftCompletionScreen = "BANKDONE";
 
 // The completion text for a bank draft, then the thank-you screen of the item in the caller's
 // emulation, each followed by the continuation prompt.
