@@ -14,6 +14,9 @@ DoorSettings ReadDoorSettings(const Environment& environment) {
       .orders = {.accountChannels = value("TALLYPAY_ACCOUNT"),
                  .writeModUser = value("TALLYPAY_MODUSER") == "1",
                  .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or("")},
+      .checkout = {.program = value("TALLYPAY_CHECKOUT"),
+                   .poll = value("TALLYPAY_CHECKOUT_POLL"),
+                   .wait = value("TALLYPAY_CHECKOUT_WAIT")},
   };
 }
 
