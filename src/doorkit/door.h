@@ -99,6 +99,11 @@ class Door {
 
   // ---- Caller input, time limits and carrier loss
   [[nodiscard]] std::uint8_t DoorGetKey();
+  // The caller's next key (or the sysop's ordinary one) within milliseconds, nothing once they
+  // have passed. A key wait in every other way (a lost carrier, the time limit and a signal end
+  // the door, the sysop's keys are carried out, the status line is kept current) but for the idle
+  // limit: a caller told to wait for something else is not idle.
+  [[nodiscard]] std::optional<std::uint8_t> DoorGetKeyWithin(std::int64_t milliseconds);
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);

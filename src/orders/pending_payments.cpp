@@ -160,8 +160,8 @@ std::string PendingLine(const PendingPayment& payment) {
   return line + "\r\n";
 }
 
-std::string ConfirmedLine(std::string_view orderNumber, const LocalTime& now) {
-  return "confirmed\t" + Escaped(orderNumber) + "\t" + PendingTime(now) + "\r\n";
+std::string ConfirmedLine(std::string_view orderNumber, std::string_view time) {
+  return "confirmed\t" + Escaped(orderNumber) + "\t" + Escaped(time) + "\r\n";
 }
 
 std::string SettledLine(std::string_view orderNumber, PendingEnd end, const LocalTime& now) {

@@ -45,8 +45,8 @@ struct PendingPayment {
 
 // The line that keeps a payment pending: the payment's own fields, without confirmed and end.
 [[nodiscard]] std::string PendingLine(const PendingPayment& payment);
-// The line that says the merchant has the money of the order.
-[[nodiscard]] std::string ConfirmedLine(std::string_view orderNumber, const LocalTime& now);
+// The line that says the merchant has the money of the order; time as PendingTime writes it.
+[[nodiscard]] std::string ConfirmedLine(std::string_view orderNumber, std::string_view time);
 // The line that settles the order.
 [[nodiscard]] std::string SettledLine(std::string_view orderNumber, PendingEnd end,
                                       const LocalTime& now);

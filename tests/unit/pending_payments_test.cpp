@@ -56,7 +56,7 @@ TEST(PendingPayments, APaymentReadsBackAsItWasWritten) {
 TEST(PendingPayments, LaterLinesConfirmAndSettle) {
   const LocalTime later{2026, 12, 23, 9, 30, 0};
   const std::string pending = PendingLine(Payment());
-  const std::string confirmed = ConfirmedLine("K7QXM-2PA9F", later);
+  const std::string confirmed = ConfirmedLine("K7QXM-2PA9F", PendingTime(later));
   auto settled = [&](PendingEnd end) { return SettledLine("K7QXM-2PA9F", end, later); };
   const struct {
     const char* name;
@@ -77,7 +77,7 @@ TEST(PendingPayments, LaterLinesConfirmAndSettle) {
        PendingEnd::paid, false},
       {"paid stays paid", pending + settled(PendingEnd::paid) + settled(PendingEnd::stale), false,
        PendingEnd::paid, false},
-      {"lines of another order", pending + ConfirmedLine("ZZZZZ-22222", later), false, std::nullopt,
+      {"lines of another order", pending + ConfirmedLine("ZZZZZ-22222", PendingTime(later)), false, std::nullopt,
        true},
   };
   for (const auto& c : cases) {
