@@ -96,6 +96,8 @@ class Door {
   void DrawStatusLine(bool clearFirst);
   [[nodiscard]] std::int16_t MinutesOn();
   [[nodiscard]] std::int16_t MinutesLeft();
+  // Seconds until the caller's time is up (the door ends then).
+  [[nodiscard]] long SecondsLeft();
 
   // ---- Caller input, time limits and carrier loss
   [[nodiscard]] std::uint8_t DoorGetKey();
@@ -158,6 +160,8 @@ class Door {
 
   // ---- For the order logic: the clock, files in the door's directory, the port
   [[nodiscard]] LocalTime Now() { return platform_.clock.Now(); }
+  // Monotonic milliseconds, for the length of a wait.
+  [[nodiscard]] std::uint64_t Milliseconds() { return platform_.clock.Milliseconds(); }
   // A file named in the door's directory, found by exact name first, then ignoring case.
   [[nodiscard]] std::filesystem::path DoorFile(std::string_view name) const;
   // A path as configured (the order file, the drop-file directory): relative to the door's

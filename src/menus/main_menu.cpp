@@ -60,7 +60,7 @@ void ExtendedDescriptions(Door& door, const Session& session) {
 
 }  // namespace
 
-Purchase MainMenu(Door& door, Session& session) {
+Purchase MainMenu(Door& door, Session& session, OnlineCheckout* checkout) {
   for (;;) {
     door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session));
     DrawBar(door, session, Bar::main);
@@ -75,7 +75,8 @@ Purchase MainMenu(Door& door, Session& session) {
       ConfirmItem(door, session);
     }
     if (session.purchaseDecision != 'Y') continue;
-    if (std::optional<Purchase> purchase = PaymentMenu(door, session)) return std::move(*purchase);
+    if (std::optional<Purchase> purchase = PaymentMenu(door, session, checkout))
+      return std::move(*purchase);
   }
 }
 
