@@ -172,7 +172,7 @@ Result<std::string> CheckoutProgram::RunVerb(const Purchase& purchase, const Hos
 Result<CheckoutStart> CheckoutProgram::Start(const Purchase& purchase, const HostAccount& account) {
   if (!CheckoutAmountCents(purchase.item.price.View())) {
     LogError(desk_, "ITEM " + purchase.letter.Str() + " CANNOT BE PAID ONLINE: ITS PRICE '" +
-                        purchase.item.price.Str() + "' IS NO AMOUNT OF DOLLARS AND CENTS!");
+                        TrimBlanks(purchase.item.price.View()) + "' IS NO AMOUNT OF DOLLARS AND CENTS!");
     return Failure{"the price is no amount"};
   }
   Result<std::string> output = RunVerb(purchase, account, "start", kCheckoutStartLimit);
