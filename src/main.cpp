@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/door_settings.h"
 #include "app/run_door.h"
+#include "check/make_screens.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
@@ -22,6 +24,7 @@
 #include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
+#include "platform/posix/posix_random.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
 #include "platform/posix/process_guard.h"
@@ -40,32 +43,6 @@ tallypay::Environment CurrentEnvironment() {
   }
   return environment;
 }
-
-constexpr const char* kUsage =
-    "usage: tallypay CONFIG [/L | IRQ]\n"
-    "       tallypay --check CONFIG\n"
-    "  CONFIG   the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
-    "           TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
-    "           variable that holds it, such as $SBBSNODE)\n"
-    "  /L       a local logon at the sysop's console\n"
-    "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
-    "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
-    "           line, exit status 0 without errors, 1 with errors\n"
-    "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
-    "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
-    "                    connection; unset, what the drop file says\n"
-    "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
-    "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
-    "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
-    "                    SFDOORS.DAT is there, else none\n"
-    "  TALLYPAY_MODUSER  1: moduser as well\n"
-    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
-    "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
-    "                    the caller's terminal\n"
-    "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"
-    "                    asked; unset, the door asks the terminal at start\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -113,10 +90,20 @@ int CheckSetup(const tallypay::DoorSettings& settings, const std::string& config
   tallypay::PosixFiles files;
   std::error_code ignored;
   const tallypay::Findings findings =
-      tallypay::RunSetupCheck({files, std::filesystem::current_path(ignored), config, settings});
+      tallypay::RunSetupCheck({.files = files,
+                               .workDir = std::filesystem::current_path(ignored),
+                               .configParameter = config,
+                               .settings = settings,
+                               .standardInputIsTerminal = ::isatty(STDIN_FILENO) == 1});
   const int code = tallypay::ReportSetupCheck(findings, std::cout);
   std::cout.flush();
   return code;
+}
+
+int UsageError(std::string_view message) {
+  std::fprintf(stderr, "tallypay: %.*s\n%s", static_cast<int>(message.size()), message.data(),
+               tallypay::UsageSummary());
+  return 2;
 }
 
 }  // namespace
@@ -125,24 +112,40 @@ int main(int argc, char** argv) {
   // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
   const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments[0] == "--help") {
-    std::fputs(kUsage, stdout);
+  // The screen maker has options of its own.
+  if (argc >= 2 && std::string_view(argv[1]) == "--make-screens") {
+    tallypay::PosixFiles files;
+    std::error_code ignored;
+    return tallypay::MakeScreens({files, std::filesystem::current_path(ignored),
+                                  std::vector<std::string>(argv + 2, argv + argc),
+                                  tallypay::ReadDoorSettings(CurrentEnvironment()).orders},
+                                 std::cout, std::cerr);
+  }
+  const tallypay::Result<tallypay::CommandLine> parsed =
+      tallypay::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) return UsageError(parsed.Error());
+  const tallypay::CommandLine& line = *parsed;
+  if (line.verb == tallypay::CommandLine::Verb::help) {
+    std::fputs(tallypay::UsageText(), stdout);
     return 0;
   }
-  if (!arguments.empty() && arguments[0] == "--version") {
+  if (line.verb == tallypay::CommandLine::Verb::version) {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
   }
-
-  const tallypay::DoorSettings settings = tallypay::ReadDoorSettings(CurrentEnvironment());
-  if (!arguments.empty() && arguments[0] == "--check") {
-    if (arguments.size() != 2) {
-      std::fputs("usage: tallypay --check CONFIG\n", stderr);
-      return 2;
-    }
-    return CheckSetup(settings, arguments[1]);
+  // The door's directory is the working directory from here on, for the door and for the
+  // programs it starts alike.
+  if (line.doorDirectory) {
+    std::error_code failed;
+    std::filesystem::current_path(*line.doorDirectory, failed);
+    if (failed) return UsageError("--door-dir " + *line.doorDirectory + ": " + failed.message());
   }
+  tallypay::DoorSettings settings = tallypay::ReadDoorSettings(CurrentEnvironment());
+  settings.kit.dropDirectory = line.dropDirectory;
+  if (line.verb == tallypay::CommandLine::Verb::check) {
+    return CheckSetup(settings, line.parameters.front());
+  }
+  const std::vector<std::string>& arguments = line.parameters;
 
   tallypay::PosixWaiter waiter;
   tallypay::PosixClock clock;
@@ -162,10 +165,12 @@ int main(int argc, char** argv) {
   tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{clock,  *console, waiter,   shell,
-                              *links, files,    commands, std::filesystem::current_path(ignored)};
+  tallypay::PosixRandom random;
+  tallypay::Platform platform{clock,    *console, waiter,
+                              shell,    *links,   files,
+                              commands, random,   std::filesystem::current_path(ignored)};
   platform.setupFailure = std::move(choice.failure);
-  const int code = tallypay::RunDoor(platform, settings, std::move(arguments));
+  const int code = tallypay::RunDoor(platform, settings, arguments);
   console->Close();
   return code;
 }

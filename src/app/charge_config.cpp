@@ -61,6 +61,19 @@ Text<25> BuildMenuLetters(int count) {
   return Text<25>(kMenuAlphabet.substr(0, letters));
 }
 
+std::optional<std::string> ChargeConfigElsewhere(Files& files,
+                                                 const std::filesystem::path& doorDirectory,
+                                                 const std::filesystem::path& configurationFile) {
+  const std::filesystem::path beside = configurationFile.parent_path().lexically_normal();
+  const std::filesystem::path here = doorDirectory.lexically_normal();
+  if (beside.empty() || beside == here) return std::nullopt;
+  if (files.Exists(files.Locate(here, "TALLYPAY.DAT"))) return std::nullopt;
+  if (!files.Exists(files.Locate(beside, "TALLYPAY.DAT"))) return std::nullopt;
+  return "TALLYPAY.DAT is not in " + here.string() + " but beside " +
+         configurationFile.filename().string() + " in " + beside.string() +
+         ": start the door there (or give --door-dir " + beside.string() + ")";
+}
+
 Result<ChargeFileContent> ReadChargeConfig(Files& files, const std::filesystem::path& path) {
   FileResult<std::string> content = files.ReadWhole(path, kChargeConfigLimit);
   if (!content && content.Error().kind == FileFaultKind::notOpened) {

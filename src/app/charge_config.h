@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -38,6 +40,13 @@ struct ChargeFileContent {
 
 // The first count letters of kMenuAlphabet.
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
+
+// When the door's directory has no TALLYPAY.DAT but the configuration file's directory has one, the
+// door was started in the wrong place (a host that cannot give a start-up directory starts it in
+// its own): what to tell the sysop, naming both directories. Nothing otherwise.
+[[nodiscard]] std::optional<std::string> ChargeConfigElsewhere(
+    Files& files, const std::filesystem::path& doorDirectory,
+    const std::filesystem::path& configurationFile);
 
 // TALLYPAY.DAT at path. A missing file, or one that names no order file (line 12 empty or blank),
 // is the failure, the line for ERROR.LOG. One that cannot be read (a directory, a device, one far

@@ -17,6 +17,7 @@
 #include "orders/error_log.h"
 #include "orders/online_checkout.h"
 #include "orders/order_desk.h"
+#include "orders/order_facts.h"
 #include "orders/order_record.h"
 #include "orders/record_purchase.h"
 #include "platform/io_failure.h"
@@ -76,6 +77,21 @@ void DetectEmulation(Door& door, Session& session) {
   session.emulation = EmulationName(door.DetectEmulation());
 }
 
+// TALLYPAY.DAT. Missing from the door's directory but there beside the configuration, the door
+// was started in the wrong directory (hosts that cannot give one start it in their own): the
+// ERROR.LOG line says so.
+Result<ChargeFileContent> ReadOffer(const Door& door, const OrderDesk& desk) {
+  Result<ChargeFileContent> offer = ReadChargeConfig(desk.files, desk.DoorFile("TALLYPAY.DAT"));
+  if (offer) return offer;
+  if (const std::optional<std::filesystem::path> config = door.ConfigurationFile()) {
+    if (const std::optional<std::string> elsewhere =
+            ChargeConfigElsewhere(desk.files, desk.doorDirectory, *config)) {
+      return Failure{offer.Error() + " " + *elsewhere};
+    }
+  }
+  return offer;
+}
+
 void StartUp(Visit& visit) {
   Door& door = visit.door;
   Session& session = visit.session;
@@ -84,14 +100,18 @@ void StartUp(Visit& visit) {
   HostAccount account =
       OrEndWithLogLine(visit, PrepareAccountUpdate(visit.desk, door.Caller(), door.DropFileType()));
   session.userNumber = account.userNumber;
-  const ChargeFileContent offer = OrEndWithLogLine(
-      visit, ReadChargeConfig(visit.desk.files, visit.desk.DoorFile("TALLYPAY.DAT")));
+  const ChargeFileContent offer = OrEndWithLogLine(visit, ReadOffer(door, visit.desk));
   session.chargeConfig = offer.chargeConfig;
   session.itemTable = offer.itemTable;
   // Checked before the caller types anything, so that no one fills in a form the door could not
   // keep.
   const std::optional<OrderKeyBytes> orderKey =
       OrEndOnStartupProblem(visit, LoadOrderKey(visit.desk));
+  if (const std::string& currency = visit.desk.settings.currency; !IsCurrencyCode(currency)) {
+    OrEndOnStartupProblem(visit, Result<void>(Failure{"TALLYPAY_CURRENCY: '" + currency +
+                                                      "' is no currency code (three capital "
+                                                      "letters, such as USD or EUR)!"}));
+  }
   OrEndOnStartupProblem(visit, CheckOrderFile(visit.desk, session.chargeConfig));
   OrEndOnStartupProblem(visit, CheckAccountFiles(visit.desk, account));
   visit.book = OrderBook{
@@ -123,7 +143,7 @@ void CompletePurchase(Visit& visit, Purchase purchase) {
   visit.checkout->waiting.reset();
   UpdateCallerAccount(visit.desk, visit.book->account, visit.recorded->purchase);
   ShowCompletionScreens(visit.door, visit.recorded->purchase, visit.session.emulation);
-  AskPurchaseNote(visit.door, visit.note);
+  AskPurchaseNote(visit.door, visit.note, visit.recorded->purchase.orderNumber);
   LogRecordedPurchase(visit);
 }
 
@@ -160,6 +180,7 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
               .desk = OrderDesk{.files = platform.files,
                                 .clock = platform.clock,
                                 .commands = platform.commands,
+                                .random = platform.random,
                                 .doorDirectory = platform.workDir,
                                 .settings = settings.orders},
               .checkoutSettings = settings.checkout};
@@ -201,13 +222,13 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
       if (code == 0) code = ExitCodeOf(failure);
     }
   }
-  // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
-  // still learns why the door ended.
-  if (!door.UnshownStartupFailure().empty()) {
+  // A start-up failure of the kit is kept in ERROR.LOG too: under a host nobody watches the
+  // console, and stderr may be the host's own log.
+  if (!door.StartupFailureMessage().empty()) {
     try {
-      LogError(visit.desk, door.UnshownStartupFailure());
+      LogError(visit.desk, door.StartupFailureMessage());
     } catch (const IoFailure& failure) {
-      code = ExitCodeOf(failure);
+      if (!door.StartupFailureShown()) code = ExitCodeOf(failure);
     }
   }
   return code;

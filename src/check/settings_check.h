@@ -10,6 +10,7 @@
 
 #include "app/door_settings.h"
 #include "check/findings.h"
+#include "orders/account_channels.h"
 #include "platform/files.h"
 #include "session/session.h"
 
@@ -19,6 +20,9 @@ struct SettingContext {
   Files& files;
   std::filesystem::path workDir;     // relative paths in settings start here, as in the door
   const ItemTable* items = nullptr;  // TALLYPAY.DAT's items, when it could be read
+  // The run's account channels as the door would make them, when the drop-file directory is
+  // known; otherwise they are taken from the settings alone.
+  const std::vector<AccountChannel>* channels = nullptr;
 };
 
 struct SettingCheck {

@@ -3,19 +3,26 @@
 // settings.
 #include "check/setup_check.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
+#include "app/charge_config.h"
 #include "check/charge_config_check.h"
+#include "check/magicka_config.h"
 #include "check/screen_check.h"
+#include "check/screen_set.h"
 #include "check/settings_check.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/host_text.h"
+#include "menus/completion_screens.h"
+#include "menus/payment_menu.h"
 #include "orders/account_channels.h"
 #include "orders/account_update.h"
+#include "orders/order_facts.h"
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
@@ -39,16 +46,24 @@ class SetupCheck {
     if (config) {
       type = BbsTypeFromCode(config->bbsTypeCode);
       dropPath = DropDirectoryOf(*config);
-      if (type && dropPath) DropFile(*type, *dropPath);
-      LinkForType(type);
+      std::optional<CallerInfo> caller;
+      if (type && dropPath) caller = DropFile(*type, *dropPath);
+      Link(type, dropPath, caller);
     }
     const std::optional<ChargeFileContent> charge = ChargeConfiguration();
     if (charge) OrderFile(charge->chargeConfig);
     Logs();
-    if (dropPath) AccountFiles(type, *dropPath);
+    std::optional<std::vector<AccountChannel>> channels;
+    if (dropPath) channels = AccountFiles(type, *dropPath);
+    if (dropPath && charge) MagickaLevels(*dropPath, charge->itemTable);
     Screens(charge ? charge->itemTable.count : 0);
-    if (charge) Offer(charge->itemTable, dropPath ? channels_ : Channels(false));
-    CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
+    if (charge) {
+      const OrderSettings& orders = input_.settings.orders;
+      Offer(charge->itemTable,
+            channels ? *channels : DefaultedChannels(orders, NamedChannels(orders), type, false));
+    }
+    CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr,
+                                 channels ? &*channels : nullptr},
                   input_.settings, findings_);
     return std::move(findings_);
   }
@@ -74,7 +89,7 @@ class SetupCheck {
       findings_.Warning(name, 0,
                         std::to_string(lines) + " lines of 5: the ones missing read as empty");
     }
-    if (parsed->dropPath.Empty()) {
+    if (parsed->dropPath.Empty() && !input_.settings.kit.dropDirectory) {
       findings_.Warning(name, 2, "no drop-file directory: the door looks in /");
     }
     if (!BbsTypeFromCode(parsed->bbsTypeCode)) {
@@ -89,6 +104,7 @@ class SetupCheck {
   // The drop-file directory as the door takes it, "$NAME" expanded; nothing when the variable is
   // not set here (a host sets it for each call): the files of that directory are not checked.
   std::optional<std::string> DropDirectoryOf(const DoorConfig& config) {
+    if (input_.settings.kit.dropDirectory) return WithSeparator(*input_.settings.kit.dropDirectory);
     const std::optional<std::string> variable = DropPathVariable(config.dropPath.View());
     if (!variable) return WithSeparator(config.dropPath);
     const std::optional<std::string> value = Variable(input_.settings.kit.environment, *variable);
@@ -103,18 +119,46 @@ class SetupCheck {
     return WithSeparator(*value);
   }
 
-  // TALLYPAY_LINK's door32 forms take the handle of DOOR32.SYS, which only type code DOOR32
-  // reads.
-  void LinkForType(std::optional<BbsType> type) {
+  // TALLYPAY_LINK against the drop file and the way the door is started.
+  void Link(std::optional<BbsType> type, const std::optional<std::string>& dropPath,
+            const std::optional<CallerInfo>& caller) {
     const std::string link = input_.settings.link.value_or("");
-    if (!type || *type == BbsType::door32 || WithoutTelnet(link) != kDoor32) return;
-    findings_.Error("TALLYPAY_LINK", 0,
-                    link +
-                        " takes the handle of DOOR32.SYS, but the type code is not DOOR32: "
-                        "the door ends at start-up");
+    const bool door32Link = WithoutTelnet(link) == kDoor32;
+    // The door32 forms take the handle of DOOR32.SYS, which only type code DOOR32 reads.
+    if (door32Link && type && *type != BbsType::door32) {
+      findings_.Error("TALLYPAY_LINK", 0,
+                      link +
+                          " takes the handle of DOOR32.SYS, but the type code is not DOOR32: "
+                          "the door ends at start-up");
+    }
+    if (door32Link && input_.standardInputIsTerminal) {
+      findings_.Warning(
+          "TALLYPAY_LINK", 0,
+          link +
+              " takes the socket DOOR32.SYS names, and stdin is a terminal: a host that starts "
+              "the door on a terminal of its own (WWIV's STDIO mode) still reads that socket "
+              "itself, and the door and the host would take turns at the caller's keys; use "
+              "stdio there (run at your own terminal for a host that hands the door its "
+              "socket, as WWIV's DOOR32 (Socket) mode does, this is expected)");
+    }
+    // Unset, a remote call on COM1-COM4 opens the serial port: hosts of today serve their callers
+    // on the standard streams or a socket and still write COM1.
+    if (link.empty() && type && dropPath && caller && caller->Remote() && !caller->callerOnHandle &&
+        caller->comPort >= 1 && caller->comPort <= 4) {
+      const std::string port = std::to_string(caller->comPort);
+      findings_.Warning(*dropPath + std::string(DropFileName(*type)), 0,
+                        "names COM" + port +
+                            " for the caller and TALLYPAY_LINK is unset: the door "
+                            "opens /dev/ttyS" +
+                            std::to_string(caller->comPort - 1) +
+                            ". Synchronet, ENiGMA, WWIV, Mystic and Magicka write COM1 for callers "
+                            "they serve on standard I/O: set TALLYPAY_LINK=stdio there; leave it "
+                            "unset only for a caller on that serial line");
+    }
   }
 
-  void DropFile(BbsType type, const std::string& dropPath) {
+  // The caller as the drop file gives it, when it is there and reads.
+  std::optional<CallerInfo> DropFile(BbsType type, const std::string& dropPath) {
     const DropDirectory where{input_.workDir, dropPath};
     const std::string_view name = DropFileName(type);
     const std::string shown = dropPath + std::string(name);
@@ -122,10 +166,10 @@ class SetupCheck {
     if (!files_.Exists(path)) {
       findings_.Warning(shown, 0,
                         "not there now: the host must write it for every call, or the door ends");
-      return;
+      return std::nullopt;
     }
     const Result<CallerInfo> read = ReadDropFile(files_, type, where, CallerInfo{});
-    if (read) return;
+    if (read) return *read;
     // Where a number field failed, its line.
     std::size_t line = 0;
     if (type != BbsType::pcb) {
@@ -135,49 +179,85 @@ class SetupCheck {
       }
     }
     findings_.Error(shown, line, read.Error() + " (the door ends at start-up)");
+    return std::nullopt;
   }
 
-  // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
-  // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
-  std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
-    const OrderSettings& orders = input_.settings.orders;
-    std::vector<AccountChannel> named;
-    if (orders.accountChannels) {
-      if (Result<std::vector<AccountChannel>> parsed =
-              ParseAccountChannels(*orders.accountChannels)) {
-        named = std::move(*parsed);
-      }
-    }
-    return DefaultedChannels(orders, named, sfDoorsThere);
+  // TALLYPAY_ACCOUNT's channels; a setting that does not parse is reported with the settings.
+  std::vector<AccountChannel> NamedChannels(const OrderSettings& orders) const {
+    if (!orders.accountChannels) return {};
+    Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(*orders.accountChannels);
+    return parsed ? std::move(*parsed) : std::vector<AccountChannel>{};
   }
 
-  // SFDOORS.DAT where the door reads it (an SF host's drop file, or the sfdoors channel), and the
-  // files the account channels write back.
-  void AccountFiles(std::optional<BbsType> type, const std::string& dropPath) {
+  // SFDOORS.DAT where the door reads it (an SF host's drop file, the sfdoors channel, or the
+  // default where the host reads nothing back of its own), and the files the account channels
+  // write back. The run's channels, as the door would make them.
+  std::vector<AccountChannel> AccountFiles(std::optional<BbsType> type,
+                                           const std::string& dropPath) {
+    const OrderSettings& options = input_.settings.orders;
+    const std::vector<AccountChannel> named = NamedChannels(options);
     const std::string shown = dropPath + "SFDOORS.DAT";
     const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
-    const bool sfDoorsThere = files_.Exists(sfDoors);
-    const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
-    channels_ = channels;
-    if (sfDoorsThere) {
+    const bool sfDoorsRead = files_.Exists(sfDoors) && SfDoorsWanted(options, type, named);
+    const std::vector<AccountChannel> channels =
+        DefaultedChannels(options, named, type, sfDoorsRead);
+    if (sfDoorsRead) {
       if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
         findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
       }
-    } else if (type != BbsType::sf && UsesChannel(channels, AccountChannel::Kind::sfdoors)) {
+    } else if (!files_.Exists(sfDoors) && type != BbsType::sf &&
+               UsesChannel(channels, AccountChannel::Kind::sfdoors)) {
       // For an SF host it is the drop file, reported with it.
       findings_.Warning(shown, 0,
                         "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
                         "without it");
-    } else if (channels.empty() && !input_.settings.orders.accountChannels) {
+    } else if (channels.empty() && !options.accountChannels) {
       // A setting that does not parse is reported with the settings.
       findings_.Warning("TALLYPAY_ACCOUNT", 0,
                         "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
                         "host");
     }
+    if (type && *type != BbsType::gap && UsesChannel(channels, AccountChannel::Kind::doorsys)) {
+      findings_.Error("TALLYPAY_ACCOUNT", 0,
+                      "doorsys needs DOOR.SYS, the drop file of type code GAP, and the type code "
+                      "is " +
+                          std::string(BbsTypeCode(*type)) + ": the door ends at start-up");
+      return channels;
+    }
     for (const AccountFile& file :
          tallypay::AccountFiles(files_, Configured(dropPath), dropPath, channels)) {
       // A file the host writes at each call may be missing now; its directory still counts.
       Writable(file.shownName, file.path, true, "the door ends at start-up");
+    }
+    return channels;
+  }
+
+  // Magicka drops a caller whose level has no s<level>.ini right after the password: an item of
+  // such a level locks its buyer out once the level reaches Magicka's user record.
+  void MagickaLevels(const std::string& dropPath, const ItemTable& items) {
+    const std::optional<std::filesystem::path> magicka = MagickaDirectoryOf(Configured(dropPath));
+    if (!magicka) return;
+    const std::filesystem::path bbsIni = *magicka / "config" / "bbs.ini";
+    if (!files_.Exists(bbsIni)) return;
+    const FileResult<std::string> bytes = files_.ReadWhole(bbsIni, kTextFileLimit);
+    if (!bytes) return;
+    const std::optional<std::string> configured = MagickaConfigPath(*bytes);
+    const std::filesystem::path levels =
+        configured ? ConfiguredPath(*magicka, *configured) : *magicka / "config";
+    for (int number = 1; number <= items.count; ++number) {
+      const SaleItem& item = items.Item(number);
+      if (item.securityLevel.View() == kUnchangedLevel) continue;
+      const std::optional<std::int64_t> level = LeadingWholeNumber(item.securityLevel.View());
+      if (!level || *level < 1) continue;  // reported with TALLYPAY.DAT
+      const std::string file = "s" + std::to_string(*level) + ".ini";
+      if (files_.Exists(levels / file)) continue;
+      findings_.Warning(std::string(kChargeConfigName),
+                        charge_file::kFirstItemLine + static_cast<std::size_t>(number) - 1,
+                        "level " + std::to_string(*level) + " has no " + file + " in " +
+                            levels.string() +
+                            ": Magicka drops a caller of that level right after the password "
+                            "(\"Unable to load sec Level ini\"); add it before the level "
+                            "reaches anybody's user record");
     }
   }
 
@@ -186,11 +266,17 @@ class SetupCheck {
     const std::filesystem::path path = files_.Locate(input_.workDir, name);
     const FileResult<std::string> bytes = files_.ReadWhole(path, kChargeConfigLimit);
     if (!bytes) {
-      findings_.Error(name, 0,
-                      bytes.Error().kind == FileFaultKind::notOpened
-                          ? "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! "
-                            "and ends"
-                          : bytes.Error().detail + ": the door ends at start-up");
+      if (bytes.Error().kind != FileFaultKind::notOpened) {
+        findings_.Error(name, 0, bytes.Error().detail + ": the door ends at start-up");
+        return std::nullopt;
+      }
+      std::string text =
+          "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! and ends";
+      if (const std::optional<std::string> elsewhere =
+              ChargeConfigElsewhere(files_, input_.workDir, Configured(input_.configParameter))) {
+        text += "; " + *elsewhere;
+      }
+      findings_.Error(name, 0, text);
       return std::nullopt;
     }
     return CheckChargeConfig(*bytes, findings_);
@@ -221,10 +307,17 @@ class SetupCheck {
   }
 
   void Screens(int itemCount) {
-    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS"};
-    const std::string_view letters = kMenuAlphabet.substr(0, static_cast<std::size_t>(itemCount));
-    for (const char letter : letters) bases.push_back(std::string("EXTEND_") + letter);
-    for (const char letter : letters) bases.push_back(std::string("THANKS_") + letter);
+    // Where these are missing the door's own texts stand, naming a sample company as the one that
+    // takes the caller's money.
+    const std::pair<std::string_view, std::string_view> sampleTexts[] = {
+        {kCardNoticeScreen, "callers paying by card see the door's own notice"},
+        {kBankDraftNoticeScreen,
+         "callers paying by check or savings withdrawal see the door's own notice"},
+        {kBankDraftCompletionScreen,
+         "after a check or savings withdrawal callers see the door's own completion text"},
+    };
+    // The screens the door shows, as tallypay --make-screens writes them.
+    const std::vector<std::string> bases = ScreenSetBases(itemCount);
 
     for (const std::string_view emulation : kEmulations) {
       std::vector<std::string> missing;
@@ -234,14 +327,29 @@ class SetupCheck {
         const bool barFollows = (base == "MAIN" || base == "EXTEND") && emulation != "RIP";
         if (!Screen(name, barFollows, found)) missing.push_back(name);
       }
+      const std::string_view sample = "naming a sample company as the one that charges them";
+      const std::string_view remedy = "tallypay --make-screens writes them with yours";
       if (missing.size() == bases.size()) {
         findings_.Warning("*." + std::string(emulation), 0,
                           "no screen files: callers in " + std::string(emulation) +
-                              " see only the door's own lines");
+                              " see only the door's own lines and notices, " + std::string(sample) +
+                              " (" + std::string(remedy) + ")");
         continue;
       }
       for (const std::string& name : missing) {
-        findings_.Warning(name, 0, "missing: the door shows nothing there");
+        const auto* own =
+            std::find_if(std::begin(sampleTexts), std::end(sampleTexts), [&](const auto& text) {
+              return name == std::string(text.first) + "." + std::string(emulation);
+            });
+        if (name.starts_with("MAIN.")) {
+          findings_.Warning(name, 0, "missing: the door shows its own list of the items");
+        } else if (own != std::end(sampleTexts)) {
+          findings_.Warning(name, 0,
+                            "missing: " + std::string(own->second) + ", " + std::string(sample) +
+                                " (" + std::string(remedy) + ")");
+        } else {
+          findings_.Warning(name, 0, "missing: the door shows nothing there");
+        }
       }
       for (const Finding& finding : found.All()) {
         if (finding.severity == Severity::error) {
@@ -295,10 +403,15 @@ class SetupCheck {
                                     : "level " + TrimBlanks(item.securityLevel);
       std::string recorded = item.price.Str();
       for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      const std::optional<std::int64_t> cents = PriceCents(item.price);
+      const std::string amount = cents
+                                     ? std::to_string(*cents / 100) + "." +
+                                           TwoDigitText(static_cast<std::uint16_t>(*cents % 100)) +
+                                           " " + input_.settings.orders.currency
+                                     : TrimBlanks(item.price) + " (no price)";
       findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
-                      "] " + Padded(TrimBlanks(item.price), 8) + " order line " +
-                      Padded(recorded, 7) + Padded(minutes, 15) + Padded(level, 17) +
-                      TrimBlanks(item.description));
+                      "] " + Padded(amount, 12) + " order line " + Padded(recorded, 7) +
+                      Padded(minutes, 15) + Padded(level, 17) + TrimBlanks(item.description));
     }
     if (channels.empty()) {
       findings_.Sells("The upgrade reaches the host: nowhere (no account channel)");
@@ -315,7 +428,6 @@ class SetupCheck {
   const SetupCheckInput& input_;
   Files& files_;
   Findings findings_;
-  std::vector<AccountChannel> channels_;
 };
 
 }  // namespace

@@ -17,6 +17,8 @@ struct SetupCheckInput {
   std::filesystem::path workDir;  // the door's directory
   std::string configParameter;    // the door configuration file, as the host passes it
   const DoorSettings& settings;   // the settings the door would start with
+  // A door32 link would then compete with a host that serves the caller on that terminal.
+  bool standardInputIsTerminal = false;
 };
 
 [[nodiscard]] Findings RunSetupCheck(const SetupCheckInput& input);

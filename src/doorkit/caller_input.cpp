@@ -171,8 +171,10 @@ std::optional<std::uint8_t> Door::DoorGetKeyWithin(std::int64_t milliseconds) {
 }
 
 std::optional<std::uint8_t> Door::TakeCallerKey() {
-  // What is in the ring now arrived together: its bytes are one another's continuation.
+  // What is in the ring now arrived together: its bytes are one another's continuation. A port
+  // that translates has decoded the caller's UTF-8 already.
   const std::uint64_t now = platform_.clock.Milliseconds();
+  callerKeys_.DecodeUtf8(serial_.Charset() == CallerCharset::cp437);
   for (;;) {
     if (const std::optional<std::uint8_t> key = callerKeys_.Take()) return key;
     if (!serial_.SerialCharReady()) break;
@@ -288,10 +290,10 @@ void Door::EchoBackspace() {
   DoorWrite(Erasing(1));
 }
 
-void Door::DoorShowFile(std::string_view name, bool pause) {
+bool Door::DoorShowFile(std::string_view name, bool pause) {
   // A missing screen file shows nothing, and so does one that is no regular file at all.
   FileResult<std::unique_ptr<FileReader>> opened = platform_.files.OpenReader(DoorFile(name));
-  if (!opened) return;
+  if (!opened) return false;
   FileReader& file = **opened;
 
   int lines = 0;
@@ -321,15 +323,16 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
     if (!got) {
       // Nothing shown yet: skipped like a missing file. Halfway through, it is no screen file
       // the door can go on with.
-      if (first) return;
+      if (first) return false;
       FailOnFault(got.Error());
     }
     if (*got == 0) break;
     const ScreenLines::Next next = screenLines.Feed(std::string_view(piece.data(), *got));
-    if (next == ScreenLines::Next::stopped) return;
+    if (next == ScreenLines::Next::stopped) return true;
     if (next == ScreenLines::Next::ended) break;
   }
   screenLines.Finish();
+  return true;
 }
 
 }  // namespace tallypay

@@ -77,9 +77,11 @@ class Door {
   // A message the door ends on that its log could not keep: shown locally and on stderr, never
   // to the caller.
   void ReportUnlogged(std::string_view message);
-  // The start-up failure the door ended on when neither a console nor stderr could show it to
-  // the sysop (the caller's own terminal is never used for it); empty otherwise.
-  [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }
+  // The start-up failure the door ended on (shown to the sysop where a console or stderr could,
+  // never on the caller's terminal), for the door's log; empty when there was none.
+  [[nodiscard]] const std::string& StartupFailureMessage() const { return startupFailure_; }
+  // Whether the console or stderr took that message: then a log that cannot take it loses nothing.
+  [[nodiscard]] bool StartupFailureShown() const { return startupFailureShown_; }
 
   // ---- Caller output
   void DoorWrite(std::string_view text);
@@ -112,7 +114,9 @@ class Door {
   // The same line read into line, which holds what is typed so far at every moment: a call that
   // ends in the middle leaves it there.
   void DoorReadLineMax(std::int16_t maximum, std::string& line);
-  void DoorShowFile(std::string_view name, bool pause);
+  // False when the file is not there (or is no file the door can show), so that the caller may
+  // draw a screen of its own in its place; the file shown, or stopped at the more-prompt: true.
+  bool DoorShowFile(std::string_view name, bool pause);
   // The caller's next key when one has come whole, without waiting: a key sequence of the
   // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
   // pause after it has passed. DoorGetKey's caller keys, and chat's.
@@ -167,6 +171,10 @@ class Door {
   // A path as configured (the order file, the drop-file directory): relative to the door's
   // directory, used as written.
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
+  // The door configuration file the command line names, found as ConfiguredPath finds it.
+  [[nodiscard]] std::optional<std::filesystem::path> ConfigurationFile() const;
+  // The door's directory.
+  [[nodiscard]] const std::filesystem::path& Directory() const { return platform_.workDir; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
   [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
   // The kind of drop file read at start-up; nothing after a local logon, which reads none.
@@ -228,7 +236,8 @@ class Door {
   long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
-  std::string unshownStartupFailure_;
+  std::string startupFailure_;
+  bool startupFailureShown_ = false;
   std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
   // The sysop's keys taken while output was held, in order, for the next key wait.

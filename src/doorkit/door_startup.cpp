@@ -34,6 +34,11 @@ std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
   return tallypay::ConfiguredPath(platform_.workDir, path);
 }
 
+std::optional<std::filesystem::path> Door::ConfigurationFile() const {
+  if (arguments_.empty()) return std::nullopt;
+  return ConfiguredPath(arguments_[0]);
+}
+
 void Door::StartupNotice(std::string_view text) {
   LocalWrite(kSquare);
   LocalWrite(text);
@@ -43,12 +48,13 @@ void Door::StartupFailure(std::string_view message) {
   LocalWrite("\a\a");
   StartupNotice(message);
   LocalWrite("\r\n");
-  // Under a host with no console the message may have nowhere to go but the door's own log.
-  // Both outlive the door, and the message may quote a configuration's bytes.
+  // Under a host the console and stderr are often nobody's (or the host's own log): the door's
+  // log keeps the message as well, where the sysop looks for the door's failures. Both outlive
+  // the door, and the message may quote a configuration's bytes.
   const std::string visible = EscapeControlBytes(message);
-  if (!platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible))) {
-    unshownStartupFailure_ = visible;
-  }
+  startupFailureShown_ =
+      platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible));
+  startupFailure_ = visible;
   EndDoor(0);
 }
 
@@ -115,7 +121,13 @@ void Door::ReadDoorConfig() {
   if (!parsed) StartupFailure(parsed.Error());
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
-  if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
+  if (const std::optional<std::string>& given = settings_.dropDirectory) {
+    // The command line's directory, as it stands: the host's placeholder has been filled in.
+    if (given->size() > LongText::kCapacity) {
+      StartupFailure("ERROR: The drop-file directory of --drop-dir is longer than 255 characters!");
+    }
+    callerInfo.dropPath = *given;
+  } else if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
     const std::optional<std::string> value = Variable(settings_.environment, *variable);
     if (!value) {
       StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");

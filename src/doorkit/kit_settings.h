@@ -29,6 +29,8 @@ struct KitSettings {
   // The whole environment: line 2 of the door configuration may name the variable that holds
   // the drop-file directory ($SBBSNODE).
   Environment environment;
+  // --drop-dir as given: the drop-file directory in place of line 2 of the configuration.
+  std::optional<std::string> dropDirectory = std::nullopt;
 };
 
 }  // namespace tallypay

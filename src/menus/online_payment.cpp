@@ -179,7 +179,7 @@ void DrawPaymentScreen(Door& door, const Session& session, const OnlineCheckout&
                                   std::to_string(link.size()) +
                                   " BYTES) IS TOO LONG FOR A QR CODE ON THE "
                                   "CALLER'S SCREEN, WHICH DRAWS " +
-                                  std::to_string(LongestDrawnLink(kCodeColumns, kCodeRows)) +
+                                  std::to_string(LongestQrLink()) +
                                   " AT MOST: SHOWN AS TEXT ONLY!");
   }
   DrawAsText(door, purchase, link, note);
@@ -313,6 +313,10 @@ std::optional<Purchase> PayOnline(Door& door, const Session& session, OnlineChec
   DrawPaymentScreen(door, session, checkout, started->purchase, reply.url, "");
   checkout.waiting = *started;
   return WaitForPayment(door, checkout);
+}
+
+std::size_t LongestQrLink() {
+  return LongestDrawnLink(kCodeColumns, kCodeRows);
 }
 
 void ShowSettledPayment(Door& door, const Purchase& purchase) {

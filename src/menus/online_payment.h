@@ -20,6 +20,9 @@ namespace tallypay {
 [[nodiscard]] std::optional<Purchase> PayOnline(Door& door, const Session& session,
                                                 OnlineCheckout& checkout);
 
+// The longest link the payment screen draws as a QR code; a longer one is shown as text only.
+[[nodiscard]] std::size_t LongestQrLink();
+
 // The screen that tells a caller at the start of a visit that a payment made on an earlier one
 // has come in and the account is upgraded.
 void ShowSettledPayment(Door& door, const Purchase& purchase);

@@ -78,7 +78,7 @@ std::optional<std::string> ReadHostFile(const OrderDesk& desk, const std::filesy
 }
 
 // SFDOORS.DAT when it is there and belongs to this call. A type code of SF, or the sfdoors
-// channel named by the sysop, cannot do without it.
+// channel named by the sysop, cannot do without it. Only called where the file would be used.
 Result<std::optional<SfDoorsContent>> ReadSfDoors(const OrderDesk& desk, const CallerInfo& caller,
                                                   std::optional<BbsType> dropFileType,
                                                   bool required) {
@@ -276,6 +276,7 @@ CommandVariables AccountCommandVariables(const HostAccount& account, const Purch
       {"TALLYPAY_PRICE", price},
       {"TALLYPAY_LEVEL", number(upgrade.level)},
       {"TALLYPAY_MINUTES", number(upgrade.minutes)},
+      {"TALLYPAY_ORDER_ID", purchase.orderNumber},
   };
 }
 
@@ -293,12 +294,17 @@ Result<HostAccount> PrepareAccountUpdate(const OrderDesk& desk, const CallerInfo
     if (!parsed) return parsed.AsFailure();
     named = std::move(*parsed);
   }
-  Result<std::optional<SfDoorsContent>> sfDoors =
-      ReadSfDoors(desk, caller, dropFileType,
-                  dropFileType == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
-  if (!sfDoors) return sfDoors.AsFailure();
-  account.sfDoors = std::move(*sfDoors);
-  account.channels = DefaultedChannels(desk.settings, named, account.sfDoors.has_value());
+  // An SFDOORS.DAT that no channel of this run would write (a SpitFire program's, left in the
+  // node's directory) is none of this run's business: not read, not reported.
+  if (SfDoorsWanted(desk.settings, dropFileType, named)) {
+    Result<std::optional<SfDoorsContent>> sfDoors = ReadSfDoors(
+        desk, caller, dropFileType,
+        dropFileType == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
+    if (!sfDoors) return sfDoors.AsFailure();
+    account.sfDoors = std::move(*sfDoors);
+  }
+  account.channels =
+      DefaultedChannels(desk.settings, named, dropFileType, account.sfDoors.has_value());
   if (UsesChannel(account.channels, AccountChannel::Kind::doorsys)) {
     Result<std::string> doorSys = ReadDoorSys(desk, caller, dropFileType);
     if (!doorSys) return doorSys.AsFailure();

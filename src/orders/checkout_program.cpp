@@ -1,13 +1,11 @@
 // Running the checkout program's verbs and taking their replies.
 #include "orders/checkout_program.h"
 
-#include <sodium.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "orders/error_log.h"
-#include "platform/io_failure.h"
+#include "orders/order_facts.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -17,8 +15,6 @@ namespace {
 constexpr std::size_t kReplyLimit = 4096;
 // What ERROR.LOG quotes of the program's own words.
 constexpr std::size_t kQuoteLimit = 200;
-
-constexpr std::string_view kOrderNumberSymbols = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 
 // A whole number setting in its range, or the line for ERROR.LOG.
 Result<long> WholeSetting(const std::optional<std::string>& value, std::string_view name,
@@ -67,42 +63,9 @@ Result<CheckoutTimes> ReadCheckoutTimes(const CheckoutSettings& settings) {
   return CheckoutTimes{.poll = std::chrono::seconds(*poll), .wait = std::chrono::minutes(*wait)};
 }
 
-std::optional<std::int64_t> CheckoutAmountCents(std::string_view price) {
-  auto skipBlanks = [&] {
-    while (!price.empty() && price.front() == ' ') price.remove_prefix(1);
-  };
-  while (!price.empty() && price.back() == ' ') price.remove_suffix(1);
-  skipBlanks();
-  if (price.starts_with('$')) {
-    price.remove_prefix(1);
-    skipBlanks();
-  }
-  const std::size_t point = price.find('.');
-  if (point == std::string_view::npos || point == 0 || price.size() - point != 3) {
-    return std::nullopt;
-  }
-  std::int64_t cents = 0;
-  for (std::size_t i = 0; i < price.size(); ++i) {
-    if (i == point) continue;
-    if (price[i] < '0' || price[i] > '9') return std::nullopt;
-    cents = cents * 10 + (price[i] - '0');
-  }
-  return cents;
-}
-
-std::string CheckoutOrderNumber() {
-  if (sodium_init() < 0) throw IoFailure{EIO, "no source of randomness for an order number"};
-  std::string number;
-  for (int i = 0; i < 10; ++i) {
-    if (i == 5) number += '-';
-    number += kOrderNumberSymbols[randombytes_uniform(
-        static_cast<std::uint32_t>(kOrderNumberSymbols.size()))];
-  }
-  return number;
-}
-
-CommandVariables CheckoutVariables(const Purchase& purchase, const HostAccount& account) {
-  const std::optional<std::int64_t> cents = CheckoutAmountCents(purchase.item.price.View());
+CommandVariables CheckoutVariables(const Purchase& purchase, const HostAccount& account,
+                                   std::string_view currency) {
+  const std::optional<std::int64_t> cents = PriceCents(purchase.item.price.View());
   std::string description = purchase.item.description.Str();
   description.erase(description.find_last_not_of(' ') + 1);
   return {
@@ -112,7 +75,7 @@ CommandVariables CheckoutVariables(const Purchase& purchase, const HostAccount& 
       {"TALLYPAY_DESCRIPTION", description},
       {"TALLYPAY_AMOUNT_CENTS", cents ? std::to_string(*cents) : ""},
       {"TALLYPAY_AMOUNT", cents ? CentsText(*cents) : ""},
-      {"TALLYPAY_CURRENCY", std::string(kCheckoutCurrency)},
+      {"TALLYPAY_CURRENCY", std::string(currency)},
       {"TALLYPAY_USER_NUMBER", account.userNumber.Str()},
       {"TALLYPAY_NODE", std::to_string(account.caller.nodeNumber)},
   };
@@ -134,13 +97,13 @@ Result<std::string> CheckoutProgram::RunVerb(const Purchase& purchase, const Hos
                                              std::chrono::milliseconds limit) {
   std::vector<std::string> arguments{std::string(verb)};
   if (verb != "start") arguments.push_back(purchase.processorReference);
-  const CommandCapture capture =
-      desk_.commands.RunCapturing({.program = desk_.ConfiguredPath(program_),
-                                   .arguments = std::move(arguments),
-                                   .variables = CheckoutVariables(purchase, account),
-                                   .directory = desk_.doorDirectory,
-                                   .limit = limit,
-                                   .outputLimit = kReplyLimit});
+  const CommandCapture capture = desk_.commands.RunCapturing(
+      {.program = desk_.ConfiguredPath(program_),
+       .arguments = std::move(arguments),
+       .variables = CheckoutVariables(purchase, account, desk_.settings.currency),
+       .directory = desk_.doorDirectory,
+       .limit = limit,
+       .outputLimit = kReplyLimit});
   const CommandOutcome& outcome = capture.outcome;
   switch (outcome.kind) {
     case CommandOutcome::Kind::exited:
@@ -170,9 +133,10 @@ Result<std::string> CheckoutProgram::RunVerb(const Purchase& purchase, const Hos
 }
 
 Result<CheckoutStart> CheckoutProgram::Start(const Purchase& purchase, const HostAccount& account) {
-  if (!CheckoutAmountCents(purchase.item.price.View())) {
+  if (!PriceCents(purchase.item.price.View())) {
     LogError(desk_, "ITEM " + purchase.letter.Str() + " CANNOT BE PAID ONLINE: ITS PRICE '" +
-                        TrimBlanks(purchase.item.price.View()) + "' IS NO AMOUNT OF DOLLARS AND CENTS!");
+                        TrimBlanks(purchase.item.price.View()) +
+                        "' IS NO AMOUNT OF DOLLARS AND CENTS!");
     return Failure{"the price is no amount"};
   }
   Result<std::string> output = RunVerb(purchase, account, "start", kCheckoutStartLimit);

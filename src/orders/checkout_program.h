@@ -49,19 +49,10 @@ inline constexpr std::chrono::milliseconds kCheckoutStateLimit{10000};
 // double quote there would end the field.
 inline constexpr std::size_t kStoredReferenceLimit = 50;
 
-// The prices online payment takes are dollars: the door's prices are written with a "$".
-inline constexpr std::string_view kCheckoutCurrency = "USD";
-
-// An item's TALLYPAY.DAT price as dollars and cents ("  25.00", "$25.00"), in cents; nothing for
-// any other form, which no processor can be asked for.
-[[nodiscard]] std::optional<std::int64_t> CheckoutAmountCents(std::string_view price);
-
-// A new order number, XXXXX-XXXXX of symbols no one mistakes for one another.
-[[nodiscard]] std::string CheckoutOrderNumber();
-
-// What the program is told of the purchase, in its environment.
+// What the program is told of the purchase, in its environment; currency: TALLYPAY.DAT's.
 [[nodiscard]] CommandVariables CheckoutVariables(const Purchase& purchase,
-                                                 const HostAccount& account);
+                                                 const HostAccount& account,
+                                                 std::string_view currency);
 
 // The program's verbs for one purchase (its order number given). Each failure, whatever it is
 // (the program missing, a non-zero exit, a reply the door does not take, a time-out), has

@@ -2,6 +2,7 @@
 #include "orders/online_checkout.h"
 
 #include "orders/error_log.h"
+#include "orders/order_facts.h"
 #include "platform/io_failure.h"
 
 namespace tallypay {
@@ -44,7 +45,7 @@ OnlineCheckout::OnlineCheckout(const OrderDesk& desk, const OrderBook& book,
 
 Result<WaitedPayment> OnlineCheckout::Start(const Purchase& chosen, CheckoutStart& reply) {
   if (!program_) return Failure{"no checkout program"};
-  const std::string orderNumber = CheckoutOrderNumber();
+  const std::string orderNumber = NewOrderNumber(desk_.random);
   Result<CheckoutStart> started =
       program_->Start(OnlinePurchase(chosen, orderNumber, ""), book_.account);
   if (!started) return started.AsFailure();

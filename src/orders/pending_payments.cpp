@@ -9,10 +9,11 @@
 #include <chrono>
 #include <memory>
 
+#include "orders/order_facts.h"
+
 namespace tallypay {
 namespace {
 
-constexpr std::string_view kOrderSymbols = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 constexpr std::size_t kReadPiece = 16 * 1024;
 
 constexpr std::array<std::pair<PendingEnd, std::string_view>, 4> kEndNames = {{
@@ -71,14 +72,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
     if (tab == std::string_view::npos) return fields;
     line.remove_prefix(tab + 1);
   }
-}
-
-bool IsOrderNumber(std::string_view text) {
-  if (text.size() != 11 || text[5] != '-') return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i != 5 && kOrderSymbols.find(text[i]) == std::string_view::npos) return false;
-  }
-  return true;
 }
 
 bool IsReference(std::string_view text) {

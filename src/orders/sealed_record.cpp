@@ -27,6 +27,19 @@ std::string_view WithoutLineEnd(std::string_view text) {
   return text;
 }
 
+std::string SealedRecord(std::string_view prefix, std::string_view plain,
+                         const OrderKeyBytes& key) {
+  std::string box(plain.size() + crypto_box_SEALBYTES, '\0');
+  if (crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()), Bytes(plain), plain.size(),
+                      key.data()) != 0) {
+    throw IoFailure{EIO, "cannot seal the order"};
+  }
+  std::string record(prefix);
+  record += Base64(box);
+  record += "\r\n";
+  return record;
+}
+
 }  // namespace
 
 bool StartSealing() {
@@ -56,14 +69,15 @@ std::optional<std::string> FromBase64(std::string_view text) {
 }
 
 std::string SealOrderLine(std::string_view plainLine, const OrderKeyBytes& key) {
-  std::string box(plainLine.size() + crypto_box_SEALBYTES, '\0');
-  if (crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()), Bytes(plainLine),
-                      plainLine.size(), key.data()) != 0) {
-    throw IoFailure{EIO, "cannot seal the order"};
-  }
-  std::string record(kSealedRecordPrefix);
-  record += Base64(box);
-  record += "\r\n";
+  return SealedRecord(kSealedRecordPrefix, plainLine, key);
+}
+
+std::string SealOrderRecord(std::string_view plainLine, const OrderFacts& facts,
+                            const OrderKeyBytes& key) {
+  std::string plain(plainLine);
+  plain += OrderFactsText(facts);
+  const std::string record = SealedRecord(kSealedFactsRecordPrefix, plain, key);
+  sodium_memzero(plain.data(), plain.size());
   return record;
 }
 

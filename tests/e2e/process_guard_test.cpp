@@ -65,12 +65,14 @@ TEST(CallerInterrupts, FromTheFirstInstantOnALineBufferedTerminalTheyDoNotEndThe
   door.Start({"door.cfg"});
   // A door that never ignores them shows itself by getting on with the call.
   const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
+  // On a busy machine the door may probe before its dispositions are seen: the probe seen here
+  // is the one waited for below.
+  bool probed = false;
   while (!Ignores(door.Pid(), SIGINT) && std::chrono::steady_clock::now() < deadline &&
-         !caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1))) {
+         !(probed = caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1)))) {
   }
   ASSERT_TRUE(Ignores(door.Pid(), SIGINT) && Ignores(door.Pid(), SIGQUIT))
       << "SigIgn:" << StatusField(door.Pid(), "SigIgn");
-  bool probed = false;
   for (int burst = 0; burst < 1000 && !probed && door.Running(); ++burst) {
     ASSERT_TRUE(caller.Send("\x03\x1c\x03\x1c"));
     probed = caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1));

@@ -89,6 +89,7 @@ TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
       {"TALLYPAY_PRICE", "25.00"},
       {"TALLYPAY_LEVEL", "100"},
       {"TALLYPAY_MINUTES", "60"},
+      {"TALLYPAY_ORDER_ID", "9ABCD-EFGHJ"},
   };
   EXPECT_EQ(call.variables, expected);
   EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
@@ -283,6 +284,66 @@ TEST(AccountChannels, SpitFiresLayoutTheUserNumberIsLineOneAndLine26IsCarriedOve
   lines[15] = "60  ";
   EXPECT_EQ(buying.dir.Read("SFDOORS.DAT"), JoinCrLf(lines));
   EXPECT_EQ(buying.dir.Read("MODUSER.DAT"), "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+}
+
+// Synchronet (SBBSCTRL in the environment) reads a purchase back from DOOR.SYS for its DOOR.SYS
+// types and from MODUSER.DAT for the others: with TALLYPAY_ACCOUNT unset that is where it goes.
+// A SpitFire program's SFDOORS.DAT of another caller in the node directory is none of the run's
+// business: neither used nor reported.
+TEST(AccountChannels, UnderSynchronetAnUnsetSettingWritesWhatSynchronetReadsBack) {
+  const struct {
+    const char* name;
+    const char* type;
+    const char* dropFile;
+    std::string before;
+    const char* written;
+    std::string after;
+  } cases[] = {
+      {"DOOR.SYS", "GAP", "DOOR.SYS", SynchronetDoorSys({.minuteBank = "25"}), "DOOR.SYS",
+       SynchronetDoorSys({.securityLevel = 100, .minuteBank = "85"})},
+      {"DOOR32.SYS", "DOOR32", "door32.sys", Door32Sys({.commType = 0}), "MODUSER.DAT",
+       "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig(c.type);
+    fixture.dir.Write(c.dropFile, c.before);
+    fixture.WriteSfDoors({.userName = "ANOTHER CALLER", .userNumber = "42"});
+    const std::string leftOver = fixture.dir.Read("SFDOORS.DAT");
+    fixture.WriteChargeConfig();
+    fixture.environment["SBBSCTRL"] = "/sbbs/ctrl/";
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+    EXPECT_EQ(fixture.dir.Read(c.written), c.after);
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), leftOver);
+    EXPECT_FALSE(fixture.dir.Has("ERROR.LOG")) << fixture.dir.Read("ERROR.LOG");
+  }
+}
+
+// --drop-dir stands for line 2 of the configuration, $NAME or not: the node's drop file is read
+// there and the purchase written back there.
+TEST(AccountChannels, TheCommandLinesDropDirectoryStandsForLineTwo) {
+  DoorFixture fixture;
+  fixture.dir.Write("door.cfg", "DOOR32\r\n$UNSET_HERE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  fixture.dir.Write("node7/door32.sys", Door32Sys({.commType = 0, .userNumber = "77"}));
+  fixture.WriteChargeConfig();
+  fixture.dropDirectory = (fixture.dir.Path() / "node7").string();
+  fixture.environment["TALLYPAY_ACCOUNT"] = "moduser";
+  const DoorRun review = Purchase(fixture, kToReview);
+  EXPECT_EQ(review.screenAtEnd.RowText(7), "[ ]  USER NUMBER             :77")
+      << ScreenText(review.screenAtEnd);
+
+  DoorFixture bought;
+  bought.dir.Write("door.cfg", "DOOR32\r\n/nowhere\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  bought.dir.Write("node7/door32.sys", Door32Sys({.commType = 0, .userNumber = "77"}));
+  bought.WriteChargeConfig();
+  bought.dropDirectory = (bought.dir.Path() / "node7").string() + "/";
+  bought.environment["TALLYPAY_ACCOUNT"] = "moduser";
+  EXPECT_EQ(Purchase(bought).exitCode, 0);
+  EXPECT_EQ(bought.dir.Read("node7/MODUSER.DAT"), "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+  EXPECT_FALSE(bought.dir.Has("ERROR.LOG")) << bought.dir.Read("ERROR.LOG");
 }
 
 // A node directory may keep the SFDOORS.DAT of an earlier caller: under another drop file it is

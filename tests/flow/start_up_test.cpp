@@ -62,7 +62,8 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
        "ERROR: Unable to open the caller's link /dev/ttyS1!"},
   };
   for (const auto& c : cases) {
-    // With no console and a stderr that is the caller's, the message is kept in ERROR.LOG.
+    // ERROR.LOG keeps the message whether or not a console or stderr showed it: under a host
+    // nobody watches either.
     for (const bool reachesSysop : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (reachesSysop ? "" : ", nowhere to show it"));
       DoorFixture fixture;
@@ -75,11 +76,7 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
       ASSERT_EQ(fixture.console.reports.size(), 1u);
       EXPECT_EQ(fixture.console.reports[0], "\u25a0 " + c.message);
       EXPECT_EQ(run.callerBytes, "");
-      if (reachesSysop) {
-        EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
-      } else {
-        EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "10:00:00: " + c.message + "\r\n");
-      }
+      EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "10:00:00: " + c.message + "\r\n");
     }
   }
 }

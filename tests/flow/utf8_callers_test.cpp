@@ -141,6 +141,33 @@ TEST(Utf8Callers, TheCallersUtf8IsStoredAsCodePage437) {
   EXPECT_NE(run.callerBytes.find("Ünterstraße 5  ½"), std::string::npos);
 }
 
+// A host that translates only the door's output (Synchronet, ENiGMA) hands on what a UTF-8
+// terminal types as UTF-8, and the door's link carries code page 437: the characters still come
+// out as code page 437 letters, in every mode; a lone byte of the upper half stays code page 437.
+TEST(Utf8Callers, TypedUtf8IsCodePage437InEveryMode) {
+  for (const char* charset : {"", "cp437", "auto", "utf8"}) {
+    SCOPED_TRACE(std::string("TALLYPAY_CHARSET=") + charset);
+    DoorFixture fixture;
+    fixture.StandardFiles(kRemoteCallFields);
+    fixture.environment["TALLYPAY_CHARSET"] = charset;
+    fixture.link.answerAnsi = true;
+    fixture.Caller("12 Zoë Straße\r", 10);
+    std::string street;
+    (void)fixture.RunKit([&](Door& door) {
+      door.DetectCharset();
+      street = door.DoorReadLine();
+    });
+    EXPECT_EQ(street, "12 Zo\x89 Stra\xe1\x65");
+  }
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCallFields);
+  fixture.link.answerAnsi = true;
+  fixture.Caller("Caf\x82 \xc3-\r", 10);
+  std::string typed;
+  (void)fixture.RunKit([&](Door& door) { typed = door.DoorReadLine(); });
+  EXPECT_EQ(typed, "Caf\x82 \xc3-");
+}
+
 TEST(Utf8Callers, ABadSettingEndsTheDoorAtStartUp) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCallFields);

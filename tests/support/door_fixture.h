@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,9 @@
 #include "doorkit/door.h"
 #include "orders/order_desk.h"
 #include "support/door_directory.h"
-#include "support/printers.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
+#include "support/printers.h"
 
 namespace tallypay::testing {
 
@@ -94,8 +95,13 @@ class DoorFixture {
                  std::vector<std::string> arguments = {"door.cfg"}, bool init = true);
 
   [[nodiscard]] Platform MakePlatform();
-  // The settings the environment holds, as the door reads them.
-  [[nodiscard]] DoorSettings Settings() const { return ReadDoorSettings(environment); }
+  // The settings the environment holds, as the door reads them, and the command line's
+  // --drop-dir.
+  [[nodiscard]] DoorSettings Settings() const {
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
+    return settings;
+  }
   // What orders record a purchase over, on this fixture's files, clock and commands.
   [[nodiscard]] OrderDesk Desk();
 
@@ -114,8 +120,11 @@ class DoorFixture {
   FakeShell shell;
   FakeLinkOpener links{link};
   FakeCommandRunner commands;
+  FakeRandom random;
   // The door's environment: the TALLYPAY_* settings and the variables the configuration names.
   Environment environment;
+  // --drop-dir as the command line gives it.
+  std::optional<std::string> dropDirectory;
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

@@ -195,7 +195,7 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
                           .item = {"  25.00", "60  ", "100", "Gold Membership"},
                           .paymentRecord = {},
                           .processorReference = {},
-                          .orderNumber = {}};
+                          .orderNumber = "K7QXM-2PA9F"};
   HostAccount account;
   account.userNumber = "42";
   account.caller.userName = "JOHN Q DOE";
@@ -209,6 +209,7 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
       {"TALLYPAY_PRICE", "25.00"},
       {"TALLYPAY_LEVEL", "100"},
       {"TALLYPAY_MINUTES", ""},
+      {"TALLYPAY_ORDER_ID", "K7QXM-2PA9F"},
   };
   EXPECT_EQ(AccountCommandVariables(account, purchase, {"100", std::nullopt}), expected);
 }
@@ -256,20 +257,101 @@ TEST(DefaultedChannels, SfdoorsOnlyWhereTheFileWasReadAndModuserByTheOldSetting)
     bool modUser;
     bool sfDoorsRead;
     std::vector<AccountChannel> channels;
+    bool underSynchronet = false;
+    std::optional<BbsType> type = BbsType::gap;
   } cases[] = {
       {"unset, SFDOORS.DAT read", std::nullopt, false, true, {{Kind::sfdoors, ""}}},
       {"unset, no SFDOORS.DAT", std::nullopt, false, false, {}},
       {"TALLYPAY_MODUSER=1", std::nullopt, true, true, {{Kind::sfdoors, ""}, {Kind::moduser, ""}}},
       {"none wins over the file", "none", false, true, {}},
       {"moduser named and by the old setting, once", "moduser", true, true, {{Kind::moduser, ""}}},
+      // Under Synchronet an unset setting means the file Synchronet reads back for the type.
+      {"Synchronet, DOOR.SYS", std::nullopt, false, false, {{Kind::doorsys, ""}}, true},
+      {"Synchronet, DOOR32.SYS",
+       std::nullopt,
+       false,
+       false,
+       {{Kind::moduser, ""}},
+       true,
+       BbsType::door32},
+      {"Synchronet, SpitFire: its SFDOORS.DAT is never read back",
+       std::nullopt,
+       false,
+       true,
+       {{Kind::moduser, ""}},
+       true,
+       BbsType::sf},
+      {"Synchronet, CHAIN.TXT",
+       std::nullopt,
+       false,
+       false,
+       {{Kind::moduser, ""}},
+       true,
+       BbsType::wwiv},
+      {"Synchronet, DORINFO1.DEF: it reads EXITINFO.BBS",
+       std::nullopt,
+       false,
+       false,
+       {},
+       true,
+       BbsType::rbbs},
+      {"Synchronet, PCBOARD.SYS: it reads USERS.SYS",
+       std::nullopt,
+       false,
+       false,
+       {},
+       true,
+       BbsType::pcb},
+      {"Synchronet, the setting wins", "none", false, false, {}, true},
+      {"Synchronet, a local logon reads no drop file",
+       std::nullopt,
+       false,
+       false,
+       {},
+       true,
+       std::nullopt},
+      {"Synchronet, TALLYPAY_MODUSER=1 with DOOR.SYS",
+       std::nullopt,
+       true,
+       false,
+       {{Kind::doorsys, ""}, {Kind::moduser, ""}},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OrderSettings options{.accountChannels = c.setting,
+                                .writeModUser = c.modUser,
+                                .orderKeyPath = {},
+                                .underSynchronet = c.underSynchronet};
+    const auto parsed = ParseAccountChannels(c.setting.value_or("none"));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(DefaultedChannels(options, *parsed, c.type, c.sfDoorsRead), c.channels);
+  }
+}
+
+TEST(SfDoorsWanted, OnlyWhereSomeChannelWouldWriteIt) {
+  const struct {
+    const char* name;
+    std::optional<std::string> setting;
+    bool underSynchronet;
+    std::optional<BbsType> type;
+    bool wanted;
+  } cases[] = {
+      {"the SF drop file", "moduser", true, BbsType::sf, true},
+      {"sfdoors named", "sfdoors", true, BbsType::door32, true},
+      {"unset, a host that reads nothing back", std::nullopt, false, BbsType::door32, true},
+      {"unset, a local logon", std::nullopt, false, std::nullopt, true},
+      {"unset under Synchronet: a SpitFire program's leftover", std::nullopt, true, BbsType::door32,
+       false},
+      {"another channel named", "moduser", false, BbsType::gap, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const OrderSettings options{
-        .accountChannels = c.setting, .writeModUser = c.modUser, .orderKeyPath = {}};
+        .accountChannels = c.setting, .orderKeyPath = {}, .underSynchronet = c.underSynchronet};
     const auto parsed = ParseAccountChannels(c.setting.value_or("none"));
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(DefaultedChannels(options, *parsed, c.sfDoorsRead), c.channels);
+    EXPECT_EQ(SfDoorsWanted(options, c.type, *parsed), c.wanted);
   }
 }
 

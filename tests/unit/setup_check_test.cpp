@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,9 +30,9 @@ struct DoorLayout {
     files.Write("/door/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
     files.Write("/door/TALLYPAY.DAT", testing::ChargeConfigText(testing::SampleItems()));
     for (const char* emulation : kEmulations) {
-      for (const std::string base :
-           {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E",
-            "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"}) {
+      for (const std::string base : {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C",
+                                     "EXTEND_D", "EXTEND_E", "THANKS_A", "THANKS_B", "THANKS_C",
+                                     "THANKS_D", "THANKS_E", "CARDNOTE", "BANKNOTE", "BANKDONE"}) {
         files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
       }
     }
@@ -42,8 +43,13 @@ struct DoorLayout {
 
   std::vector<Finding> Check() {
     files.journal.clear();
-    const DoorSettings settings = ReadDoorSettings(environment);
-    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", settings});
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
+    const Findings findings = RunSetupCheck({.files = files,
+                                             .workDir = "/door",
+                                             .configParameter = configParameter,
+                                             .settings = settings,
+                                             .standardInputIsTerminal = standardInputIsTerminal});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
   }
@@ -58,6 +64,9 @@ struct DoorLayout {
 
   FakeFiles files;
   Environment environment;
+  std::string configParameter = "door.cfg";
+  std::optional<std::string> dropDirectory;
+  bool standardInputIsTerminal = false;
 };
 
 std::string Shown(const std::vector<Finding>& findings) {
@@ -242,13 +251,24 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        "TRANS.ANS", 2, warning, "longer than 255 characters"},
       {"a missing screen", [](auto& t) { t.files.Remove("/door/THANKS_B.ASC"); }, "THANKS_B.ASC", 0,
        warning, "missing"},
+      {"no MAIN screen", [](auto& t) { t.files.Remove("/door/MAIN.ASC"); }, "MAIN.ASC", 0, warning,
+       "the door shows its own list of the items"},
+      {"the door's own card notice", [](auto& t) { t.files.Remove("/door/CARDNOTE.ANS"); },
+       "CARDNOTE.ANS", 0, warning, "paying by card see the door's own notice, naming a sample"},
+      {"the door's own bank-draft notice", [](auto& t) { t.files.Remove("/door/BANKNOTE.RIP"); },
+       "BANKNOTE.RIP", 0, warning, "paying by check or savings withdrawal see the door's own"},
+      {"the door's own bank-draft completion text",
+       [](auto& t) { t.files.Remove("/door/BANKDONE.ASC"); }, "BANKDONE.ASC", 0, warning,
+       "callers see the door's own completion text, naming a sample company"},
       {"no RIP screens at all",
        [](auto& t) {
          for (const std::string& name : t.files.Names("/door")) {
            if (name.ends_with(".RIP")) t.files.Remove("/door/" + name);
          }
        },
-       "*.RIP", 0, warning, "no screen files"},
+       "*.RIP", 0, warning,
+       "no screen files: callers in RIP see only the door's own lines and "
+       "notices, naming a sample company"},
       {"a FIFO as a screen",
        [](auto& t) { t.files.MakeSpecial("/door/TRANS.ASC", FakeFiles::Kind::fifo); }, "TRANS.ASC",
        0, warning, "the door skips it"},
@@ -277,6 +297,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Remove("/door/SFDOORS.DAT");
          t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
          t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
       {"the drop-file directory's variable not set here",
@@ -302,6 +323,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
          t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
          t.files.Remove("/door/SFDOORS.DAT");
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY_ACCOUNT", 0, warning, "would upgrade nothing"},
       {"MODUSER asked for with a word", [](auto& t) { t.environment["TALLYPAY_MODUSER"] = "yes"; },
@@ -350,12 +372,89 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a price of whole dollars",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"     15", "30", "20", "Cheap"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "would see '15' on the order line, read as 0.15"},
+      {"a price of three decimals",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({" 15.001", "30", "20", "Odd"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not dollars and cents"},
+      {"a currency that is no code", [](auto& t) { t.environment["TALLYPAY_CURRENCY"] = "usd"; },
+       "TALLYPAY_CURRENCY", 0, error, "is no currency code"},
       {"a description in UTF-8",
        [](auto& t) {
          t.ItemLines(
              {"  15.00    30       40     Caf\xc3\xa9 Member \xe2\x80\x94 Level 40", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "written in UTF-8"},
+      // Hosts.
+      {"a door32 link where stdin is a terminal",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/door32.sys", "0\n7\n38400\nWWIV 5.9\n3\nJo\nJo\n20\n3600\n1\n1\n");
+         t.environment["TALLYPAY_LINK"] = "door32,telnet";
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.standardInputIsTerminal = true;
+       },
+       "TALLYPAY_LINK", 0, warning, "stdin is a terminal"},
+      {"DOOR.SYS naming COM1: with the link unset",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n38400\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "/door/DOOR.SYS", 0, warning, "the door opens /dev/ttyS0"},
+      {"doorsys with a drop file other than DOOR.SYS",
+       [](auto& t) {
+         t.ItemLines({kItemA, "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+       },
+       "TALLYPAY_ACCOUNT", 0, error,
+       "doorsys needs DOOR.SYS, the drop file of type code GAP, "
+       "and the type code is SF"},
+      {"an unset account channel under Synchronet is its DOOR.SYS read-back",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
+         t.environment["SBBSCTRL"] = "/sbbs/ctrl/";
+         t.environment["TALLYPAY_LINK"] = "stdio";
+       },
+       "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
+      {"a level Magicka has no s<level>.ini for",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/bbs/node1\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/bbs/node1/door32.sys",
+                       "2\r\n5\r\n38400\r\nMagicka 0.9\r\n4\r\nJo Ann\r\njo\r\n10\r\n60\r\n"
+                       "1\r\n1\r\n");
+         t.files.Write("/bbs/config/bbs.ini",
+                       "[main]\r\nnodes = 4\r\n[paths]\r\nConfig Path = /bbs/settings ; here\r\n");
+         t.files.Write("/bbs/settings/s10.ini", "[main]\r\ntime per day = 240\r\n");
+         t.ItemLines({testing::ItemLine({"  10.00", "0", "10", "Same Level"}),
+                      testing::ItemLine({"  25.00", "0", "80", "Gold"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "TALLYPAY.DAT", 17, warning, "level 80 has no s80.ini in /bbs/settings: Magicka drops"},
+      {"the drop-file directory of --drop-dir",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/nowhere\r\nBBS\r\nSysop\r\n0\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.dropDirectory = "/node2";
+       },
+       "/node2/DOOR32.SYS", 0, warning, "not there now"},
+      {"a door started beside its configuration",
+       [](auto& t) {
+         t.files.Write("/bbs/doors/tallypay/door.cfg", t.files.Read("/door/door.cfg"));
+         t.files.Write("/bbs/doors/tallypay/TALLYPAY.DAT", t.files.Read("/door/TALLYPAY.DAT"));
+         t.files.Remove("/door/TALLYPAY.DAT");
+         t.configParameter = "/bbs/doors/tallypay/door.cfg";
+       },
+       "TALLYPAY.DAT", 0, error,
+       "TALLYPAY.DAT is not in /door but beside door.cfg in /bbs/doors/tallypay: start the door "
+       "there (or give --door-dir /bbs/doors/tallypay)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +512,96 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
     layout.environment["TALLYPAY_LINK"] = link;
     EXPECT_EQ(Shown(layout.Check()), "") << link;
   }
+}
+
+// Online payment's settings, the door's and those of the checkout programs that come with it.
+TEST(SetupCheck, OnlinePaymentSettings) {
+  const Severity error = Severity::error;
+  const Severity warning = Severity::warning;
+  auto checkout = [](DoorLayout& t) {
+    t.files.Write("/door/bin/checkout", "#!/bin/sh\n", 0755);
+    t.environment["TALLYPAY_CHECKOUT"] = "bin/checkout";
+  };
+  const Case cases[] = {
+      {"no program", [](auto& t) { t.environment["TALLYPAY_CHECKOUT"] = "bin/nothing"; },
+       "TALLYPAY_CHECKOUT", 0, error, "no program bin/nothing: online payment is not offered"},
+      {"a program the door may not run",
+       [](auto& t) {
+         t.files.Write("/door/bin/checkout", "#!/bin/sh\n", 0644);
+         t.environment["TALLYPAY_CHECKOUT"] = "bin/checkout";
+       },
+       "TALLYPAY_CHECKOUT", 0, error, "is no program the door may run"},
+      {"a poll of no seconds",
+       [&](auto& t) {
+         checkout(t);
+         t.environment["TALLYPAY_CHECKOUT_POLL"] = "0";
+       },
+       "TALLYPAY_CHECKOUT_POLL", 0, error, "'0' is no whole number of seconds from 1 to 60"},
+      {"a wait in other units",
+       [&](auto& t) {
+         checkout(t);
+         t.environment["TALLYPAY_CHECKOUT_WAIT"] = "10m";
+       },
+       "TALLYPAY_CHECKOUT_WAIT", 0, error, "'10m' is no whole number of minutes from 1 to 60"},
+      {"no Stripe key file",
+       [](auto& t) { t.environment["TALLYPAY_STRIPE_KEY_FILE"] = "stripe.key"; },
+       "TALLYPAY_STRIPE_KEY_FILE", 0, error, "no file stripe.key"},
+      {"a Stripe key others may read",
+       [](auto& t) {
+         t.files.Write("/door/stripe.key", "sk_test_x\n", 0644);
+         t.environment["TALLYPAY_STRIPE_KEY_FILE"] = "stripe.key";
+       },
+       "TALLYPAY_STRIPE_KEY_FILE", 0, error, "can be read by others than its owner"},
+      {"a manual link that is no web link",
+       [](auto& t) { t.environment["TALLYPAY_MANUAL_URL"] = "paypal.me/sysop/{amount}"; },
+       "TALLYPAY_MANUAL_URL", 0, error, "does not start with https:// or http://"},
+      {"a manual link too long to draw",
+       [](auto& t) {
+         t.ItemLines(
+             {testing::ItemLine({"  25.00", "60", "100", "Gold & Silver Membership"}), "!@!@!@!"});
+         t.environment["TALLYPAY_MANUAL_URL"] =
+             "https://bank.example/transfer/to/the/sysop/of/harbor/lights?note={description}"
+             "&order={order}&amount={amount}";
+       },
+       "TALLYPAY_MANUAL_URL", 0, warning,
+       "item A's link comes to as many as 128 bytes, more than the 106"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorLayout fixture;
+    c.arrange(fixture);
+    const std::vector<Finding> findings = fixture.Check();
+    ASSERT_EQ(findings.size(), 1u) << Shown(findings);
+    EXPECT_EQ(findings[0].file, c.file) << Shown(findings);
+    EXPECT_EQ(findings[0].line, c.line) << Shown(findings);
+    EXPECT_EQ(findings[0].severity, c.severity) << Shown(findings);
+    EXPECT_NE(findings[0].text.find(c.text), std::string::npos) << Shown(findings);
+  }
+
+  // A sound set-up is no finding, and the summary says how online payment works.
+  DoorLayout sound;
+  checkout(sound);
+  sound.files.Write("/door/stripe.key", "sk_test_x\n", 0600);
+  sound.environment["TALLYPAY_STRIPE_KEY_FILE"] = "stripe.key";
+  sound.environment["TALLYPAY_STRIPE_STATE"] = "tallypay-stripe.json";
+  sound.environment["TALLYPAY_STRIPE_API"] = "http://127.0.0.1:4242";
+  sound.environment["TALLYPAY_MANUAL_URL"] =
+      "https://paypal.me/sysop/{amount}{currency}?note={order}";
+  sound.environment["TALLYPAY_CHECKOUT_POLL"] = "5";
+  sound.environment["TALLYPAY_CHECKOUT_WAIT"] = "15";
+  EXPECT_EQ(Shown(sound.Check()), "");
+  DoorSettings settings = ReadDoorSettings(sound.environment);
+  const Findings findings = RunSetupCheck({.files = sound.files,
+                                           .workDir = "/door",
+                                           .configParameter = "door.cfg",
+                                           .settings = settings});
+  std::string sells;
+  for (const std::string& line : findings.SellsLines()) sells += line + "\n";
+  EXPECT_NE(sells.find("Online payment through the program bin/checkout, asked every 5 seconds "
+                       "for up to 15 minutes; a link of up to 106 bytes shows as a QR code, a "
+                       "longer one as text only\n"),
+            std::string::npos)
+      << sells;
 }
 
 TEST(SetupCheckReport, PrintsOneLineAFindingThenTheSummaryAndSaysSoInItsExitCode) {
