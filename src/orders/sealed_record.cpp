@@ -42,8 +42,9 @@ std::string SealedRecord(std::string_view prefix, std::string_view plain,
 
 }  // namespace
 
-bool StartSealing() {
-  return sodium_init() >= 0;
+Result<void> StartSealing() {
+  if (sodium_init() < 0) return Failure{"the crypto library does not start"};
+  return {};
 }
 
 std::string Base64(std::string_view bytes) {
@@ -81,14 +82,13 @@ std::string SealOrderRecord(std::string_view plainLine, const OrderFacts& facts,
   return record;
 }
 
-std::variant<OrderKeyBytes, std::string> ParseKeyFile(std::string_view bytes,
-                                                      std::string_view prefix) {
+Result<OrderKeyBytes> ParseKeyFile(std::string_view bytes, std::string_view prefix) {
   const std::string_view line = WithoutLineEnd(bytes);
   if (!line.starts_with(prefix) || line.size() == prefix.size() || line[prefix.size()] != ' ') {
-    return std::string("not a ") + std::string(prefix) + " file";
+    return Failure{std::string("not a ") + std::string(prefix) + " file"};
   }
   const std::optional<std::string> key = FromBase64(line.substr(prefix.size() + 1));
-  if (!key || key->size() != kKeyBytes) return std::string("its key is damaged");
+  if (!key || key->size() != kKeyBytes) return Failure{"its key is damaged"};
   OrderKeyBytes result{};
   for (std::size_t i = 0; i < kKeyBytes; ++i) result[i] = static_cast<std::uint8_t>((*key)[i]);
   return result;

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "orders/order_facts.h"
+#include "text/result.h"
 
 namespace tallypay {
 
@@ -33,7 +33,7 @@ using OrderKeyBytes = std::array<std::uint8_t, kKeyBytes>;
 inline constexpr std::size_t kSealOverhead = 48;
 
 // False when the crypto library cannot start (no source of randomness): nothing can be sealed.
-[[nodiscard]] bool StartSealing();
+[[nodiscard]] Result<void> StartSealing();
 
 // The sealed record of one plain order line (its CR LF included), CR LF included. Needs
 // StartSealing first; a failure of the library throws IoFailure, so no plain line is ever written
@@ -46,8 +46,7 @@ inline constexpr std::size_t kSealOverhead = 48;
                                           const OrderKeyBytes& key);
 
 // The key of a key file's bytes of the given kind, or why the bytes are not such a key file.
-[[nodiscard]] std::variant<OrderKeyBytes, std::string> ParseKeyFile(std::string_view bytes,
-                                                                    std::string_view prefix);
+[[nodiscard]] Result<OrderKeyBytes> ParseKeyFile(std::string_view bytes, std::string_view prefix);
 
 // A key file's one line for a key of the given kind, LF included.
 [[nodiscard]] std::string KeyFileText(const OrderKeyBytes& key, std::string_view prefix);

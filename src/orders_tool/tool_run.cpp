@@ -45,12 +45,12 @@ bool ToolRun::LoadKey(const ToolOptions& options) {
     Trouble(content.Error().detail);
     return false;
   }
-  auto parsed = ParseSecretKeyFile(*content);
-  if (auto* failure = std::get_if<std::string>(&parsed)) {
-    Trouble(path + ": not a secret order key: " + *failure);
+  const Result<OrderKeyPair> parsed = ParseSecretKeyFile(*content);
+  if (!parsed) {
+    Trouble(path + ": not a secret order key: " + parsed.Error());
     return false;
   }
-  keys_ = std::get<OrderKeyPair>(parsed);
+  keys_ = *parsed;
   return true;
 }
 

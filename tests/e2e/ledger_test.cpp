@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,10 +89,9 @@ std::string CardLine(const std::string& price, const std::string& street) {
 }
 
 OrderKeyBytes PublicKey(const TempDir& keys) {
-  const auto parsed = ParseKeyFile(keys.Read("merchant.pub"), kPublicKeyPrefix);
-  EXPECT_TRUE(std::holds_alternative<OrderKeyBytes>(parsed));
-  return std::holds_alternative<OrderKeyBytes>(parsed) ? std::get<OrderKeyBytes>(parsed)
-                                                       : OrderKeyBytes{};
+  const Result<OrderKeyBytes> parsed = ParseKeyFile(keys.Read("merchant.pub"), kPublicKeyPrefix);
+  EXPECT_TRUE(parsed.Ok());
+  return parsed ? *parsed : OrderKeyBytes{};
 }
 
 TEST(LedgerEndToEnd, TwoNodesOrdersImportedTwiceAndFollowedToTheirEnd) {
@@ -168,6 +168,20 @@ TEST(LedgerEndToEnd, TwoNodesOrdersImportedTwiceAndFollowedToTheirEnd) {
   for (const std::string& secret : LinkCardPurchase().secrets) {
     EXPECT_EQ(pending.out.find(secret), std::string::npos) << secret;
   }
+  // The door's own records carry their facts: each under the order number the door gave it in
+  // CHARGE.LOG, with the buyer's user number.
+  const std::string log = doorDir.Read("CHARGE.LOG");
+  const std::regex logged("Order Number : ([2-9A-HJKMNP-Z]{5}-[2-9A-HJKMNP-Z]{5})\r\n");
+  int numbers = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), logged), end; it != end; ++it) {
+    ++numbers;
+    const std::string row = (*it)[1].str() + "\t";
+    const std::size_t at = pending.out.find(row);
+    ASSERT_NE(at, std::string::npos) << row << " in\n" << pending.out;
+    const std::string line = pending.out.substr(at, pending.out.find('\n', at) - at);
+    EXPECT_NE(line.find("\t1\t42\t"), std::string::npos) << line;
+  }
+  EXPECT_EQ(numbers, 2) << log;
 
   EXPECT_EQ(Tool(merchant, {"status", "7KQ2M-9XHTA", "charged"}).code, 0);
   const ProgramRun declined =

@@ -356,9 +356,9 @@ TEST_F(OrdersToolTest, KeygenMakesAPairThatSealsAndOpens) {
   ASSERT_EQ(run.code, kToolSound) << run.err;
   EXPECT_EQ(files.Mode("new.sec"), 0600u);
   EXPECT_EQ(files.Mode("new.pub"), 0644u);
-  const auto publicKey = ParseKeyFile(files.Read("new.pub"), kPublicKeyPrefix);
-  ASSERT_TRUE(std::holds_alternative<OrderKeyBytes>(publicKey));
-  files.Write("ORDERS.TXT", SealOrderLine(kCardLine, std::get<OrderKeyBytes>(publicKey)));
+  const Result<OrderKeyBytes> publicKey = ParseKeyFile(files.Read("new.pub"), kPublicKeyPrefix);
+  ASSERT_TRUE(publicKey.Ok());
+  files.Write("ORDERS.TXT", SealOrderLine(kCardLine, *publicKey));
   EXPECT_EQ(Tool(files, {"open", "--key", "new.sec", "ORDERS.TXT"}).out, kCardLine);
 }
 

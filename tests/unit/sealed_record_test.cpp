@@ -106,19 +106,19 @@ TEST(KeyFiles, ReadBackWhatKeyFileTextWrites) {
   EXPECT_TRUE(publicText.ends_with('\n'));
   EXPECT_EQ(publicText.find('\n'), publicText.size() - 1);
 
-  const auto publicKey = ParseKeyFile(publicText, kPublicKeyPrefix);
-  ASSERT_TRUE(std::holds_alternative<OrderKeyBytes>(publicKey));
-  EXPECT_EQ(std::get<OrderKeyBytes>(publicKey), keys.publicKey);
+  const Result<OrderKeyBytes> publicKey = ParseKeyFile(publicText, kPublicKeyPrefix);
+  ASSERT_TRUE(publicKey.Ok());
+  EXPECT_EQ(*publicKey, keys.publicKey);
 
   // The public half is derived from the secret file alone, and opens what the public key sealed.
-  const auto pair = ParseSecretKeyFile(secretText);
-  ASSERT_TRUE(std::holds_alternative<OrderKeyPair>(pair));
-  EXPECT_EQ(std::get<OrderKeyPair>(pair).publicKey, keys.publicKey);
+  const Result<OrderKeyPair> pair = ParseSecretKeyFile(secretText);
+  ASSERT_TRUE(pair.Ok());
+  EXPECT_EQ(pair->publicKey, keys.publicKey);
 
   // An editor that saved the file with CR LF changes nothing.
   std::string crLf = publicText;
   crLf.insert(crLf.size() - 1, "\r");
-  EXPECT_TRUE(std::holds_alternative<OrderKeyBytes>(ParseKeyFile(crLf, kPublicKeyPrefix)));
+  EXPECT_TRUE(ParseKeyFile(crLf, kPublicKeyPrefix).Ok());
 }
 
 TEST(KeyFiles, RefuseWhatIsNoKeyOfTheirKind) {
@@ -140,10 +140,9 @@ TEST(KeyFiles, RefuseWhatIsNoKeyOfTheirKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(std::holds_alternative<std::string>(ParseKeyFile(c.bytes, kPublicKeyPrefix)));
+    EXPECT_FALSE(ParseKeyFile(c.bytes, kPublicKeyPrefix).Ok());
   }
-  EXPECT_TRUE(std::holds_alternative<std::string>(ParseSecretKeyFile(publicText)))
-      << "the public key is no secret key";
+  EXPECT_FALSE(ParseSecretKeyFile(publicText).Ok()) << "the public key is no secret key";
 }
 
 TEST(Base64, DecodesOnlyStrictPaddedText) {
