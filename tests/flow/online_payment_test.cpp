@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/caller_screen.h"
+#include "support/demo_call.h"
 #include "support/door_fixture.h"
 #include "support/order_lines.h"
 #include "support/qr_reader.h"
@@ -501,6 +503,45 @@ TEST(OnlinePayment, SetUpProblems) {
   EXPECT_NE(whole.dir.Read("ERROR.LOG").find("ITEM A CANNOT BE PAID ONLINE: ITS PRICE '15'"),
             std::string::npos)
       << whole.dir.Read("ERROR.LOG");
+}
+
+// The demo's payment-method menu with the fifth way, and the payment screen after it, as the
+// caller sees them: the TRANS screen whole from row 1, the bar on one row below it, and the same
+// on the caller's terminal as on the sysop's screen.
+TEST(OnlinePayment, TheMenuStaysWholeAndBothSidesShowTheSame) {
+  const std::filesystem::path demo = std::filesystem::path(TALLYPAY_SOURCE_DIR) / "demo";
+  for (const std::string keys : {"\rby", "\rby5"}) {
+    SCOPED_TRACE(keys);
+    DoorFixture fixture;
+    SetUpDemoCall(fixture, demo);
+    Processor processor;
+    Install(fixture, processor);
+    fixture.Caller(keys, 10).HangUp(5);
+    bool seen = false;
+    CellBuffer local;
+    std::string sent;
+    fixture.waiter.onWait = [&](int) {
+      if (fixture.waiter.script.empty()) return;
+      seen = true;
+      local = fixture.console.presented;
+      sent = fixture.link.output;
+    };
+    (void)fixture.Run();
+    ASSERT_TRUE(seen);
+    const VtermScreen caller = CallerTerminal(sent);
+    EXPECT_TRUE(SameDoorWindow(caller.Cells(), local));
+    if (keys.ends_with('5')) {
+      EXPECT_EQ(QrCodesOnScreen(caller).size(), 1u) << caller.Text();
+      continue;
+    }
+    const int bar = caller.FindRow("Commands:");
+    ASSERT_NE(bar, 0) << caller.Text();
+    EXPECT_EQ(caller.Row(bar),
+              "Commands:  [1-4]  [5] = Pay online with your phone or browser  [Q] = Quit");
+    EXPECT_EQ(caller.Row(bar + 1), "");
+    const VtermScreen trans = CallerTerminal(fixture.dir.Read("TRANS.ANS"));
+    for (int row = 1; row < bar; ++row) EXPECT_EQ(caller.Row(row), trans.Row(row)) << row;
+  }
 }
 
 // The end of the call while the payment is open: asked once more, recorded when paid by then,
