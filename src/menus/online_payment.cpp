@@ -5,8 +5,13 @@
 #include "menus/online_payment.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doorkit/colored_pieces.h"
@@ -33,10 +38,6 @@ constexpr std::int64_t kReceivedMilliseconds = 2000;
 // Code page 437 has no ellipsis: three full stops stand for one.
 constexpr std::string_view kWaiting = "Waiting for your payment... ";
 constexpr std::string_view kCancelKey = " (Q = cancel)";
-
-std::string Trimmed(std::string_view text) {
-  return TrimBlanks(text);
-}
 
 // The text in lines of at most width, broken between words (a word longer than a line is cut).
 std::vector<std::string> WordWrap(std::string_view text, std::size_t width) {
@@ -100,7 +101,7 @@ void WriteAt(Door& door, int column, int row, PcColor color, std::string_view te
 }
 
 std::string AmountText(const Purchase& purchase) {
-  return "$" + Trimmed(purchase.item.price.View());
+  return "$" + TrimBlanks(purchase.item.price.View());
 }
 
 // The code and beside it the item, the order number, the words and the link; the waiting line
@@ -119,7 +120,7 @@ void DrawWithCode(Door& door, const Purchase& purchase, std::string_view link,
   int row = 2;
   WriteAt(door, column, row, yellow, "Pay online");
   row += 2;
-  for (const std::string& line : WordWrap(Trimmed(purchase.item.description.View()), width)) {
+  for (const std::string& line : WordWrap(TrimBlanks(purchase.item.description.View()), width)) {
     WriteAt(door, column, row++, yellow, line);
   }
   WriteAt(door, column, row, white, "Amount : ");
@@ -326,7 +327,7 @@ void ShowSettledPayment(Door& door, const Purchase& purchase) {
   door.DoorWriteLn("  Your online payment has come in - thank you!");
   door.DoorWriteLn("");
   door.DoorSetColor(yellow, black);
-  door.DoorWriteLn("  " + Trimmed(purchase.item.description.View()) + "   " + AmountText(purchase) +
+  door.DoorWriteLn("  " + TrimBlanks(purchase.item.description.View()) + "   " + AmountText(purchase) +
                    "   Order " + purchase.orderNumber);
   door.DoorWriteLn("");
   door.DoorSetColor(lightGray, black);
