@@ -44,6 +44,9 @@ constexpr const char* kUsage =
     "                    the caller's terminal\n"
     "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"
     "                    asked; unset, the door asks the terminal at start\n"
+    "  TALLYPAY_CHECKOUT  the checkout program for online payment (tallypay-checkout(7)): the\n"
+    "                    payment menu offers 5, paying online; TALLYPAY_CHECKOUT_POLL seconds\n"
+    "                    between questions (3), TALLYPAY_CHECKOUT_WAIT minutes at most (10)\n"
     "exit status: 1 the caller quit at the menu or answered Q, 0 every other end of a call,\n"
     "  2 a usage error, an error number for an input/output failure\n";
 
