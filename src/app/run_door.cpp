@@ -12,8 +12,10 @@
 #include "doorkit/door.h"
 #include "menus/completion_screens.h"
 #include "menus/main_menu.h"
+#include "menus/online_payment.h"
 #include "orders/account_update.h"
 #include "orders/error_log.h"
+#include "orders/online_checkout.h"
 #include "orders/order_desk.h"
 #include "orders/order_facts.h"
 #include "orders/order_record.h"
@@ -30,8 +32,11 @@ namespace {
 struct Visit {
   Door& door;
   OrderDesk desk;
+  CheckoutSettings checkoutSettings;
   Session session = {};
   std::optional<OrderBook> book = {};
+  // Online payment once start-up has settled the book; offered when a program is set up.
+  std::optional<OnlineCheckout> checkout = {};
   // Set once the order line is on disk: from then on, whatever ends the door, the purchase is
   // logged.
   std::optional<RecordedPurchase> recorded = {};
@@ -111,6 +116,18 @@ void StartUp(Visit& visit) {
   OrEndOnStartupProblem(visit, CheckAccountFiles(visit.desk, account));
   visit.book = OrderBook{
       .chargeConfig = session.chargeConfig, .orderKey = orderKey, .account = std::move(account)};
+  std::optional<std::string> program = visit.checkoutSettings.program;
+  CheckoutTimes times;
+  if (program) {
+    times = OrEndOnStartupProblem(visit, ReadCheckoutTimes(visit.checkoutSettings));
+    if (!visit.desk.files.Executable(visit.desk.ConfiguredPath(*program))) {
+      // The other ways to pay still work: the caller is offered those alone.
+      LogError(visit.desk, "TALLYPAY_CHECKOUT " + *program +
+                               " IS NO PROGRAM THE DOOR MAY RUN: ONLINE PAYMENT IS NOT OFFERED!");
+      program.reset();
+    }
+  }
+  visit.checkout.emplace(visit.desk, *visit.book, std::move(program), times);
 }
 
 void LogRecordedPurchase(Visit& visit) {
@@ -122,17 +139,37 @@ void LogRecordedPurchase(Visit& visit) {
 // note, and the CHARGE.LOG entry.
 void CompletePurchase(Visit& visit, Purchase purchase) {
   visit.recorded = WriteOrderRecord(visit.desk, *visit.book, std::move(purchase));
+  // A payment paid online is now an order like any other.
+  visit.checkout->waiting.reset();
   UpdateCallerAccount(visit.desk, visit.book->account, visit.recorded->purchase);
   ShowCompletionScreens(visit.door, visit.recorded->purchase, visit.session.emulation);
   AskPurchaseNote(visit.door, visit.note, visit.recorded->purchase.orderNumber);
   LogRecordedPurchase(visit);
 }
 
+// An online payment of the caller's earlier visit that has come in since: recorded, upgraded
+// and logged, and the door ends, since the host takes the upgrade from the files the door leaves.
+void SettleEarlierPayment(Visit& visit) {
+  visit.recorded = SettlePendingPayments(*visit.checkout, visit.session.userNumber.Str());
+  if (!visit.recorded) return;
+  ShowSettledPayment(visit.door, visit.recorded->purchase);
+  LogRecordedPurchase(visit);
+  EndDoor(0);
+}
+
 void RunVisit(Visit& visit) {
   StartUp(visit);
+  SettleEarlierPayment(visit);
   ShowIntro(visit.door, visit.session);
   visit.session.menuLetters = BuildMenuLetters(visit.session.itemTable.count);
-  CompletePurchase(visit, MainMenu(visit.door, visit.session));
+  CompletePurchase(visit, MainMenu(visit.door, visit.session, &*visit.checkout));
+}
+
+// The door ends while the caller was shown a payment link: paid, it is recorded and upgraded now,
+// before the host reads the files back; otherwise it is kept for the caller's next visit.
+void SettleLeftCheckout(Visit& visit) {
+  if (!visit.checkout || visit.recorded) return;
+  visit.recorded = SettleLeftPayment(*visit.checkout);
 }
 
 }  // namespace
@@ -145,25 +182,33 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
                                 .commands = platform.commands,
                                 .random = platform.random,
                                 .doorDirectory = platform.workDir,
-                                .settings = settings.orders}};
+                                .settings = settings.orders},
+              .checkoutSettings = settings.checkout};
   int code = 0;
   try {
     RunVisit(visit);
   } catch (const DoorExit& exit) {
     code = exit.code;
-    // The order is on disk: a hang-up, a time limit or a signal at the completion screens still
-    // leaves its CHARGE.LOG entry, with the note as far as it was typed.
-    if (visit.recorded && !visit.logged) {
-      try {
-        LogRecordedPurchase(visit);
-      } catch (const IoFailure& failure) {
-        door.ReportIoFailure(failure.detail);
-        code = ExitCodeOf(failure);
-      }
+    try {
+      SettleLeftCheckout(visit);
+      // The order is on disk: a hang-up, a time limit or a signal at the completion screens
+      // still leaves its CHARGE.LOG entry, with the note as far as it was typed.
+      if (visit.recorded && !visit.logged) LogRecordedPurchase(visit);
+    } catch (const IoFailure& failure) {
+      door.ReportIoFailure(failure.detail);
+      code = ExitCodeOf(failure);
     }
   } catch (const IoFailure& failure) {
     door.ReportIoFailure(failure.detail);
     code = ExitCodeOf(failure);
+    // A payment waited for when the order file failed: kept, so that it is not lost.
+    if (visit.checkout && visit.checkout->waiting && !visit.recorded) {
+      try {
+        visit.checkout->KeepPending(*visit.checkout->waiting);
+      } catch (const IoFailure&) {
+        // The first failure is the one reported.
+      }
+    }
   }
   door.DoorExitHandler();
   // The order file holds card and account numbers; the door creates it owner-only, but an

@@ -98,9 +98,16 @@ class Door {
   void DrawStatusLine(bool clearFirst);
   [[nodiscard]] std::int16_t MinutesOn();
   [[nodiscard]] std::int16_t MinutesLeft();
+  // Seconds until the caller's time is up (the door ends then).
+  [[nodiscard]] long SecondsLeft();
 
   // ---- Caller input, time limits and carrier loss
   [[nodiscard]] std::uint8_t DoorGetKey();
+  // The caller's next key (or the sysop's ordinary one) within milliseconds, nothing once they
+  // have passed. A key wait in every other way (a lost carrier, the time limit and a signal end
+  // the door, the sysop's keys are carried out, the status line is kept current) but for the idle
+  // limit: a caller told to wait for something else is not idle.
+  [[nodiscard]] std::optional<std::uint8_t> DoorGetKeyWithin(std::int64_t milliseconds);
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
@@ -157,6 +164,8 @@ class Door {
 
   // ---- For the order logic: the clock, files in the door's directory, the port
   [[nodiscard]] LocalTime Now() { return platform_.clock.Now(); }
+  // Monotonic milliseconds, for the length of a wait.
+  [[nodiscard]] std::uint64_t Milliseconds() { return platform_.clock.Milliseconds(); }
   // A file named in the door's directory, found by exact name first, then ignoring case.
   [[nodiscard]] std::filesystem::path DoorFile(std::string_view name) const;
   // A path as configured (the order file, the drop-file directory): relative to the door's

@@ -18,6 +18,10 @@ std::int16_t Door::MinutesLeft() {
   return static_cast<std::int16_t>(callerInfo.timeLeft - MinutesOn());
 }
 
+long Door::SecondsLeft() {
+  return 60L * callerInfo.timeLeft - SecondsBetween(doorStart_, NowSeconds());
+}
+
 void Door::DrawStatusLine(bool clearFirst) {
   HideCursor();
   if (clearFirst) screen_.FillRows(kFirstStatusRow, kScreenRows, kStatusAttr);

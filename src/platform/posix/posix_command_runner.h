@@ -1,5 +1,5 @@
-// Programs of the sysop's run with posix_spawn: no shell, no arguments, in a process group of
-// their own so that a time-out stops everything they started.
+// Programs of the sysop's run with posix_spawn: no shell, in a process group of their own so that
+// a time-out stops everything they started.
 #pragma once
 
 #include <signal.h>
@@ -16,6 +16,7 @@ class PosixCommandRunner final : public CommandRunner {
       : outputFd_(outputFd), originalMask_(originalMask) {}
   CommandOutcome Run(const std::filesystem::path& program, const CommandVariables& variables,
                      std::chrono::milliseconds limit) override;
+  CommandCapture RunCapturing(const CommandRequest& request) override;
 
  private:
   int outputFd_;
