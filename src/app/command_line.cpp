@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "                    MODUSER.DAT of, elsewhere sfdoors when SFDOORS.DAT is there, else none\n"
     "  TALLYPAY_MODUSER  1: moduser as well\n"
     "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
+    "  TALLYPAY_CURRENCY  the currency of TALLYPAY.DAT's prices, sealed with each order (USD)\n"
     "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
     "                    the caller's terminal\n"
     "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"

@@ -396,6 +396,11 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({testing::ItemLine({"     15", "30", "20", "Cheap"}), "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, error, "would see '15' on the order line, read as 0.15"},
+      {"a price with its own dollar sign",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({" $15.00", "30", "20", "Twice"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "the caller sees $$15.00"},
       {"a price of three decimals",
        [](auto& t) {
          t.ItemLines({testing::ItemLine({" 15.001", "30", "20", "Odd"}), "!@!@!@!"});
