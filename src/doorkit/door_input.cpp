@@ -128,7 +128,7 @@ std::int64_t Door::KeyWaitChecks(KeyWait& wait) {
   // Nothing changes between the checks but the clock: the next round is due when the period
   // has run (more than 60 whole seconds) or the minutes used reach the time left.
   const long periodEnds = kIdlePeriodSeconds + 1 - SecondsBetween(wait.minuteStart, now);
-  const long timeEnds = 60L * callerInfo.timeLeft - SecondsBetween(doorStart_, now);
+  const long timeEnds = statusLine_.SecondsLeft(now, callerInfo.timeLeft);
   return 1000 * std::max(1L, std::min(periodEnds, timeEnds));
 }
 
@@ -219,9 +219,7 @@ std::uint8_t Door::HandleLocalKey() {
       if (!chatAndShell_.InChat()) chatAndShell_.ChatMode();
       break;
     case scan::kHome:
-      statusVariant_ = statusVariant_ == StatusVariant::callerInformation
-                           ? StatusVariant::sysopKeys
-                           : StatusVariant::callerInformation;
+      statusLine_.SwitchVariant();
       DrawStatusLine(true);
       break;
     default:
