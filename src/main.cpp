@@ -44,9 +44,11 @@ tallypay::Environment CurrentEnvironment() {
   return environment;
 }
 
+// The console, and whether the one chosen opened: when it did not, console is headless and the
+// failure says why.
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
-  std::string failure;  // why the chosen console could not be opened (then console is headless)
+  tallypay::Result<void> opened;
 };
 
 // The sysop's console. Under a host the standard streams are the caller's, so they are the
@@ -58,35 +60,39 @@ struct ConsoleChoice {
 ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon, int reportFd,
                           int refusedReportFd) {
   ConsoleChoice choice;
-  auto headless = [&](std::string failure) {
+  auto headless = [&](tallypay::Result<void> opened) {
     choice.console =
-        std::make_unique<tallypay::HeadlessConsole>(failure.empty() ? reportFd : refusedReportFd);
-    choice.failure = std::move(failure);
+        std::make_unique<tallypay::HeadlessConsole>(opened ? reportFd : refusedReportFd);
+    choice.opened = std::move(opened);
     return std::move(choice);
   };
-  if (chosen && *chosen == "none") return headless("");
+  const auto refused = [](std::string why) {
+    return tallypay::Result<void>(tallypay::Failure{std::move(why)});
+  };
+  if (chosen && *chosen == "none") return headless({});
   if ((chosen && *chosen == "tty") || (!chosen && localLogon)) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
       // A local logon without a terminal is refused by the door itself, with its own message.
-      return headless(chosen ? "ERROR: TALLYPAY_CONSOLE is tty, but stdin and stdout are no "
-                               "terminal!"
-                             : "");
+      return headless(chosen ? refused("ERROR: TALLYPAY_CONSOLE is tty, but stdin and stdout are "
+                                       "no terminal!")
+                             : tallypay::Result<void>());
     }
     auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, reportFd,
                                                  refusedReportFd);
-    if (!console) return headless("ERROR: The sysop's console: " + console.Error() + "!");
+    if (!console) return headless(refused("ERROR: The sysop's console: " + console.Error() + "!"));
     choice.console = std::move(*console);
     return choice;
   }
-  if (!chosen) return headless("");
+  if (!chosen) return headless({});
   const int fd = ::open(chosen->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || !::isatty(fd)) {
     if (fd >= 0) ::close(fd);
-    return headless("ERROR: TALLYPAY_CONSOLE names no terminal: " + *chosen + "!");
+    return headless(refused("ERROR: TALLYPAY_CONSOLE names no terminal: " + *chosen + "!"));
   }
   auto console = tallypay::CursesConsole::Open(fd, fd, true, reportFd, refusedReportFd);
   if (!console) {
-    return headless("ERROR: The sysop's console " + *chosen + ": " + console.Error() + "!");
+    return headless(
+        refused("ERROR: The sysop's console " + *chosen + ": " + console.Error() + "!"));
   }
   choice.console = std::move(*console);
   return choice;
@@ -178,7 +184,7 @@ int main(int argc, char** argv) {
   tallypay::Platform platform{clock,    *console, waiter,
                               shell,    *links,   files,
                               commands, random,   std::filesystem::current_path(ignored)};
-  platform.setupFailure = std::move(choice.failure);
+  platform.setup = std::move(choice.opened);
   const int code = tallypay::RunDoor(platform, settings, arguments);
   console->Close();
   return code;

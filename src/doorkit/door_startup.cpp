@@ -31,7 +31,7 @@ void Door::StartupFailure(std::string_view message) {
   // the door, and the message may quote a configuration's bytes.
   const std::string visible = EscapeControlBytes(message);
   startupFailureShown_ =
-      platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible));
+      platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible)).Ok();
   startupFailure_ = visible;
   EndDoor(0);
 }
@@ -43,7 +43,7 @@ bool Door::LocalLogonAsked() const {
 void Door::DoorInit() {
   // A DOS multitasker would be found here; the waits of this platform already yield.
   (void)serial_.DetectMultitasker();
-  if (!platform_.setupFailure.empty()) StartupFailure(platform_.setupFailure);
+  if (!platform_.setup) StartupFailure(platform_.setup.Error());
   const Result<CharsetSetting> charset = ParseCharsetSetting(settings_.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;

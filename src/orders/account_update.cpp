@@ -274,7 +274,7 @@ DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& 
   const std::vector<LineSpan> spans = LineSpans(bytes);
   // Replacements in line order, so the spans found above stay valid from the end backwards.
   std::vector<std::pair<LineSpan, std::string>> changes;
-  std::string problem;
+  Result<void> minutesWritten;
   const std::optional<std::int64_t> level =
       upgrade.level ? WholeNumber(*upgrade.level) : std::nullopt;
   if (level && spans.size() >= kDoorSysLevelLine) {
@@ -284,7 +284,8 @@ DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& 
       upgrade.minutes ? WholeNumber(*upgrade.minutes) : std::nullopt;
   if (minutes && *minutes != 0) {
     if (spans.size() < kDoorSysMinuteBankLine) {
-      problem = "DOOR.SYS HAS NO LINE 42 (THE MINUTE BANK): THE MINUTES WERE NOT WRITTEN!";
+      minutesWritten =
+          Failure{"DOOR.SYS HAS NO LINE 42 (THE MINUTE BANK): THE MINUTES WERE NOT WRITTEN!"};
     } else {
       const LineSpan bank = spans[kDoorSysMinuteBankLine - 1];
       const std::string_view held = bytes.substr(bank.start, bank.end - bank.start);
@@ -292,8 +293,8 @@ DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& 
       if (before) {
         changes.push_back({bank, std::to_string(*before + *minutes)});
       } else {
-        problem =
-            "DOOR.SYS LINE 42 (THE MINUTE BANK) HOLDS NO NUMBER: THE MINUTES WERE NOT WRITTEN!";
+        minutesWritten = Failure{
+            "DOOR.SYS LINE 42 (THE MINUTE BANK) HOLDS NO NUMBER: THE MINUTES WERE NOT WRITTEN!"};
       }
     }
   }
@@ -301,7 +302,7 @@ DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& 
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
     text.replace(it->first.start, it->first.end - it->first.start, it->second);
   }
-  return {std::move(text), std::move(problem)};
+  return {std::move(text), std::move(minutesWritten)};
 }
 
 CommandVariables AccountCommandVariables(const HostAccount& account, const Purchase& purchase,
@@ -403,8 +404,8 @@ void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
         if (Written(desk, caller, "DOOR.SYS",
                     desk.files.ReplaceWhole(account.doorSysFile.path, rewrite.text,
                                             account.doorSysFile.identity)) &&
-            !rewrite.problem.empty()) {
-          LogError(desk, caller.dropPath.Str() + rewrite.problem);
+            !rewrite.minutes) {
+          LogError(desk, caller.dropPath.Str() + rewrite.minutes.Error());
         }
         break;
       }

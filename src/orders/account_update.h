@@ -89,11 +89,12 @@ struct AccountUpgrade {
 [[nodiscard]] std::string ModUserText(const AccountUpgrade& upgrade);
 
 // DOOR.SYS with line 15 the new level and line 42 (the minute bank) what it held plus the bought
-// minutes; every other byte, line ends included, as the host wrote it. problem says what could
-// not be written (the file has no line 42, or it holds no number).
+// minutes; every other byte, line ends included, as the host wrote it. The text is written either
+// way; minutes fails with what kept the minutes out (the file has no line 42, or it holds no
+// number).
 struct DoorSysRewrite {
   std::string text;
-  std::string problem;
+  Result<void> minutes;
 };
 [[nodiscard]] DoorSysRewrite RewriteDoorSysText(std::string_view bytes,
                                                 const AccountUpgrade& upgrade);

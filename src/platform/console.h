@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/cell_buffer.h"
+#include "text/result.h"
 
 namespace tallypay {
 
@@ -28,9 +29,9 @@ class Console {
   virtual void Suspend(std::string_view notice) = 0;
   virtual void Resume() = 0;
   // A message that must outlive the console, written once the terminal is restored to stderr
-  // (unless stderr is the caller's) or to the console's own terminal. False when it can reach
-  // the sysop nowhere.
-  virtual bool ReportAfterClose(std::string_view message) = 0;
+  // (unless stderr is the caller's) or to the console's own terminal. A failure when it can
+  // reach the sysop nowhere.
+  [[nodiscard]] virtual Result<void> ReportAfterClose(std::string_view message) = 0;
   // The console turned out to be the caller's own terminal (the link the host handed over): from
   // now on it draws, rings and reports nothing, and leaves the terminal as it found it.
   virtual void Withdraw() = 0;

@@ -28,7 +28,7 @@ struct Platform {
   std::filesystem::path workDir;
   // A failure found while the platform was set up (a console that would not open), reported as
   // the door's first start-up failure so that it reaches the sysop the same way as the others.
-  std::string setupFailure = {};
+  Result<void> setup = {};
 };
 
 }  // namespace tallypay

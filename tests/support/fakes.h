@@ -91,9 +91,10 @@ class FakeConsole final : public Console {
     suspendNotice = std::string(notice);
   }
   void Resume() override { ++resumes; }
-  bool ReportAfterClose(std::string_view message) override {
+  Result<void> ReportAfterClose(std::string_view message) override {
     reports.emplace_back(message);
-    return reportsReachSysop;
+    if (!reportsReachSysop) return Failure{"the test's sysop sees no reports"};
+    return {};
   }
   void Withdraw() override { withdrawn = true; }
   void Close() override { ++closes; }

@@ -185,7 +185,7 @@ TEST(RewriteDoorSysText, SetsTheLevelAndAddsToTheMinuteBankKeepingEveryOtherByte
     SCOPED_TRACE(c.name);
     const DoorSysRewrite rewrite = RewriteDoorSysText(c.before, c.upgrade);
     EXPECT_EQ(rewrite.text, c.after);
-    EXPECT_EQ(!rewrite.problem.empty(), c.problem) << rewrite.problem;
+    EXPECT_EQ(!rewrite.minutes.Ok(), c.problem);
   }
 }
 

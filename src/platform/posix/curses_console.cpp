@@ -251,10 +251,12 @@ void CursesConsole::Withdraw() {
   reportFd_ = withdrawnReportFd_;
 }
 
-bool CursesConsole::ReportAfterClose(std::string_view message) {
-  if (withdrawn_ && reportFd_ < 0) return false;
+Result<void> CursesConsole::ReportAfterClose(std::string_view message) {
+  if (withdrawn_ && reportFd_ < 0) {
+    return Failure{"the console is the caller's terminal, and stderr may be the caller's too"};
+  }
   reports_.emplace_back(message);
-  return true;
+  return {};
 }
 
 void CursesConsole::Close() {

@@ -39,7 +39,7 @@ class CursesConsole final : public Console {
   int PollFd() const override { return inFd_; }
   void Suspend(std::string_view notice) override;
   void Resume() override;
-  bool ReportAfterClose(std::string_view message) override;
+  [[nodiscard]] Result<void> ReportAfterClose(std::string_view message) override;
   void Withdraw() override;
   void Close() override;
 

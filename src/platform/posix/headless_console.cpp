@@ -7,12 +7,12 @@
 
 namespace tallypay {
 
-bool HeadlessConsole::ReportAfterClose(std::string_view message) {
-  if (reportFd_ < 0) return false;
+Result<void> HeadlessConsole::ReportAfterClose(std::string_view message) {
+  if (reportFd_ < 0) return Failure{"no console, and stderr may be the caller's"};
   std::string line(message);
   line += '\n';
   (void)!::write(reportFd_, line.data(), line.size());
-  return true;
+  return {};
 }
 
 }  // namespace tallypay

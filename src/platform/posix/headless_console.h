@@ -18,7 +18,7 @@ class HeadlessConsole final : public Console {
   int PollFd() const override { return -1; }
   void Suspend(std::string_view) override {}
   void Resume() override {}
-  bool ReportAfterClose(std::string_view message) override;
+  [[nodiscard]] Result<void> ReportAfterClose(std::string_view message) override;
   void Withdraw() override { reportFd_ = -1; }
   void Close() override {}
 
