@@ -34,8 +34,8 @@ def load_program(name):
     """The program as a module, for tests of its parts."""
     path = os.path.join(CHECKOUT, name)
     loader = importlib.machinery.SourceFileLoader("checkout_" + name, path)
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
