@@ -179,16 +179,9 @@ void ShowFileSocket(benchmark::State& state, const char* charset) {
   PosixWaiter waiter;
   HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
-  Platform platform{clock,
-                    console,
-                    waiter,
-                    fixture.shell,
-                    opener,
-                    files,
-                    fixture.commands,
-                    fixture.dir.Path(),
-                    {.charset = charset}};
-  Door door(platform, {"door.cfg"});
+  Platform platform{clock,  console, waiter,           fixture.shell,
+                    opener, files,   fixture.commands, fixture.dir.Path()};
+  Door door(platform, KitSettings{.charset = charset, .environment = {}}, {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();
   CountingLink& link = *opener.opened;

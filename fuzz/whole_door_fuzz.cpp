@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = 60});
   fixture.link.answerAnsi = true;
   // The first byte's lowest bit also makes the caller a UTF-8 one, whose input is decoded.
-  if (size > 0 && (data[0] & 1) != 0) fixture.options.charset = "utf8";
+  if (size > 0 && (data[0] & 1) != 0) fixture.environment["TALLYPAY_CHARSET"] = "utf8";
   const std::string sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
   const std::string input(reinterpret_cast<const char*>(data), size);
   // One event per keystroke burst: a CR ends a burst, so screens change between them. The first

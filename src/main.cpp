@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/door_settings.h"
 #include "app/run_door.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
@@ -29,35 +30,17 @@
 
 namespace {
 
-std::optional<std::string> Environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
+// The environment the door was started with, read once.
+tallypay::Environment CurrentEnvironment() {
+  tallypay::Environment environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return environment;
 }
-
-constexpr const char* kUsage =
-    "usage: tallypay CONFIG [/L | IRQ]\n"
-    "       tallypay --check CONFIG\n"
-    "  CONFIG   the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
-    "           TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
-    "           variable that holds it, such as $SBBSNODE)\n"
-    "  /L       a local logon at the sysop's console\n"
-    "  IRQ      a nonstandard interrupt line 0-15 (accepted for old configurations)\n"
-    "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
-    "           line, exit status 0 without errors, 1 with errors\n"
-    "environment:\n"
-    "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
-    "                    of DOOR32.SYS) or tcp:HOST:PORT, with ,telnet for a raw telnet\n"
-    "                    connection; unset, what the drop file says\n"
-    "  TALLYPAY_CONSOLE  the sysop's console: a terminal device, tty (stdin/stdout) or none;\n"
-    "                    unset, stdin/stdout in a local logon and none otherwise\n"
-    "  TALLYPAY_ACCOUNT  how a purchase reaches the host, comma-separated: sfdoors,\n"
-    "                    moduser, doorsys, command:PATH or none; unset, sfdoors when\n"
-    "                    SFDOORS.DAT is there, else none\n"
-    "  TALLYPAY_MODUSER  1: moduser as well\n"
-    "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
-    "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
-    "                    the caller's terminal\n";
 
 struct ConsoleChoice {
   std::unique_ptr<tallypay::Console> console;
@@ -67,8 +50,7 @@ struct ConsoleChoice {
 // The sysop's console. Under a host the standard streams are the caller's, so they are the
 // console only when TALLYPAY_CONSOLE says "tty" or in a local logon, where the sysop runs the door
 // at their own terminal; otherwise the console is the terminal TALLYPAY_CONSOLE names, or none.
-ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
-  const std::optional<std::string> chosen = Environment("TALLYPAY_CONSOLE");
+ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon, int reportFd) {
   ConsoleChoice choice;
   auto headless = [&](std::string failure) {
     choice.console = std::make_unique<tallypay::HeadlessConsole>(reportFd);
@@ -102,26 +84,24 @@ ConsoleChoice MakeConsole(bool localLogon, int reportFd) {
   return choice;
 }
 
-// The door's TALLYPAY_* settings as its environment holds them.
-std::map<std::string, std::string> DoorSettings() {
-  std::map<std::string, std::string> settings;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (!text.starts_with("TALLYPAY_") || equals == std::string_view::npos) continue;
-    settings.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return settings;
-}
-
-int CheckSetup(const std::string& config) {
+int CheckSetup(const tallypay::DoorSettings& settings, const std::string& config) {
   tallypay::PosixFiles files;
   std::error_code ignored;
-  const tallypay::Findings findings = tallypay::RunSetupCheck(
-      {files, std::filesystem::current_path(ignored), config, DoorSettings()});
+  const tallypay::Findings findings =
+      tallypay::RunSetupCheck({.files = files,
+                               .workDir = std::filesystem::current_path(ignored),
+                               .configParameter = config,
+                               .settings = settings,
+                               .standardInputIsTerminal = ::isatty(STDIN_FILENO) == 1});
   const int code = tallypay::ReportSetupCheck(findings, std::cout);
   std::cout.flush();
   return code;
+}
+
+int UsageError(std::string_view message) {
+  std::fprintf(stderr, "tallypay: %.*s\n%s", static_cast<int>(message.size()), message.data(),
+               tallypay::UsageSummary());
+  return 2;
 }
 
 }  // namespace
@@ -130,35 +110,43 @@ int main(int argc, char** argv) {
   // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
   const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments[0] == "--help") {
-    std::fputs(kUsage, stdout);
+  const tallypay::Result<tallypay::CommandLine> parsed =
+      tallypay::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) return UsageError(parsed.Error());
+  const tallypay::CommandLine& line = *parsed;
+  if (line.verb == tallypay::CommandLine::Verb::help) {
+    std::fputs(tallypay::UsageText(), stdout);
     return 0;
   }
-  if (!arguments.empty() && arguments[0] == "--version") {
+  if (line.verb == tallypay::CommandLine::Verb::version) {
     std::printf("tallypay %s\n", TALLYPAY_VERSION);
     return 0;
   }
-
-  if (!arguments.empty() && arguments[0] == "--check") {
-    if (arguments.size() != 2) {
-      std::fputs("usage: tallypay --check CONFIG\n", stderr);
-      return 2;
-    }
-    return CheckSetup(arguments[1]);
+  // The door's directory is the working directory from here on, for the door and for the
+  // programs it starts alike.
+  if (line.doorDirectory) {
+    std::error_code failed;
+    std::filesystem::current_path(*line.doorDirectory, failed);
+    if (failed) return UsageError("--door-dir " + *line.doorDirectory + ": " + failed.message());
   }
+  tallypay::DoorSettings settings = tallypay::ReadDoorSettings(CurrentEnvironment());
+  settings.kit.dropDirectory = line.dropDirectory;
+  if (line.verb == tallypay::CommandLine::Verb::check) {
+    return CheckSetup(settings, line.parameters.front());
+  }
+  const std::vector<std::string>& arguments = line.parameters;
 
   tallypay::PosixWaiter waiter;
   tallypay::PosixClock clock;
-  const std::optional<std::string> link = Environment("TALLYPAY_LINK");
+  const std::optional<std::string>& link = settings.link;
   const bool localLogon = arguments.size() >= 2 && tallypay::UpperCase(arguments[1]) == "/L";
-  const std::optional<std::string> consoleSetting = Environment("TALLYPAY_CONSOLE");
+  const std::optional<std::string>& consoleSetting = settings.console;
   // stderr is left alone when the caller could see it: under a host it is often the caller's
   // own terminal, and a start-up message would show the caller the host's paths.
   const bool standardStreamsAreSysops = localLogon || (consoleSetting && *consoleSetting == "tty");
   const int reportFd =
       tallypay::MayReachCaller(STDERR_FILENO, link, !standardStreamsAreSysops) ? -1 : STDERR_FILENO;
-  ConsoleChoice choice = MakeConsole(localLogon, reportFd);
+  ConsoleChoice choice = MakeConsole(consoleSetting, localLogon, reportFd);
   std::unique_ptr<tallypay::Console> console = std::move(choice.console);
   const int consoleFd = console->PollFd();
   std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
@@ -168,13 +156,8 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   tallypay::Platform platform{clock,  *console, waiter,   shell,
                               *links, files,    commands, std::filesystem::current_path(ignored)};
-  platform.options.writeModUser = Environment("TALLYPAY_MODUSER") == "1";
-  platform.options.accountChannels = Environment("TALLYPAY_ACCOUNT");
-  platform.options.orderKeyPath = Environment("TALLYPAY_ORDER_KEY").value_or("");
-  platform.environment = [](const std::string& name) { return Environment(name.c_str()); };
-  platform.options.charset = Environment("TALLYPAY_CHARSET").value_or("");
   platform.setupFailure = std::move(choice.failure);
-  const int code = tallypay::RunDoor(platform, std::move(arguments));
+  const int code = tallypay::RunDoor(platform, settings, arguments);
   console->Close();
   return code;
 }

@@ -8,7 +8,6 @@
 
 #include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
-#include "orders/error_log.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -62,23 +61,32 @@ Text<25> BuildMenuLetters(int count) {
   return Text<25>(kMenuAlphabet.substr(0, letters));
 }
 
-void ReadChargeConfig(Door& door, Session& session) {
-  const FileResult<std::string> content =
-      door.FileSystem().ReadWhole(door.DoorFile("TALLYPAY.DAT"), kChargeConfigLimit);
+std::optional<std::string> ChargeConfigElsewhere(Files& files,
+                                                 const std::filesystem::path& doorDirectory,
+                                                 const std::filesystem::path& configurationFile) {
+  const std::filesystem::path beside = configurationFile.parent_path().lexically_normal();
+  const std::filesystem::path here = doorDirectory.lexically_normal();
+  if (beside.empty() || beside == here) return std::nullopt;
+  if (files.Exists(files.Locate(here, "TALLYPAY.DAT"))) return std::nullopt;
+  if (!files.Exists(files.Locate(beside, "TALLYPAY.DAT"))) return std::nullopt;
+  return "TALLYPAY.DAT is not in " + here.string() + " but beside " +
+         configurationFile.filename().string() + " in " + beside.string() +
+         ": start the door there (or give --door-dir " + beside.string() + ")";
+}
+
+Result<ChargeFileContent> ReadChargeConfig(Files& files, const std::filesystem::path& path) {
+  FileResult<std::string> content = files.ReadWhole(path, kChargeConfigLimit);
   if (!content && content.Error().kind == FileFaultKind::notOpened) {
-    LogError(door, "YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!");
-    EndDoor(0);
+    return Failure{"YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!"};
   }
   // There, but not a file the door can read its offer from.
-  if (!content) EndOnUnreadableFile(door, content.Error());
+  if (!content) FailOnFault(content.Error());
   ChargeFileContent parsed = ParseChargeConfig(*content);
   // Found now, not once a caller has typed a whole card: there is nowhere to keep an order.
   if (TrimBlanks(parsed.chargeConfig.orderFileName.View()).empty()) {
-    LogError(door, "NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!");
-    EndDoor(0);
+    return Failure{"NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!"};
   }
-  session.chargeConfig = parsed.chargeConfig;
-  session.itemTable = parsed.itemTable;
+  return parsed;
 }
 
 }  // namespace tallypay

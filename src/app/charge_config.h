@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "doorkit/door.h"
+#include "platform/files.h"
 #include "session/session.h"
+#include "text/result.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -37,10 +41,17 @@ struct ChargeFileContent {
 // The first count letters of kMenuAlphabet.
 [[nodiscard]] Text<25> BuildMenuLetters(int count);
 
-// Reads TALLYPAY.DAT from the door's directory into the session; a missing file, or one that names
-// no order file (line 12 empty or blank), is logged and ends the door with exit code 0, showing
-// the caller nothing. One that cannot be read (a directory, a
-// device, one far too long) ends the door with the error number.
-void ReadChargeConfig(Door& door, Session& session);
+// When the door's directory has no TALLYPAY.DAT but the configuration file's directory has one, the
+// door was started in the wrong place (a host that cannot give a start-up directory starts it in
+// its own): what to tell the sysop, naming both directories. Nothing otherwise.
+[[nodiscard]] std::optional<std::string> ChargeConfigElsewhere(
+    Files& files, const std::filesystem::path& doorDirectory,
+    const std::filesystem::path& configurationFile);
+
+// TALLYPAY.DAT at path. A missing file, or one that names no order file (line 12 empty or blank),
+// is the failure, the line for ERROR.LOG. One that cannot be read (a directory, a device, one far
+// too long) throws IoFailure, which ends the door with the error number.
+[[nodiscard]] Result<ChargeFileContent> ReadChargeConfig(Files& files,
+                                                         const std::filesystem::path& path);
 
 }  // namespace tallypay

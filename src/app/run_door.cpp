@@ -1,78 +1,182 @@
-// The start-up order of one run and the one place where the end of the door is caught.
+// One caller's visit in its order: start-up, the shop, the accepted purchase recorded, shown and
+// logged; and the one place where the end of the door is caught.
 #include "app/run_door.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "app/charge_config.h"
 #include "app/intro_screens.h"
 #include "doorkit/door.h"
+#include "menus/completion_screens.h"
 #include "menus/main_menu.h"
 #include "orders/account_update.h"
 #include "orders/error_log.h"
+#include "orders/order_desk.h"
 #include "orders/order_record.h"
+#include "orders/record_purchase.h"
 #include "platform/io_failure.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
 
 namespace {
 
-void Visit(Door& door, Session& session) {
-  door.DoorInit();
+// What one visit holds from its start to the end of the door, which may come from anywhere.
+struct Visit {
+  Door& door;
+  OrderDesk desk;
+  Session session = {};
+  std::optional<OrderBook> book = {};
+  // Set once the order line is on disk: from then on, whatever ends the door, the purchase is
+  // logged.
+  std::optional<RecordedPurchase> recorded = {};
+  PurchaseNote note = {};
+  bool logged = false;
+};
+
+// A file or setting the order logic cannot do without: its line in ERROR.LOG, and the end of the
+// door, showing the caller nothing.
+template <typename T>
+T OrEndWithLogLine(Visit& visit, Result<T> result) {
+  if (!result) {
+    LogError(visit.desk, result.Error());
+    EndDoor(0);
+  }
+  return std::move(*result);
+}
+
+// A set-up problem found before the caller types anything ends the door with its ERROR.LOG line,
+// or, when ERROR.LOG cannot take it either, the message on the sysop's screen and stderr. Exit
+// code 0 either way: nothing was lost.
+template <typename T>
+T OrEndOnStartupProblem(Visit& visit, Result<T> result) {
+  if (!result) {
+    try {
+      LogError(visit.desk, result.Error());
+    } catch (const IoFailure& failure) {
+      visit.door.ReportUnlogged(result.Error() + " (ERROR.LOG: " + failure.detail + ")");
+    }
+    EndDoor(0);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+void DetectEmulation(Door& door, Session& session) {
   door.DoorClrScr();
   door.DoorWriteLn("Detecting Emulation....");
-  if (door.DetectRip()) {
-    session.emulation = "RIP";
-  } else if (door.DetectAnsi()) {
-    session.emulation = "ANS";
-    door.DetectCharset();
-  } else {
-    session.emulation = "ASC";
+  session.emulation = EmulationName(door.DetectEmulation());
+}
+
+// TALLYPAY.DAT. Missing from the door's directory but there beside the configuration, the door
+// was started in the wrong directory (hosts that cannot give one start it in their own): the
+// ERROR.LOG line says so.
+Result<ChargeFileContent> ReadOffer(const Door& door, const OrderDesk& desk) {
+  Result<ChargeFileContent> offer = ReadChargeConfig(desk.files, desk.DoorFile("TALLYPAY.DAT"));
+  if (offer) return offer;
+  if (const std::optional<std::filesystem::path> config = door.ConfigurationFile()) {
+    if (const std::optional<std::string> elsewhere =
+            ChargeConfigElsewhere(desk.files, desk.doorDirectory, *config)) {
+      return Failure{offer.Error() + " " + *elsewhere};
+    }
   }
-  PrepareAccountUpdate(door, session);
-  ReadChargeConfig(door, session);
+  return offer;
+}
+
+void StartUp(Visit& visit) {
+  Door& door = visit.door;
+  Session& session = visit.session;
+  door.DoorInit();
+  DetectEmulation(door, session);
+  HostAccount account =
+      OrEndWithLogLine(visit, PrepareAccountUpdate(visit.desk, door.Caller(), door.DropFileType()));
+  session.userNumber = account.userNumber;
+  const ChargeFileContent offer = OrEndWithLogLine(visit, ReadOffer(door, visit.desk));
+  session.chargeConfig = offer.chargeConfig;
+  session.itemTable = offer.itemTable;
   // Checked before the caller types anything, so that no one fills in a form the door could not
   // keep.
-  for (const std::optional<std::string>& problem :
-       {LoadOrderKey(door, session), CheckOrderFile(door, session),
-        CheckAccountFiles(door, session)}) {
-    if (problem) EndOnStartupProblem(door, *problem);
-  }
-  ShowIntro(door, session);
-  session.menuLetters = BuildMenuLetters(session.itemTable.count);
-  MainMenu(door, session);
+  const std::optional<OrderKeyBytes> orderKey =
+      OrEndOnStartupProblem(visit, LoadOrderKey(visit.desk));
+  OrEndOnStartupProblem(visit, CheckOrderFile(visit.desk, session.chargeConfig));
+  OrEndOnStartupProblem(visit, CheckAccountFiles(visit.desk, account));
+  visit.book = OrderBook{
+      .chargeConfig = session.chargeConfig, .orderKey = orderKey, .account = std::move(account)};
+}
+
+void LogRecordedPurchase(Visit& visit) {
+  visit.logged = true;
+  LogPurchase(visit.desk, *visit.book, *visit.recorded, visit.note);
+}
+
+// The accepted purchase: the order line, the account upgrade, the completion screens with the
+// note, and the CHARGE.LOG entry.
+void CompletePurchase(Visit& visit, Purchase purchase) {
+  visit.recorded = WriteOrderRecord(visit.desk, *visit.book, std::move(purchase));
+  UpdateCallerAccount(visit.desk, visit.book->account, visit.recorded->purchase);
+  ShowCompletionScreens(visit.door, visit.recorded->purchase, visit.session.emulation);
+  AskPurchaseNote(visit.door, visit.note);
+  LogRecordedPurchase(visit);
+}
+
+void RunVisit(Visit& visit) {
+  StartUp(visit);
+  ShowIntro(visit.door, visit.session);
+  visit.session.menuLetters = BuildMenuLetters(visit.session.itemTable.count);
+  CompletePurchase(visit, MainMenu(visit.door, visit.session));
 }
 
 }  // namespace
 
-int RunDoor(Platform& platform, std::vector<std::string> arguments) {
-  Door door(platform, std::move(arguments));
-  Session session;
+int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::string> arguments) {
+  Door door(platform, settings.kit, std::move(arguments));
+  Visit visit{.door = door,
+              .desk = OrderDesk{.files = platform.files,
+                                .clock = platform.clock,
+                                .commands = platform.commands,
+                                .doorDirectory = platform.workDir,
+                                .settings = settings.orders}};
   int code = 0;
   try {
-    Visit(door, session);
+    RunVisit(visit);
   } catch (const DoorExit& exit) {
     code = exit.code;
+    // The order is on disk: a hang-up, a time limit or a signal at the completion screens still
+    // leaves its CHARGE.LOG entry, with the note as far as it was typed.
+    if (visit.recorded && !visit.logged) {
+      try {
+        LogRecordedPurchase(visit);
+      } catch (const IoFailure& failure) {
+        door.ReportIoFailure(failure.detail);
+        code = ExitCodeOf(failure);
+      }
+    }
   } catch (const IoFailure& failure) {
     door.ReportIoFailure(failure.detail);
-    code = failure.error != 0 ? failure.error : 1;
+    code = ExitCodeOf(failure);
   }
   door.DoorExitHandler();
   // The order file holds card and account numbers; the door creates it owner-only, but an
   // existing one keeps the permissions its maker gave it.
-  if (session.orderFileReadableByOthers) {
+  if (visit.recorded && visit.recorded->orderFileReadableByOthers) {
     try {
-      LogError(door, session.chargeConfig.orderFileName.Str() +
-                         " CAN BE READ BY OTHERS THAN ITS OWNER AND HOLDS PAYMENT NUMBERS !!");
+      LogError(visit.desk,
+               visit.book->chargeConfig.orderFileName.Str() +
+                   " CAN BE READ BY OTHERS THAN ITS OWNER AND HOLDS PAYMENT NUMBERS !!");
     } catch (const IoFailure& failure) {
-      if (code == 0) code = failure.error != 0 ? failure.error : 1;
+      if (code == 0) code = ExitCodeOf(failure);
     }
   }
-  // A start-up failure that no console or stderr could show is kept in ERROR.LOG, so the sysop
-  // still learns why the door ended.
-  if (!door.UnshownStartupFailure().empty()) {
+  // A start-up failure of the kit is kept in ERROR.LOG too: under a host nobody watches the
+  // console, and stderr may be the host's own log.
+  if (!door.StartupFailureMessage().empty()) {
     try {
-      LogError(door, door.UnshownStartupFailure());
+      LogError(visit.desk, door.StartupFailureMessage());
     } catch (const IoFailure& failure) {
-      code = failure.error != 0 ? failure.error : 1;
+      if (!door.StartupFailureShown()) code = ExitCodeOf(failure);
     }
   }
   return code;

@@ -2,6 +2,7 @@
 // the door will do with what it read there.
 #include "check/charge_config_check.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -41,6 +42,68 @@ bool AllDigits(std::string_view text) {
 std::string WithoutChars(std::string text, std::string_view removed) {
   for (const char c : removed) text = StripChar(text, c);
   return text;
+}
+
+// A line that reads as an item: a price of digits with its point in columns 1-7 and something
+// in the description's columns.
+bool LooksLikeItemLine(std::string_view line) {
+  const std::string price = TrimBlanks(line.substr(0, std::min<std::size_t>(line.size(), 7)));
+  const std::string digits = WithoutChars(price, ".$");
+  return !digits.empty() && AllDigits(digits) && price.find('.') != std::string::npos &&
+         line.size() > charge_file::kDescriptionColumn;
+}
+
+// Whether text holds a character written in UTF-8 (a lead byte and its continuation bytes):
+// code page 437 text of a few accented letters and box lines almost never does.
+bool HoldsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                             : lead >= 0xE0 && lead <= 0xEF ? 2
+                             : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                            : 0;
+    if (more == 0 || i + more >= text.size()) continue;
+    bool continued = true;
+    for (std::size_t k = 1; k <= more; ++k) {
+      continued = continued && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (continued) return true;
+  }
+  return false;
+}
+
+// The columns between the fields, which the door does not read: a digit right after a field is
+// that field running on and cut (a level of 1000 read as 100); anything else there is dropped.
+struct Gap {
+  const char* field;
+  std::size_t fieldStart;  // 0-based columns: the field's first, then the gap after it
+  std::size_t first;
+  std::size_t last;
+};
+constexpr Gap kGaps[] = {
+    {"price", charge_file::kPriceColumn, 7, 10},
+    {"minutes", charge_file::kMinutesColumn, 15, 19},
+    {"security level", charge_file::kLevelColumn, 23, 26},
+};
+
+void CheckGaps(std::string_view line, std::size_t number, Findings& findings) {
+  const std::string file(kChargeConfigName);
+  for (const Gap& gap : kGaps) {
+    if (line.size() <= gap.first) return;
+    const std::string_view held = line.substr(gap.first, gap.last - gap.first + 1);
+    if (TrimBlanks(held).empty()) continue;
+    const std::string columns = std::to_string(gap.first + 1) + "-" + std::to_string(gap.last + 1);
+    if (IsDigit(held.front()) && IsDigit(line[gap.first - 1])) {
+      findings.Error(file, number,
+                     "the " + std::string(gap.field) + " runs on into column " +
+                         std::to_string(gap.first + 1) + ": the door reads only " +
+                         Quoted(line.substr(gap.fieldStart, gap.first - gap.fieldStart)));
+    } else {
+      findings.Warning(file, number,
+                       "columns " + columns + " hold " + Quoted(TrimBlanks(held)) +
+                           ", which the door does not read");
+    }
+  }
 }
 
 void CheckItem(const SaleItem& item, std::string_view line, std::size_t number,
@@ -118,6 +181,12 @@ void CheckItem(const SaleItem& item, std::string_view line, std::size_t number,
         file, number,
         "the description is longer than 35 characters: the door shows " + Quoted(item.description));
   }
+  CheckGaps(line, number, findings);
+  if (HoldsUtf8(item.description)) {
+    findings.Warning(file, number,
+                     "the description is written in UTF-8: callers see its bytes as code page "
+                     "437 characters; save TALLYPAY.DAT in code page 437");
+  }
   if (item.description.View().find(kFieldSeparator) != std::string_view::npos) {
     findings.Warning(file, number,
                      "the description holds \",\": order lines with it cannot be split back "
@@ -171,7 +240,24 @@ ChargeFileContent CheckChargeConfig(std::string_view bytes, Findings& findings) 
       marker != 0 ? marker - kFirstItemLine
                   : (lines.size() >= kFirstItemLine ? lines.size() - kFirstItemLine + 1 : 0);
 
-  for (int n = 1; n <= content.itemTable.count; ++n) {
+  // The items begin on line 16 whatever the lines above hold: a header line missing or one too
+  // many moves every item to another letter.
+  bool firstLineIsHeader = false;
+  if (LooksLikeItemLine(line(kFirstItemLine - 1))) {
+    findings.Error(file, kFirstItemLine - 1,
+                   "an item line where the last of the 15 header lines belongs: a header line "
+                   "is missing above, so the door skips this item and offers the next one under "
+                   "[A]");
+  } else if (lines.size() > kFirstItemLine && !LooksLikeItemLine(line(kFirstItemLine)) &&
+             !TrimBlanks(line(kFirstItemLine)).empty() &&
+             line(kFirstItemLine).substr(0, kEndMarker.size()) != kEndMarker &&
+             LooksLikeItemLine(line(kFirstItemLine + 1))) {
+    findings.Error(file, kFirstItemLine,
+                   "the first item line holds no item: a header line too many above, so the "
+                   "door offers this line as item [A] and every item one letter late");
+    firstLineIsHeader = true;  // what else is wrong with it as an item is beside the point
+  }
+  for (int n = firstLineIsHeader ? 2 : 1; n <= content.itemTable.count; ++n) {
     const std::size_t number = kFirstItemLine + static_cast<std::size_t>(n) - 1;
     CheckItem(content.itemTable.Item(n), line(number), number, findings);
   }

@@ -29,8 +29,13 @@ class Findings {
   [[nodiscard]] const std::vector<Finding>& All() const { return all_; }
   [[nodiscard]] std::size_t Count(Severity severity) const;
 
+  // A line of the summary of what the set-up sells and how, shown after the findings.
+  void Sells(std::string line) { sells_.push_back(std::move(line)); }
+  [[nodiscard]] const std::vector<std::string>& SellsLines() const { return sells_; }
+
  private:
   std::vector<Finding> all_;
+  std::vector<std::string> sells_;
 };
 
 // "file:line: error: text", or "file: warning: text" without a line; no line end.

@@ -9,6 +9,7 @@
 #include "doorkit/caller_charset.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
+#include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
@@ -102,12 +103,16 @@ void CheckLevelsForReadBack(const SettingContext& context, std::string_view file
 
 // The file of the settings' channels that Synchronet reads back, MODUSER.DAT or DOOR.SYS; empty
 // when neither is in use.
-std::string_view ReadBackFile(const std::map<std::string, std::string>& environment) {
-  const auto modUser = environment.find("TALLYPAY_MODUSER");
-  if (modUser != environment.end() && modUser->second == "1") return "MODUSER.DAT";
-  const auto account = environment.find("TALLYPAY_ACCOUNT");
-  if (account == environment.end()) return {};
-  const Result<std::vector<AccountChannel>> channels = ParseAccountChannels(account->second);
+std::string_view ReadBackFile(const SettingContext& context, const OrderSettings& orders) {
+  if (context.channels != nullptr) {
+    if (UsesChannel(*context.channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
+    if (UsesChannel(*context.channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
+    return {};
+  }
+  if (orders.writeModUser) return "MODUSER.DAT";
+  if (!orders.accountChannels) return {};
+  const Result<std::vector<AccountChannel>> channels =
+      ParseAccountChannels(*orders.accountChannels);
   if (!channels) return {};
   if (UsesChannel(*channels, AccountChannel::Kind::moduser)) return "MODUSER.DAT";
   if (UsesChannel(*channels, AccountChannel::Kind::doorsys)) return "DOOR.SYS";
@@ -131,34 +136,66 @@ void CheckCharset(const SettingContext&, std::string_view value, Findings& findi
   }
 }
 
+void CheckEmulation(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!ParseEmulationSetting(value)) {
+    findings.Error(
+        "TALLYPAY_EMULATION", 0,
+        "'" + std::string(value) + "' is none of ansi, ascii and rip: the door ends at start-up");
+  }
+}
+
+// A setting the door holds as text, nothing when unset.
+std::optional<std::string> Given(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 const std::vector<SettingCheck>& SettingChecks() {
   static const std::vector<SettingCheck> checks = {
-      {"TALLYPAY_LINK", CheckLink},          {"TALLYPAY_CONSOLE", CheckConsole},
-      {"TALLYPAY_MODUSER", CheckModUser},    {"TALLYPAY_ACCOUNT", CheckAccount},
-      {"TALLYPAY_ORDER_KEY", CheckOrderKey}, {"TALLYPAY_CHARSET", CheckCharset},
+      {"TALLYPAY_LINK", [](const DoorSettings& s) { return s.link; }, CheckLink},
+      {"TALLYPAY_CONSOLE", [](const DoorSettings& s) { return s.console; }, CheckConsole},
+      // The door reads 1 as on and anything else as off; a value that is neither 1 nor empty is
+      // what the sysop is told of.
+      {"TALLYPAY_MODUSER",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_MODUSER"); },
+       CheckModUser},
+      {"TALLYPAY_ACCOUNT", [](const DoorSettings& s) { return s.orders.accountChannels; },
+       CheckAccount},
+      {"TALLYPAY_ORDER_KEY", [](const DoorSettings& s) { return Given(s.orders.orderKeyPath); },
+       CheckOrderKey},
+      {"TALLYPAY_CHARSET", [](const DoorSettings& s) { return Given(s.kit.charset); },
+       CheckCharset},
+      {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
+       CheckEmulation},
   };
   return checks;
 }
 
-void CheckSettings(const SettingContext& context,
-                   const std::map<std::string, std::string>& environment, Findings& findings) {
+void CheckSettings(const SettingContext& context, const DoorSettings& settings,
+                   Findings& findings) {
   const std::vector<SettingCheck>& checks = SettingChecks();
-  for (const auto& setting : environment) {
-    const std::string& name = setting.first;
-    const std::string& value = setting.second;
+  for (const auto& variable : settings.kit.environment) {
+    const std::string& name = variable.first;
     if (!name.starts_with(kFamily)) continue;
     const auto known = std::find_if(checks.begin(), checks.end(),
                                     [&](const SettingCheck& c) { return c.name == name; });
     if (known == checks.end()) {
       findings.Warning(name, 0, "not a setting the door reads (misspelt?)");
-    } else if (!value.empty()) {
-      known->check(context, value, findings);
+    } else if (const std::optional<std::string> held = known->value(settings)) {
+      known->check(context, *held, findings);
     }
   }
-  if (const std::string_view file = ReadBackFile(environment); !file.empty()) {
+  if (const std::string_view file = ReadBackFile(context, settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
+  }
+  if (settings.orders.orderKeyPath.empty()) {
+    findings.Warning("TALLYPAY_ORDER_KEY", 0,
+                     "unset: the order file keeps card numbers and expiry dates, bank account and "
+                     "routing numbers, driver's licence and social security numbers in clear "
+                     "text, and its plain lines carry no order number, time or buyer's account "
+                     "(tallypay-orders keygen makes a key to seal them)");
   }
 }
 

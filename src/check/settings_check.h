@@ -3,12 +3,14 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/door_settings.h"
 #include "check/findings.h"
+#include "orders/account_channels.h"
 #include "platform/files.h"
 #include "session/session.h"
 
@@ -18,18 +20,23 @@ struct SettingContext {
   Files& files;
   std::filesystem::path workDir;     // relative paths in settings start here, as in the door
   const ItemTable* items = nullptr;  // TALLYPAY.DAT's items, when it could be read
+  // The run's account channels as the door would make them, when the drop-file directory is
+  // known; otherwise they are taken from the settings alone.
+  const std::vector<AccountChannel>* channels = nullptr;
 };
 
 struct SettingCheck {
   std::string_view name;
-  // Called with the value when the setting is set and not empty.
+  // The setting's value as the door holds it; nothing when it is unset.
+  std::optional<std::string> (*value)(const DoorSettings& settings);
+  // Called with the value when the setting is set.
   void (*check)(const SettingContext& context, std::string_view value, Findings& findings);
 };
 
 [[nodiscard]] const std::vector<SettingCheck>& SettingChecks();
 
-// environment: the door's environment, NAME to value.
-void CheckSettings(const SettingContext& context,
-                   const std::map<std::string, std::string>& environment, Findings& findings);
+// Each setting of the value the door would start with; a TALLYPAY_* variable of its environment
+// that the door does not read is reported as unknown.
+void CheckSettings(const SettingContext& context, const DoorSettings& settings, Findings& findings);
 
 }  // namespace tallypay

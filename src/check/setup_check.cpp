@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/charge_config.h"
 #include "check/charge_config_check.h"
+#include "check/magicka_config.h"
 #include "check/screen_check.h"
 #include "check/settings_check.h"
 #include "doorkit/door_config.h"
@@ -19,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
+#include "text/cp437.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -38,22 +41,26 @@ class SetupCheck {
     if (config) {
       type = BbsTypeFromCode(config->bbsTypeCode);
       dropPath = DropDirectoryOf(*config);
-      if (type && dropPath) DropFile(*type, *dropPath);
-      LinkForType(type);
+      std::optional<CallerInfo> caller;
+      if (type && dropPath) caller = DropFile(*type, *dropPath);
+      Link(type, dropPath, caller);
     }
     const std::optional<ChargeFileContent> charge = ChargeConfiguration();
     if (charge) OrderFile(charge->chargeConfig);
     Logs();
-    if (dropPath) AccountFiles(type, *dropPath);
+    std::optional<std::vector<AccountChannel>> channels;
+    if (dropPath) channels = AccountFiles(type, *dropPath);
+    if (dropPath && charge) MagickaLevels(*dropPath, charge->itemTable);
     Screens(charge ? charge->itemTable.count : 0);
-    CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr},
-                  input_.environment, findings_);
+    if (charge) {
+      const OrderSettings& orders = input_.settings.orders;
+      Offer(charge->itemTable,
+            channels ? *channels : DefaultedChannels(orders, NamedChannels(orders), type, false));
+    }
+    CheckSettings(SettingContext{files_, input_.workDir, charge ? &charge->itemTable : nullptr,
+                                 channels ? &*channels : nullptr},
+                  input_.settings, findings_);
     return std::move(findings_);
-  }
-
-  [[nodiscard]] std::string Setting(const std::string& name) const {
-    const auto found = input_.environment.find(name);
-    return found == input_.environment.end() ? std::string() : found->second;
   }
 
   [[nodiscard]] std::filesystem::path Configured(std::string_view path) const {
@@ -77,7 +84,7 @@ class SetupCheck {
       findings_.Warning(name, 0,
                         std::to_string(lines) + " lines of 5: the ones missing read as empty");
     }
-    if (parsed->dropPath.Empty()) {
+    if (parsed->dropPath.Empty() && !input_.settings.kit.dropDirectory) {
       findings_.Warning(name, 2, "no drop-file directory: the door looks in /");
     }
     if (!BbsTypeFromCode(parsed->bbsTypeCode)) {
@@ -92,10 +99,11 @@ class SetupCheck {
   // The drop-file directory as the door takes it, "$NAME" expanded; nothing when the variable is
   // not set here (a host sets it for each call): the files of that directory are not checked.
   std::optional<std::string> DropDirectoryOf(const DoorConfig& config) {
+    if (input_.settings.kit.dropDirectory) return WithSeparator(*input_.settings.kit.dropDirectory);
     const std::optional<std::string> variable = DropPathVariable(config.dropPath.View());
     if (!variable) return WithSeparator(config.dropPath);
-    const std::string value = Setting(*variable);
-    if (value.empty()) {
+    const std::optional<std::string> value = Variable(input_.settings.kit.environment, *variable);
+    if (!value) {
       findings_.Warning(input_.configParameter, 2,
                         "$" + *variable +
                             " is not set here (a host sets it for each call): set it to a "
@@ -103,21 +111,49 @@ class SetupCheck {
                             "door ends at start-up");
       return std::nullopt;
     }
-    return WithSeparator(value);
+    return WithSeparator(*value);
   }
 
-  // TALLYPAY_LINK's door32 forms take the handle of DOOR32.SYS, which only type code DOOR32
-  // reads.
-  void LinkForType(std::optional<BbsType> type) {
-    const std::string link = Setting("TALLYPAY_LINK");
-    if (!type || *type == BbsType::door32 || WithoutTelnet(link) != kDoor32) return;
-    findings_.Error("TALLYPAY_LINK", 0,
-                    link +
-                        " takes the handle of DOOR32.SYS, but the type code is not DOOR32: "
-                        "the door ends at start-up");
+  // TALLYPAY_LINK against the drop file and the way the door is started.
+  void Link(std::optional<BbsType> type, const std::optional<std::string>& dropPath,
+            const std::optional<CallerInfo>& caller) {
+    const std::string link = input_.settings.link.value_or("");
+    const bool door32Link = WithoutTelnet(link) == kDoor32;
+    // The door32 forms take the handle of DOOR32.SYS, which only type code DOOR32 reads.
+    if (door32Link && type && *type != BbsType::door32) {
+      findings_.Error("TALLYPAY_LINK", 0,
+                      link +
+                          " takes the handle of DOOR32.SYS, but the type code is not DOOR32: "
+                          "the door ends at start-up");
+    }
+    if (door32Link && input_.standardInputIsTerminal) {
+      findings_.Warning(
+          "TALLYPAY_LINK", 0,
+          link +
+              " takes the socket DOOR32.SYS names, and stdin is a terminal: a host that starts "
+              "the door on a terminal of its own (WWIV's STDIO mode) still reads that socket "
+              "itself, and the door and the host would take turns at the caller's keys; use "
+              "stdio there (run at your own terminal for a host that hands the door its "
+              "socket, as WWIV's DOOR32 (Socket) mode does, this is expected)");
+    }
+    // Unset, a remote call on COM1-COM4 opens the serial port: hosts of today serve their callers
+    // on the standard streams or a socket and still write COM1.
+    if (link.empty() && type && dropPath && caller && caller->Remote() && !caller->callerOnHandle &&
+        caller->comPort >= 1 && caller->comPort <= 4) {
+      const std::string port = std::to_string(caller->comPort);
+      findings_.Warning(*dropPath + std::string(DropFileName(*type)), 0,
+                        "names COM" + port +
+                            " for the caller and TALLYPAY_LINK is unset: the door "
+                            "opens /dev/ttyS" +
+                            std::to_string(caller->comPort - 1) +
+                            ". Synchronet, ENiGMA, WWIV, Mystic and Magicka write COM1 for callers "
+                            "they serve on standard I/O: set TALLYPAY_LINK=stdio there; leave it "
+                            "unset only for a caller on that serial line");
+    }
   }
 
-  void DropFile(BbsType type, const std::string& dropPath) {
+  // The caller as the drop file gives it, when it is there and reads.
+  std::optional<CallerInfo> DropFile(BbsType type, const std::string& dropPath) {
     const DropDirectory where{input_.workDir, dropPath};
     const std::string_view name = DropFileName(type);
     const std::string shown = dropPath + std::string(name);
@@ -125,10 +161,10 @@ class SetupCheck {
     if (!files_.Exists(path)) {
       findings_.Warning(shown, 0,
                         "not there now: the host must write it for every call, or the door ends");
-      return;
+      return std::nullopt;
     }
     const Result<CallerInfo> read = ReadDropFile(files_, type, where, CallerInfo{});
-    if (read) return;
+    if (read) return *read;
     // Where a number field failed, its line.
     std::size_t line = 0;
     if (type != BbsType::pcb) {
@@ -138,48 +174,85 @@ class SetupCheck {
       }
     }
     findings_.Error(shown, line, read.Error() + " (the door ends at start-up)");
+    return std::nullopt;
   }
 
-  // The run's account channels as the door makes them: TALLYPAY_ACCOUNT where it is set (a setting
-  // that does not parse is reported with the settings), else SFDOORS.DAT's when it is there.
-  std::vector<AccountChannel> Channels(bool sfDoorsThere) const {
-    PlatformOptions options;
-    options.writeModUser = Setting("TALLYPAY_MODUSER") == "1";
-    std::vector<AccountChannel> named;
-    if (const std::string value = Setting("TALLYPAY_ACCOUNT"); !value.empty()) {
-      options.accountChannels = value;
-      if (Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(value)) {
-        named = std::move(*parsed);
-      }
-    }
-    return DefaultedChannels(options, named, sfDoorsThere);
+  // TALLYPAY_ACCOUNT's channels; a setting that does not parse is reported with the settings.
+  std::vector<AccountChannel> NamedChannels(const OrderSettings& orders) const {
+    if (!orders.accountChannels) return {};
+    Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(*orders.accountChannels);
+    return parsed ? std::move(*parsed) : std::vector<AccountChannel>{};
   }
 
-  // SFDOORS.DAT where the door reads it (an SF host's drop file, or the sfdoors channel), and the
-  // files the account channels write back.
-  void AccountFiles(std::optional<BbsType> type, const std::string& dropPath) {
+  // SFDOORS.DAT where the door reads it (an SF host's drop file, the sfdoors channel, or the
+  // default where the host reads nothing back of its own), and the files the account channels
+  // write back. The run's channels, as the door would make them.
+  std::vector<AccountChannel> AccountFiles(std::optional<BbsType> type,
+                                           const std::string& dropPath) {
+    const OrderSettings& options = input_.settings.orders;
+    const std::vector<AccountChannel> named = NamedChannels(options);
     const std::string shown = dropPath + "SFDOORS.DAT";
     const std::filesystem::path sfDoors = files_.Locate(Configured(dropPath), "SFDOORS.DAT");
-    const bool sfDoorsThere = files_.Exists(sfDoors);
-    const std::vector<AccountChannel> channels = Channels(sfDoorsThere);
-    if (sfDoorsThere) {
+    const bool sfDoorsRead = files_.Exists(sfDoors) && SfDoorsWanted(options, type, named);
+    const std::vector<AccountChannel> channels =
+        DefaultedChannels(options, named, type, sfDoorsRead);
+    if (sfDoorsRead) {
       if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
         findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
       }
-    } else if (type != BbsType::sf && UsesChannel(channels, AccountChannel::Kind::sfdoors)) {
+    } else if (!files_.Exists(sfDoors) && type != BbsType::sf &&
+               UsesChannel(channels, AccountChannel::Kind::sfdoors)) {
       // For an SF host it is the drop file, reported with it.
       findings_.Warning(shown, 0,
                         "not there now: TALLYPAY_ACCOUNT names sfdoors, and the door ends "
                         "without it");
-    } else if (channels.empty()) {
+    } else if (channels.empty() && !options.accountChannels) {
+      // A setting that does not parse is reported with the settings.
       findings_.Warning("TALLYPAY_ACCOUNT", 0,
                         "unset, and no SFDOORS.DAT now: a purchase would upgrade nothing in the "
                         "host");
+    }
+    if (type && *type != BbsType::gap && UsesChannel(channels, AccountChannel::Kind::doorsys)) {
+      findings_.Error("TALLYPAY_ACCOUNT", 0,
+                      "doorsys needs DOOR.SYS, the drop file of type code GAP, and the type code "
+                      "is " +
+                          std::string(BbsTypeCode(*type)) + ": the door ends at start-up");
+      return channels;
     }
     for (const AccountFile& file :
          tallypay::AccountFiles(files_, Configured(dropPath), dropPath, channels)) {
       // A file the host writes at each call may be missing now; its directory still counts.
       Writable(file.shownName, file.path, true, "the door ends at start-up");
+    }
+    return channels;
+  }
+
+  // Magicka drops a caller whose level has no s<level>.ini right after the password: an item of
+  // such a level locks its buyer out once the level reaches Magicka's user record.
+  void MagickaLevels(const std::string& dropPath, const ItemTable& items) {
+    const std::optional<std::filesystem::path> magicka = MagickaDirectoryOf(Configured(dropPath));
+    if (!magicka) return;
+    const std::filesystem::path bbsIni = *magicka / "config" / "bbs.ini";
+    if (!files_.Exists(bbsIni)) return;
+    const FileResult<std::string> bytes = files_.ReadWhole(bbsIni, kTextFileLimit);
+    if (!bytes) return;
+    const std::optional<std::string> configured = MagickaConfigPath(*bytes);
+    const std::filesystem::path levels =
+        configured ? ConfiguredPath(*magicka, *configured) : *magicka / "config";
+    for (int number = 1; number <= items.count; ++number) {
+      const SaleItem& item = items.Item(number);
+      if (item.securityLevel.View() == kUnchangedLevel) continue;
+      const std::optional<std::int64_t> level = LeadingWholeNumber(item.securityLevel.View());
+      if (!level || *level < 1) continue;  // reported with TALLYPAY.DAT
+      const std::string file = "s" + std::to_string(*level) + ".ini";
+      if (files_.Exists(levels / file)) continue;
+      findings_.Warning(std::string(kChargeConfigName),
+                        charge_file::kFirstItemLine + static_cast<std::size_t>(number) - 1,
+                        "level " + std::to_string(*level) + " has no " + file + " in " +
+                            levels.string() +
+                            ": Magicka drops a caller of that level right after the password "
+                            "(\"Unable to load sec Level ini\"); add it before the level "
+                            "reaches anybody's user record");
     }
   }
 
@@ -188,11 +261,17 @@ class SetupCheck {
     const std::filesystem::path path = files_.Locate(input_.workDir, name);
     const FileResult<std::string> bytes = files_.ReadWhole(path, kChargeConfigLimit);
     if (!bytes) {
-      findings_.Error(name, 0,
-                      bytes.Error().kind == FileFaultKind::notOpened
-                          ? "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! "
-                            "and ends"
-                          : bytes.Error().detail + ": the door ends at start-up");
+      if (bytes.Error().kind != FileFaultKind::notOpened) {
+        findings_.Error(name, 0, bytes.Error().detail + ": the door ends at start-up");
+        return std::nullopt;
+      }
+      std::string text =
+          "missing: the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! and ends";
+      if (const std::optional<std::string> elsewhere =
+              ChargeConfigElsewhere(files_, input_.workDir, Configured(input_.configParameter))) {
+        text += "; " + *elsewhere;
+      }
+      findings_.Error(name, 0, text);
       return std::nullopt;
     }
     return CheckChargeConfig(*bytes, findings_);
@@ -278,6 +357,42 @@ class SetupCheck {
     return true;
   }
 
+  static std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text + " ";
+  }
+
+  // What callers are offered, a line an item, and where the upgrade goes: most mistakes of
+  // TALLYPAY.DAT show there at a glance.
+  void Offer(const ItemTable& items, const std::vector<AccountChannel>& channels) {
+    findings_.Sells("Sold:");
+    for (int n = 1; n <= items.count; ++n) {
+      const SaleItem& item = items.Item(n);
+      const std::string minutes = item.minutes == kUnchangedMinutes
+                                      ? "time unchanged"
+                                      : TrimBlanks(item.minutes) + " minutes";
+      const std::string level = item.securityLevel == kUnchangedLevel
+                                    ? "level unchanged"
+                                    : "level " + TrimBlanks(item.securityLevel);
+      std::string recorded = item.price.Str();
+      for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
+                      "] " + Padded(TrimBlanks(item.price), 8) + " order line " +
+                      Padded(recorded, 7) + Padded(minutes, 15) + Padded(level, 17) +
+                      TrimBlanks(item.description));
+    }
+    if (channels.empty()) {
+      findings_.Sells("The upgrade reaches the host: nowhere (no account channel)");
+    }
+    for (const AccountChannel& channel : channels) {
+      const std::string_view what = DescribeChannel(channel.kind).what;
+      findings_.Sells("The upgrade reaches the host through " +
+                      (channel.kind == AccountChannel::Kind::command
+                           ? "the program " + channel.program
+                           : std::string(what)));
+    }
+  }
+
   const SetupCheckInput& input_;
   Files& files_;
   Findings findings_;
@@ -291,6 +406,9 @@ Findings RunSetupCheck(const SetupCheckInput& input) {
 
 int ReportSetupCheck(const Findings& findings, std::ostream& out) {
   for (const Finding& finding : findings.All()) out << FindingLine(finding) << "\n";
+  for (const std::string& line : findings.SellsLines()) {
+    out << Cp437ToUtf8(EscapeControlBytes(line)) << "\n";
+  }
   out << FindingsSummary(findings) << "\n";
   return findings.Count(Severity::error) == 0 ? 0 : 1;
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <ostream>
 #include <string>
 
+#include "app/door_settings.h"
 #include "check/findings.h"
 #include "platform/files.h"
 
@@ -16,7 +16,9 @@ struct SetupCheckInput {
   Files& files;
   std::filesystem::path workDir;  // the door's directory
   std::string configParameter;    // the door configuration file, as the host passes it
-  std::map<std::string, std::string> environment;
+  const DoorSettings& settings;   // the settings the door would start with
+  // A door32 link would then compete with a host that serves the caller on that terminal.
+  bool standardInputIsTerminal = false;
 };
 
 [[nodiscard]] Findings RunSetupCheck(const SetupCheckInput& input);

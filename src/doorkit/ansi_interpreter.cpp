@@ -4,7 +4,35 @@
 namespace tallypay {
 
 namespace {
-constexpr std::uint8_t kEsc = 27;
+
+// The control bytes the local screen acts on.
+namespace control {
+constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kDelete = 127;
+}  // namespace control
+
+// The final bytes of the control sequences the local screen follows, by their names.
+namespace csi {
+constexpr char kCursorUp = 'A';                // CUU
+constexpr char kCursorDown = 'B';              // CUD
+constexpr char kCursorForward = 'C';           // CUF
+constexpr char kCursorBack = 'D';              // CUB
+constexpr char kCursorPosition = 'H';          // CUP: row;column
+constexpr char kCursorPositionAlso = 'F';      // taken as CUP, as the DOS console takes it
+constexpr char kEraseDisplay = 'J';            // ED: 2 clears the window
+constexpr char kEraseLine = 'K';               // EL: to the end of the row
+constexpr char kSelectGraphicRendition = 'm';  // SGR: colours and attributes
+constexpr char kSaveCursor = 's';              // SCOSC
+constexpr char kRestoreCursor = 'u';           // SCORC
+}  // namespace csi
+
 }  // namespace
 
 std::string BuildSgr(std::uint8_t attribute) {
@@ -60,22 +88,22 @@ void AnsiInterpreter::WriteChar(std::uint8_t c) {
 
 void AnsiInterpreter::Plain(std::uint8_t c) {
   switch (c) {
-    case 0:
+    case control::kNul:
       break;
-    case 8:
-    case 127:
+    case control::kBackspace:
+    case control::kDelete:
       screen_.DestructiveBackspace();
       break;
-    case 9:
+    case control::kTab:
       // Tab stops at columns 1, 9, 17, ... 73; from 73 on the blanks run on to the next row.
       do {
         screen_.PutGlyph(' ');
       } while ((screen_.Column() - 1) % 8 != 0);
       break;
-    case 12:
+    case control::kFormFeed:
       screen_.ClearWindow();
       break;
-    case kEsc:
+    case control::kEscape:
       pendingEscape_ = "\x1b";
       state_ = State::escape;
       break;
@@ -88,16 +116,16 @@ void AnsiInterpreter::Plain(std::uint8_t c) {
 
 void AnsiInterpreter::Uninterpreted(std::uint8_t c) {
   switch (c) {
-    case 13:
+    case control::kCarriageReturn:
       screen_.CarriageReturn();
       break;
-    case 10:
+    case control::kLineFeed:
       screen_.LineFeed();
       break;
-    case 7:
+    case control::kBell:
       screen_.Bell();
       break;
-    case 8:
+    case control::kBackspace:
       screen_.CursorLeft();
       break;
     default:
@@ -112,8 +140,8 @@ void AnsiInterpreter::Escape(std::uint8_t c) {
     state_ = State::bracket;
     return;
   }
-  screen_.PutGlyph(kEsc);
-  if (c == kEsc) return;  // the second ESC opens a new sequence
+  screen_.PutGlyph(control::kEscape);
+  if (c == control::kEscape) return;  // the second ESC opens a new sequence
   Reset();
   Uninterpreted(c);
 }
@@ -126,30 +154,30 @@ void AnsiInterpreter::Bracket(std::uint8_t c) {
   }
   Reset();
   switch (c) {
-    case 's':
+    case csi::kSaveCursor:
       savedColumn_ = screen_.Column();
       savedRow_ = screen_.Row();
       break;
-    case 'u':
+    case csi::kRestoreCursor:
       screen_.GotoXY(savedColumn_, savedRow_);
       break;
-    case 'K':
+    case csi::kEraseLine:
       screen_.ClearToEndOfRow();
       break;
-    case 'H':
-    case 'F':
+    case csi::kCursorPosition:
+    case csi::kCursorPositionAlso:
       screen_.GotoXY(1, 1);
       break;
-    case 'A':
+    case csi::kCursorUp:
       MoveBy(0, -1);
       break;
-    case 'B':
+    case csi::kCursorDown:
       MoveBy(0, 1);
       break;
-    case 'C':
+    case csi::kCursorForward:
       MoveBy(1, 0);
       break;
-    case 'D':
+    case csi::kCursorBack:
       MoveBy(-1, 0);
       break;
     default:
@@ -175,8 +203,8 @@ void AnsiInterpreter::Parameters(std::uint8_t c) {
 void AnsiInterpreter::FinishSequence(std::string_view parameters, char final) {
   std::string_view rest = parameters;
   switch (final) {
-    case 'H':
-    case 'F': {
+    case csi::kCursorPosition:
+    case csi::kCursorPositionAlso: {
       const int row = ParseLeadingNumber(rest);
       if (rest.empty() || rest.front() != ';') {
         screen_.GotoXY(1, row);
@@ -188,22 +216,22 @@ void AnsiInterpreter::FinishSequence(std::string_view parameters, char final) {
       screen_.GotoXY(column, row);
       return;
     }
-    case 'A':
+    case csi::kCursorUp:
       MoveBy(0, -ParseLeadingNumber(rest));
       return;
-    case 'B':
+    case csi::kCursorDown:
       MoveBy(0, ParseLeadingNumber(rest));
       return;
-    case 'C':
+    case csi::kCursorForward:
       MoveBy(ParseLeadingNumber(rest), 0);
       return;
-    case 'D':
+    case csi::kCursorBack:
       MoveBy(-ParseLeadingNumber(rest), 0);
       return;
-    case 'J':
+    case csi::kEraseDisplay:
       if (ParseLeadingNumber(rest) == 2) screen_.ClearWindow();
       return;
-    case 'm':
+    case csi::kSelectGraphicRendition:
       for (;;) {
         ApplySgr(ParseLeadingNumber(rest));
         if (rest.empty() || rest.front() != ';') return;

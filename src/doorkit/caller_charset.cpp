@@ -183,4 +183,67 @@ std::optional<std::uint8_t> Utf8Input::Receive(std::uint8_t byte) {
   return std::nullopt;
 }
 
+namespace {
+
+// The first byte of a character of two to four bytes: how many follow and the range the next one
+// must be in (narrower after some, which rules out overlong forms, surrogates and code points past
+// U+10FFFF).
+struct LeadByte {
+  int following = 0;
+  std::uint8_t lowest = 0x80;
+  std::uint8_t highest = 0xBF;
+};
+std::optional<LeadByte> Lead(std::uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return LeadByte{1};
+  if (byte == 0xE0) return LeadByte{2, 0xA0, 0xBF};
+  if (byte == 0xED) return LeadByte{2, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return LeadByte{2};
+  if (byte == 0xF0) return LeadByte{3, 0x90, 0xBF};
+  if (byte == 0xF4) return LeadByte{3, 0x80, 0x8F};
+  if (byte >= 0xF1 && byte <= 0xF3) return LeadByte{3};
+  return std::nullopt;
+}
+
+}  // namespace
+
+TypedUtf8::Released TypedUtf8::Release() {
+  Released released;
+  for (int i = 0; i < held_; ++i) released.bytes[static_cast<std::size_t>(i)] = bytes_[i];
+  released.count = held_;
+  held_ = 0;
+  return released;
+}
+
+TypedUtf8::Released TypedUtf8::Receive(std::uint8_t byte) {
+  Released released;
+  if (held_ > 0) {
+    if (byte >= lowest_ && byte <= highest_) {
+      bytes_[static_cast<std::size_t>(held_++)] = byte;
+      codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+      lowest_ = 0x80;
+      highest_ = 0xBF;
+      released.taken = true;
+      if (--needed_ > 0) return released;
+      held_ = 0;
+      // Only characters of the upper half: a glyph of a control byte would act as that key.
+      if (const unsigned char mapped = Cp437FromUnicode(codePoint_); mapped >= 0x80) {
+        released.bytes[0] = mapped;
+        released.count = 1;
+      }
+      return released;
+    }
+    released = Release();  // broken off: the bytes stand as they are
+  }
+  if (const std::optional<LeadByte> lead = Lead(byte)) {
+    bytes_[0] = byte;
+    held_ = 1;
+    needed_ = lead->following;
+    codePoint_ = byte & (lead->following == 1 ? 0x1F : lead->following == 2 ? 0x0F : 0x07);
+    lowest_ = lead->lowest;
+    highest_ = lead->highest;
+    released.taken = true;
+  }
+  return released;
+}
+
 }  // namespace tallypay

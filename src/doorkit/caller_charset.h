@@ -6,6 +6,7 @@
 // sequence split across writes or reads comes out whole. No system calls: pure byte work.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,36 @@ class Utf8Input {
   int needed_ = 0;  // continuation bytes still to come
   // The range the next continuation byte must be in (narrower after some lead bytes, which rules
   // out overlong forms, surrogates and code points past U+10FFFF).
+  std::uint8_t lowest_ = 0x80;
+  std::uint8_t highest_ = 0xBF;
+};
+
+// What a UTF-8 terminal types on a link that carries code page 437: a host that translates only
+// the door's output for such a caller (Synchronet, ENiGMA) hands its keys on as UTF-8. The bytes
+// of one valid UTF-8 character become its code page 437 byte, or nothing where the code page has
+// not got it (or has it only as the glyph of a control byte); every other byte of 128-255 stays
+// the code page 437 character it is. A character's bytes arrive together: ones left waiting for
+// the rest are released as they stand.
+class TypedUtf8 {
+ public:
+  struct Released {
+    std::array<std::uint8_t, 3> bytes{};
+    int count = 0;
+    // The byte was taken as part of a character (and what it completed is in bytes); otherwise
+    // it is the caller's to take as it stands, after the bytes released.
+    bool taken = false;
+  };
+  [[nodiscard]] Released Receive(std::uint8_t byte);
+  // The bytes held for a character that was not finished, as they stand.
+  [[nodiscard]] Released Release();
+  [[nodiscard]] bool Holding() const { return held_ > 0; }
+  void Clear() { held_ = 0; }
+
+ private:
+  std::array<std::uint8_t, 3> bytes_{};
+  int held_ = 0;
+  int needed_ = 0;  // continuation bytes still to come
+  char32_t codePoint_ = 0;
   std::uint8_t lowest_ = 0x80;
   std::uint8_t highest_ = 0xBF;
 };

@@ -38,6 +38,8 @@ struct CallerInfo {
   LongText userNumber;
 
   [[nodiscard]] bool Remote() const { return baudRate != 0 || linkedWithoutRate; }
+
+  bool operator==(const CallerInfo&) const = default;
 };
 
 }  // namespace tallypay

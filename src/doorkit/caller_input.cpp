@@ -30,7 +30,38 @@ struct Door::KeyWait {
 };
 
 bool Door::LocalKeyWaiting() {
-  return platform_.console.KeyWaiting();
+  return !heldLocalKeys_.empty() || platform_.console.KeyWaiting();
+}
+
+std::uint8_t Door::ReadLocalKey() {
+  if (heldLocalKeys_.empty()) return platform_.console.ReadKey();
+  const std::uint8_t key = heldLocalKeys_.front();
+  heldLocalKeys_.pop_front();
+  return key;
+}
+
+void Door::WaitWhileOutputHeld(WaitSet set, int milliseconds) {
+  // The exit handler's last hand-over waits on the link alone: nothing may end the door again.
+  if (exitHandlerRan_) {
+    platform_.waiter.Wait(set, milliseconds);
+    return;
+  }
+  DrawStatusLine(false);
+  Present();
+  set.consoleFd = platform_.console.PollFd();
+  platform_.waiter.Wait(set, milliseconds);
+  while (platform_.console.KeyWaiting()) {
+    const std::uint8_t key = platform_.console.ReadKey();
+    heldLocalKeys_.push_back(key);
+    if (key != 0 || !platform_.console.KeyWaiting()) continue;
+    const std::uint8_t code = platform_.console.ReadKey();
+    if (code == scan::kF9) {
+      // The caller holding output must not hold the sysop's hang-up too.
+      serial_.AbandonOutput();
+      EndDoor(0);
+    }
+    heldLocalKeys_.push_back(code);
+  }
 }
 
 void Door::LossOfCarrier() {
@@ -118,8 +149,10 @@ std::uint8_t Door::DoorGetKey() {
 }
 
 std::optional<std::uint8_t> Door::TakeCallerKey() {
-  // What is in the ring now arrived together: its bytes are one another's continuation.
+  // What is in the ring now arrived together: its bytes are one another's continuation. A port
+  // that translates has decoded the caller's UTF-8 already.
   const std::uint64_t now = platform_.clock.Milliseconds();
+  callerKeys_.DecodeUtf8(serial_.Charset() == CallerCharset::cp437);
   for (;;) {
     if (const std::optional<std::uint8_t> key = callerKeys_.Take()) return key;
     if (!serial_.SerialCharReady()) break;
@@ -143,9 +176,9 @@ void Door::DropWaitingKeys() {
 }
 
 std::uint8_t Door::HandleLocalKey() {
-  const std::uint8_t key = platform_.console.ReadKey();
+  const std::uint8_t key = ReadLocalKey();
   if (key != 0) return key;
-  const std::uint8_t code = LocalKeyWaiting() ? platform_.console.ReadKey() : 0;
+  const std::uint8_t code = LocalKeyWaiting() ? ReadLocalKey() : 0;
   switch (code) {
     case scan::kAltD:
       chatAndShell_.DosShell();
@@ -176,17 +209,25 @@ std::uint8_t Door::HandleLocalKey() {
 }
 
 std::string Door::DoorReadLine() {
-  return ReadLine(INT_MAX);
+  std::string line;
+  ReadLine(INT_MAX, line);
+  return line;
 }
 
 std::string Door::DoorReadLineMax(std::int16_t maximum) {
-  return ReadLine(maximum <= 0 ? 80 : maximum);
+  std::string line;
+  DoorReadLineMax(maximum, line);
+  return line;
+}
+
+void Door::DoorReadLineMax(std::int16_t maximum, std::string& line) {
+  ReadLine(maximum <= 0 ? 80 : maximum, line);
 }
 
 // Keys up to CR, each echoed; BS takes back the last one. At the limit, and past the 255 a text
 // holds, further keys are ignored without echo.
-std::string Door::ReadLine(int limit) {
-  std::string line;
+void Door::ReadLine(int limit, std::string& line) {
+  line.clear();
   int count = 0;
   for (;;) {
     const std::uint8_t key = DoorGetKey();
@@ -210,7 +251,6 @@ std::string Door::ReadLine(int limit) {
     }
   }
   DoorWriteLn("");
-  return line;
 }
 
 void Door::EchoBackspace() {
@@ -262,7 +302,7 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
       // Nothing shown yet: skipped like a missing file. Halfway through, it is no screen file
       // the door can go on with.
       if (first) return;
-      EndOnUnreadableFile(*this, got.Error());
+      FailOnFault(got.Error());
     }
     if (*got == 0) break;
     const ScreenLines::Next next = screenLines.Feed(std::string_view(piece.data(), *got));

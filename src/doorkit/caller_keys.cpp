@@ -19,10 +19,15 @@ bool Final(std::uint8_t byte) {
 }  // namespace
 
 void CallerKeys::Put(std::uint8_t key) {
-  if (count_ < 2) keys_[count_++] = key;
+  if (count_ < static_cast<int>(keys_.size())) keys_[static_cast<std::size_t>(count_++)] = key;
 }
 
 void CallerKeys::Key(std::uint8_t byte) {
+  if (decodeUtf8_) {
+    const TypedUtf8::Released released = typed_.Receive(byte);
+    for (int i = 0; i < released.count; ++i) Put(released.bytes[static_cast<std::size_t>(i)]);
+    if (released.taken) return;
+  }
   if (byte == kEscape) {
     state_ = State::escape;
     return;
@@ -74,7 +79,13 @@ void CallerKeys::Receive(std::uint8_t byte, std::uint64_t now) {
 }
 
 void CallerKeys::Expire(std::uint64_t now) {
-  if (state_ == State::keys || now - lastByte_ < kSequencePauseMilliseconds) return;
+  if (now - lastByte_ < kSequencePauseMilliseconds) return;
+  if (typed_.Holding()) {
+    // The rest of the character never came: the bytes are code page 437 after all.
+    const TypedUtf8::Released released = typed_.Release();
+    for (int i = 0; i < released.count; ++i) Put(released.bytes[static_cast<std::size_t>(i)]);
+  }
+  if (state_ == State::keys) return;
   if (state_ == State::escape) Put(kEscape);
   state_ = State::keys;
 }
@@ -82,13 +93,14 @@ void CallerKeys::Expire(std::uint64_t now) {
 std::optional<std::uint8_t> CallerKeys::Take() {
   if (count_ == 0) return std::nullopt;
   const std::uint8_t key = keys_[0];
-  keys_[0] = keys_[1];
+  for (int i = 1; i < count_; ++i)
+    keys_[static_cast<std::size_t>(i - 1)] = keys_[static_cast<std::size_t>(i)];
   --count_;
   return key;
 }
 
 std::optional<std::uint64_t> CallerKeys::PauseLeft(std::uint64_t now) const {
-  if (state_ == State::keys) return std::nullopt;
+  if (state_ == State::keys && !typed_.Holding()) return std::nullopt;
   const std::uint64_t due = lastByte_ + kSequencePauseMilliseconds;
   return due > now ? due - now : 0;
 }
@@ -96,6 +108,7 @@ std::optional<std::uint64_t> CallerKeys::PauseLeft(std::uint64_t now) const {
 void CallerKeys::Clear() {
   state_ = State::keys;
   count_ = 0;
+  typed_.Clear();
 }
 
 }  // namespace tallypay

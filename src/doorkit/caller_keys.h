@@ -3,11 +3,16 @@
 // byte): one arriving together is taken whole and dropped, so that it is never a menu choice, a
 // stored character or an echo. A lone ESC stays ESC, DEL (what most terminals send for
 // Backspace) is Backspace, and a sequence the terminal leaves unfinished is given up after a
-// short pause. No clock or link of its own: the door says when each byte came.
+// short pause. On a link that carries code page 437 the bytes of a UTF-8 character a terminal
+// types are its code page 437 key (TypedUtf8). No clock or link of its own: the door says when
+// each byte came.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+
+#include "doorkit/caller_charset.h"
 
 namespace tallypay {
 
@@ -29,6 +34,9 @@ class CallerKeys {
   [[nodiscard]] std::optional<std::uint64_t> PauseLeft(std::uint64_t now) const;
   // Forgets the open sequence and every key not yet taken.
   void Clear();
+  // Whether the bytes come as code page 437 from a terminal that may type UTF-8 (the port does
+  // not translate): then a UTF-8 character's bytes become its code page 437 key.
+  void DecodeUtf8(bool on) { decodeUtf8_ = on; }
 
  private:
   enum class State {
@@ -44,9 +52,12 @@ class CallerKeys {
 
   State state_ = State::keys;
   std::uint64_t lastByte_ = 0;
-  // At most two keys come of one byte: a lone ESC and the byte after it.
-  std::uint8_t keys_[2] = {};
+  // At most five keys come of one byte: a lone ESC, the bytes of an unfinished UTF-8 character
+  // and the byte after them.
+  std::array<std::uint8_t, 6> keys_ = {};
   int count_ = 0;
+  bool decodeUtf8_ = false;
+  TypedUtf8 typed_;
 };
 
 }  // namespace tallypay

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "doorkit/chat_and_shell.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_exit.h"
+#include "doorkit/emulation_detection.h"
+#include "doorkit/kit_settings.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
 #include "platform/pc_color.h"
@@ -56,7 +59,7 @@ struct WaitFor {
 class Door {
  public:
   // arguments: the command-line parameters after the program name.
-  Door(Platform& platform, std::vector<std::string> arguments);
+  Door(Platform& platform, KitSettings settings, std::vector<std::string> arguments);
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -74,9 +77,11 @@ class Door {
   // A message the door ends on that its log could not keep: shown locally and on stderr, never
   // to the caller.
   void ReportUnlogged(std::string_view message);
-  // The start-up failure the door ended on when neither a console nor stderr could show it to
-  // the sysop (the caller's own terminal is never used for it); empty otherwise.
-  [[nodiscard]] const std::string& UnshownStartupFailure() const { return unshownStartupFailure_; }
+  // The start-up failure the door ended on (shown to the sysop where a console or stderr could,
+  // never on the caller's terminal), for the door's log; empty when there was none.
+  [[nodiscard]] const std::string& StartupFailureMessage() const { return startupFailure_; }
+  // Whether the console or stderr took that message: then a log that cannot take it loses nothing.
+  [[nodiscard]] bool StartupFailureShown() const { return startupFailureShown_; }
 
   // ---- Caller output
   void DoorWrite(std::string_view text);
@@ -99,6 +104,9 @@ class Door {
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
+  // The same line read into line, which holds what is typed so far at every moment: a call that
+  // ends in the middle leaves it there.
+  void DoorReadLineMax(std::int16_t maximum, std::string& line);
   void DoorShowFile(std::string_view name, bool pause);
   // The caller's next key when one has come whole, without waiting: a key sequence of the
   // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
@@ -129,7 +137,14 @@ class Door {
 
   // ---- Emulation detection
   [[nodiscard]] std::uint16_t WaitSerialByte(std::uint16_t seconds);
-  [[nodiscard]] bool DetectRip();
+  // The next received byte, or FFFFh once the clock's milliseconds reach the deadline; ends the
+  // door quietly when the carrier goes.
+  [[nodiscard]] std::uint16_t WaitSerialByteUntil(std::uint64_t deadlineMilliseconds);
+  // The caller's emulation: as TALLYPAY_EMULATION gives it, ANSI in a local call, else what the
+  // terminal answers to the RIP and ANSI queries sent together (ASCII when it answers nothing
+  // in time). An ANSI terminal is then asked about UTF-8 (DetectCharset).
+  [[nodiscard]] Emulation DetectEmulation();
+  // Whether the caller's terminal shows ANSI (chat asks): the ANSI query alone.
   [[nodiscard]] bool DetectAnsi();
   // With TALLYPAY_CHARSET=auto, for a terminal that answered the ANSI query: asks whether it
   // decodes UTF-8, and translates from then on if it does.
@@ -145,7 +160,10 @@ class Door {
   // A path as configured (the order file, the drop-file directory): relative to the door's
   // directory, used as written.
   [[nodiscard]] std::filesystem::path ConfiguredPath(std::string_view path) const;
-  [[nodiscard]] const PlatformOptions& Options() const { return platform_.options; }
+  // The door configuration file the command line names, found as ConfiguredPath finds it.
+  [[nodiscard]] std::optional<std::filesystem::path> ConfigurationFile() const;
+  // The door's directory.
+  [[nodiscard]] const std::filesystem::path& Directory() const { return platform_.workDir; }
   [[nodiscard]] Files& FileSystem() { return platform_.files; }
   [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
   // The kind of drop file read at start-up; nothing after a local logon, which reads none.
@@ -165,12 +183,18 @@ class Door {
   void StartupNotice(std::string_view text);
   void LocalLogon();
   [[nodiscard]] std::string ReadConsoleLine();
-  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken.
-  [[nodiscard]] std::string ReadLine(int limit);
+  // The line reader of DoorReadLine and DoorReadLineMax: at most limit keys are taken into line.
+  void ReadLine(int limit, std::string& line);
   // Erases the character before the cursor on both screens.
   void EchoBackspace();
   void LocalWriteChar(std::uint8_t c) { interpreter_.WriteChar(c); }
   [[nodiscard]] bool LocalKeyWaiting();
+  // The sysop's next key: one taken while output was held first.
+  [[nodiscard]] std::uint8_t ReadLocalKey();
+  // The port's wait while flow control holds output: the sysop's screen and status line kept
+  // current, the sysop's keys taken (F9 ends the door at once, the others wait for the next key
+  // wait).
+  void WaitWhileOutputHeld(WaitSet set, int milliseconds);
   void HideCursor() { cursorVisible_ = false; }
   void ShowCursor() { cursorVisible_ = true; }
   struct KeyWait;
@@ -180,8 +204,15 @@ class Door {
   [[noreturn]] void LossOfCarrier();
   [[noreturn]] void EndCallWithMessage(std::string_view message);
   [[nodiscard]] long NowSeconds() { return platform_.clock.Now().SecondsSinceMidnight(); }
+  // The probes: bytes the caller typed before a query are no answer to it.
+  void DiscardTypedAhead();
+  // When the answer timeout of a query sent now runs out (3 s, 6 s below 2400 bps).
+  [[nodiscard]] std::uint64_t AnswerDeadline();
+  // The answer to the queries just sent, read to its final byte.
+  [[nodiscard]] TerminalAnswer::Kind ReadTerminalAnswer(bool ripAsked);
 
   Platform& platform_;
+  KitSettings settings_;
   std::vector<std::string> arguments_;
   // The record keeps its own name (CallerInfo.timeLeft and the like).
   CallerInfo callerInfo;
@@ -190,12 +221,16 @@ class Door {
   SerialDriver serial_;
   CallerKeys callerKeys_;
   CharsetSetting charsetSetting_ = CharsetSetting::cp437;
+  EmulationSetting emulationSetting_ = EmulationSetting::probe;
   long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
-  std::string unshownStartupFailure_;
+  std::string startupFailure_;
+  bool startupFailureShown_ = false;
   std::optional<BbsType> dropFileType_;
   StatusVariant statusVariant_ = StatusVariant::callerInformation;
+  // The sysop's keys taken while output was held, in order, for the next key wait.
+  std::deque<std::uint8_t> heldLocalKeys_;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };
 

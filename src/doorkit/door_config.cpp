@@ -52,6 +52,13 @@ std::optional<BbsType> BbsTypeFromCode(std::string_view code) {
   return std::nullopt;
 }
 
+std::string_view BbsTypeCode(BbsType type) {
+  for (const auto& [text, kind] : kBbsCodes) {
+    if (kind == type) return text;
+  }
+  return {};
+}
+
 Result<DoorConfig> ParseDoorConfig(std::string_view bytes, std::string_view parameter1) {
   std::vector<std::string> lines = SplitHostLines(bytes);
   lines.resize(kConfigLines);

@@ -17,6 +17,8 @@ enum class BbsType { gap, pcb, sf, rbbs, wc, tribbs, wwiv, door32 };
 
 // The BBS kind of a type code, compared in capitals ("gap" is GAP); nothing for an unknown code.
 [[nodiscard]] std::optional<BbsType> BbsTypeFromCode(std::string_view code);
+// The type code of a BBS kind, in capitals.
+[[nodiscard]] std::string_view BbsTypeCode(BbsType type);
 
 struct DoorConfig {
   LongText bbsTypeCode;  // as written; compare with BbsTypeFromCode

@@ -10,8 +10,6 @@
 
 namespace tallypay {
 
-class Door;
-
 // Sysops and hosts write these files a few hundred bytes long. One past its limit is something
 // else under the file's name (a device, a log, a disk image) and is refused unread.
 inline constexpr std::size_t kTextFileLimit = 64 * 1024;  // door configuration, text drop files,
@@ -24,9 +22,5 @@ inline constexpr std::size_t kScreenFilePiece = 16 * 1024;
 // directory, used as written.
 [[nodiscard]] std::filesystem::path ConfiguredPath(const std::filesystem::path& workDir,
                                                    std::string_view path);
-
-// A file that was found but could not be read, where nothing else is said of it: the one-line
-// report, and the end of the door with its error number.
-[[noreturn]] void EndOnUnreadableFile(Door& door, const FileFault& fault);
 
 }  // namespace tallypay

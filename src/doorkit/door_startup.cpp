@@ -17,10 +17,14 @@ namespace {
 constexpr std::string_view kSquare = "■ "_cp437;
 }  // namespace
 
-Door::Door(Platform& platform, std::vector<std::string> arguments)
+Door::Door(Platform& platform, KitSettings settings, std::vector<std::string> arguments)
     : platform_(platform),
+      settings_(std::move(settings)),
       arguments_(std::move(arguments)),
-      serial_(platform.clock, platform.waiter) {}
+      serial_(platform.clock, platform.waiter) {
+  serial_.SetHeldOutputWait(
+      [this](const WaitSet& set, int milliseconds) { WaitWhileOutputHeld(set, milliseconds); });
+}
 
 std::filesystem::path Door::DoorFile(std::string_view name) const {
   return platform_.files.Locate(platform_.workDir, name);
@@ -28,6 +32,11 @@ std::filesystem::path Door::DoorFile(std::string_view name) const {
 
 std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
   return tallypay::ConfiguredPath(platform_.workDir, path);
+}
+
+std::optional<std::filesystem::path> Door::ConfigurationFile() const {
+  if (arguments_.empty()) return std::nullopt;
+  return ConfiguredPath(arguments_[0]);
 }
 
 void Door::StartupNotice(std::string_view text) {
@@ -39,12 +48,13 @@ void Door::StartupFailure(std::string_view message) {
   LocalWrite("\a\a");
   StartupNotice(message);
   LocalWrite("\r\n");
-  // Under a host with no console the message may have nowhere to go but the door's own log.
-  // Both outlive the door, and the message may quote a configuration's bytes.
+  // Under a host the console and stderr are often nobody's (or the host's own log): the door's
+  // log keeps the message as well, where the sysop looks for the door's failures. Both outlive
+  // the door, and the message may quote a configuration's bytes.
   const std::string visible = EscapeControlBytes(message);
-  if (!platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible))) {
-    unshownStartupFailure_ = visible;
-  }
+  startupFailureShown_ =
+      platform_.console.ReportAfterClose(Cp437ToUtf8(std::string(kSquare) + visible));
+  startupFailure_ = visible;
   EndDoor(0);
 }
 
@@ -56,9 +66,12 @@ void Door::DoorInit() {
   // A DOS multitasker would be found here; the waits of this platform already yield.
   (void)serial_.DetectMultitasker();
   if (!platform_.setupFailure.empty()) StartupFailure(platform_.setupFailure);
-  const Result<CharsetSetting> charset = ParseCharsetSetting(platform_.options.charset);
+  const Result<CharsetSetting> charset = ParseCharsetSetting(settings_.charset);
   if (!charset) StartupFailure(charset.Error());
   charsetSetting_ = *charset;
+  const Result<EmulationSetting> emulation = ParseEmulationSetting(settings_.emulation);
+  if (!emulation) StartupFailure(emulation.Error());
+  emulationSetting_ = *emulation;
   ReadDoorConfig();
 
   const std::string_view name = callerInfo.userName.View();
@@ -108,10 +121,15 @@ void Door::ReadDoorConfig() {
   if (!parsed) StartupFailure(parsed.Error());
   const DoorConfig& config = *parsed;
   callerInfo.dropPath = config.dropPath;
-  if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
-    const std::optional<std::string> value =
-        platform_.environment ? platform_.environment(*variable) : std::nullopt;
-    if (!value || value->empty()) {
+  if (const std::optional<std::string>& given = settings_.dropDirectory) {
+    // The command line's directory, as it stands: the host's placeholder has been filled in.
+    if (given->size() > LongText::kCapacity) {
+      StartupFailure("ERROR: The drop-file directory of --drop-dir is longer than 255 characters!");
+    }
+    callerInfo.dropPath = *given;
+  } else if (const std::optional<std::string> variable = DropPathVariable(config.dropPath.View())) {
+    const std::optional<std::string> value = Variable(settings_.environment, *variable);
+    if (!value) {
       StartupFailure("ERROR: The drop-file directory $" + *variable + " is not set!");
     }
     if (value->size() > LongText::kCapacity) {
@@ -173,9 +191,9 @@ std::string Door::ReadConsoleLine() {
   std::string line;
   for (;;) {
     while (!LocalKeyWaiting()) AwaitInput(WaitFor{}, kNothingDue);
-    const std::uint8_t key = platform_.console.ReadKey();
+    const std::uint8_t key = ReadLocalKey();
     if (key == 0) {
-      if (LocalKeyWaiting()) (void)platform_.console.ReadKey();
+      if (LocalKeyWaiting()) (void)ReadLocalKey();
     } else if (key == kEnter) {
       LocalWrite("\r\n");
       return line;

@@ -129,7 +129,7 @@ void SerialDriver::Flush() {
         outputPaused_ = false;
         continue;
       }
-      waiter_.Wait(WaitSet{-1, PollFd(), false}, 1000);
+      WaitWhileHeld(WaitSet{-1, PollFd(), false}, 1000);
       budgetStart = clock_.Ticks();
       continue;
     }
@@ -140,7 +140,7 @@ void SerialDriver::Flush() {
         ++sent;  // this byte could not be sent in time and is lost
         budgetStart = clock_.Ticks();
       } else {
-        waiter_.Wait(WaitSet{-1, PollFd(), false}, kTickMilliseconds);
+        WaitWhileHeld(WaitSet{-1, PollFd(), false}, kTickMilliseconds);
       }
       continue;
     }
@@ -158,10 +158,18 @@ void SerialDriver::Flush() {
       ++sent;
       budgetStart = clock_.Ticks();
     } else {
-      waiter_.Wait(WaitSet{-1, PollFd(), true}, kTickMilliseconds);
+      WaitWhileHeld(WaitSet{-1, PollFd(), true}, kTickMilliseconds);
     }
   }
   Discard();
+}
+
+void SerialDriver::WaitWhileHeld(const WaitSet& set, int milliseconds) {
+  if (heldOutputWait_) {
+    heldOutputWait_(set, milliseconds);
+  } else {
+    waiter_.Wait(set, milliseconds);
+  }
 }
 
 void SerialDriver::SerialClose() {

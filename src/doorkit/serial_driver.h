@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +25,23 @@ namespace tallypay {
 // 2160 ticks (about 119 seconds) for one byte to get past CTS and into the link.
 inline constexpr std::uint64_t kSendBudgetTicks = 2160;
 
+// How the port waits while flow control holds its output (the caller's XOFF, CTS down, a full
+// link): given the link to wait on and the longest wait.
+using HeldOutputWait = std::function<void(const WaitSet& set, int milliseconds)>;
+
 class SerialDriver {
  public:
   SerialDriver(Clock& clock, Waiter& waiter) : clock_(clock), waiter_(waiter) {}
+
+  // The door's own wait step, which keeps the sysop's screen, status line and keys alive while
+  // output is held; without one the port waits on the link alone.
+  void SetHeldOutputWait(HeldOutputWait wait) { heldOutputWait_ = std::move(wait); }
+  // The door is leaving while output is held: what was gathered and not handed over yet is
+  // dropped, and the hold with it, so that the last words go out without a wait.
+  void AbandonOutput() {
+    Discard();
+    outputPaused_ = false;
+  }
 
   // Takes the opened link for the port; a second open is ignored.
   void SerialOpen(std::unique_ptr<Link> link);
@@ -70,9 +85,11 @@ class SerialDriver {
   // Output is handed over once this much has gathered, and whenever the door waits.
   static constexpr std::size_t kGatherLimit = 4096;
   void Discard() { pending_.clear(); }
+  void WaitWhileHeld(const WaitSet& set, int milliseconds);
 
   Clock& clock_;
   Waiter& waiter_;
+  HeldOutputWait heldOutputWait_;
   std::unique_ptr<Link> link_;
   ReceiveRing ring_;
   bool outputPaused_ = false;

@@ -1,10 +1,11 @@
 // The account-number entries of a check and of a savings account, and the identity entry:
 // driver's licence (state and number) or social security number.
+#include "entry/account_entry.h"
+
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
 #include "entry/bank_number_entry.h"
 #include "entry/field_editors.h"
-#include "entry/payment_entries.h"
 #include "text/text.h"
 
 namespace tallypay {

@@ -1,11 +1,14 @@
 // The review forms of the three bank drafts (personal check, company check, savings withdrawal):
 // their lettered review lines and their checks, run by the review screens' one form loop.
+#include "entry/bank_draft_forms.h"
+
 #include <span>
 #include <string>
 
+#include "entry/account_entry.h"
 #include "entry/field_prompts.h"
-#include "entry/payment_entries.h"
 #include "entry/review_screen.h"
+#include "entry/routing_entry.h"
 
 namespace tallypay {
 
@@ -143,14 +146,14 @@ void CheckDraft(Session& session, bool personalCheck) {
 
 // The three forms differ in their lines and checks alone; the command line names the same keys
 // on all three.
-[[noreturn]] void RunDraftForm(Door& door, Session& session, std::span<const ReviewItem> lines,
-                               void (*check)(Session&)) {
-  RunReviewForm(door, session,
-                ReviewForm{.lines = lines,
-                           .blankLines = 1,
-                           .editKeys = "A-L",
-                           .check = check,
-                           .errorEnd = ErrorScreenEnd::draftForm});
+Purchase RunDraftForm(Door& door, Session& session, std::span<const ReviewItem> lines,
+                      void (*check)(Session&, const LocalTime&)) {
+  return RunReviewForm(door, session,
+                       ReviewForm{.lines = lines,
+                                  .blankLines = 1,
+                                  .editKeys = "A-L",
+                                  .check = check,
+                                  .errorEnd = ErrorScreenEnd::draftForm});
 }
 
 }  // namespace
@@ -163,16 +166,26 @@ void CheckDraftForm(Session& session) {
   CheckDraft(session, false);
 }
 
-void PersonalCheckForm(Door& door, Session& session) {
-  RunDraftForm(door, session, kPersonalCheckLines, CheckPersonalCheckForm);
+namespace {
+// The bank drafts' checks need no date.
+void CheckPersonalCheckOn(Session& session, const LocalTime&) {
+  CheckPersonalCheckForm(session);
+}
+void CheckDraftOn(Session& session, const LocalTime&) {
+  CheckDraftForm(session);
+}
+}  // namespace
+
+Purchase PersonalCheckForm(Door& door, Session& session) {
+  return RunDraftForm(door, session, kPersonalCheckLines, CheckPersonalCheckOn);
 }
 
-void CompanyCheckForm(Door& door, Session& session) {
-  RunDraftForm(door, session, kCompanyCheckLines, CheckDraftForm);
+Purchase CompanyCheckForm(Door& door, Session& session) {
+  return RunDraftForm(door, session, kCompanyCheckLines, CheckDraftOn);
 }
 
-void SavingsForm(Door& door, Session& session) {
-  RunDraftForm(door, session, kSavingsLines, CheckDraftForm);
+Purchase SavingsForm(Door& door, Session& session) {
+  return RunDraftForm(door, session, kSavingsLines, CheckDraftOn);
 }
 
 }  // namespace tallypay

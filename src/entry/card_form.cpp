@@ -1,10 +1,12 @@
 // The credit-card path after the field prompts: the card-type menu, the review form's twelve
 // lines (run by the review screens' one form loop) and the card checks.
+#include "entry/card_form.h"
+
 #include <string>
 
 #include "doorkit/key_reader.h"
+#include "entry/card_checks.h"
 #include "entry/field_prompts.h"
-#include "entry/payment_entries.h"
 #include "entry/review_screen.h"
 #include "orders/order_record.h"
 #include "text/cp437.h"
@@ -63,20 +65,6 @@ constexpr ReviewItem kCardLines[] = {
 };
 static_assert(LabelsAreWide(kCardLines, 26));
 
-// Card-number prefix rule: digit must first occur at position in the number as typed.
-struct PrefixRule {
-  std::string_view cardType;
-  char digit;
-  std::size_t position;
-};
-
-// In effect: American Express 3, Visa 4, Master Card 5, Japanese Credit Bank 35.
-constexpr PrefixRule kPrefixRules[] = {
-    {"American Express Card", '3', 0}, {"Visa Card", '4', 0},
-    {"Master Card", '5', 0},           {"Japanese Credit Bank", '3', 0},
-    {"Japanese Credit Bank", '5', 1},
-};
-
 struct FilledRule {
   std::string_view (*field)(const PaymentRecord&);
   std::string_view message;
@@ -118,28 +106,29 @@ void ChooseCardType(Door& door, Session& session) {
   }
 }
 
-void CheckCardForm(Session& session) {
+void CheckCardForm(Session& session, const LocalTime& today) {
   const PaymentRecord& record = session.paymentRecord;
   session.formError.Clear();
-  for (const PrefixRule& rule : kPrefixRules) {
-    if (record.cardType.View() == rule.cardType &&
-        record.cardNumber.View().find(rule.digit) != rule.position) {
-      session.formError = "INVALID CARD NUMBER";
-    }
+  if (!CardNumberFits(record.cardType, record.cardNumber)) {
+    session.formError = "INVALID CARD NUMBER";
   }
   for (const FilledRule& rule : kCardFilledRules) {
     if (rule.field(record).empty()) session.formError = rule.message;
   }
+  // A month gone by, or a date no card carries, fails as an empty one does.
+  if (!record.cardExpiry.Empty() && !CardExpiryValid(record.cardExpiry, today)) {
+    session.formError = "INVALID EXPIRATION DATE OF CARD";
+  }
 }
 
-void CardForm(Door& door, Session& session) {
-  RunReviewForm(door, session,
-                ReviewForm{.lines = kCardLines,
-                           .blankLines = 2,
-                           .editKeys = "1-0",
-                           .check = CheckCardForm,
-                           .errorEnd = ErrorScreenEnd::cardForm,
-                           .beforeAccept = CleanCardNumber});
+Purchase CardForm(Door& door, Session& session) {
+  return RunReviewForm(door, session,
+                       ReviewForm{.lines = kCardLines,
+                                  .blankLines = 2,
+                                  .editKeys = "1-0",
+                                  .check = CheckCardForm,
+                                  .errorEnd = ErrorScreenEnd::cardForm,
+                                  .beforeAccept = CleanCardNumber});
 }
 
 }  // namespace tallypay

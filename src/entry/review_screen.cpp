@@ -1,13 +1,9 @@
 // The review screens' shared pieces: the FINAL banner, one labelled line, the forms' loop, the
-// command line, the error screen and the accept sequence.
+// command line and the error screen.
 #include "entry/review_screen.h"
 
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
-#include "entry/payment_entries.h"
-#include "orders/account_update.h"
-#include "orders/completion.h"
-#include "orders/order_record.h"
 #include "text/cp437.h"
 
 namespace tallypay {
@@ -52,7 +48,7 @@ void ReviewLine(Door& door, std::string_view key, std::string_view label, std::s
   door.DoorWriteLn(value);
 }
 
-void RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
+Purchase RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
   std::string accepted = "QS";
   for (const ReviewItem& line : form.lines) {
     if (line.edit != nullptr) accepted.push_back(line.key);
@@ -64,7 +60,7 @@ void RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
       ReviewLine(door, std::string_view(&line.key, 1), line.label, line.value(door, session));
     }
     door.WriteBlankLines(form.blankLines);
-    form.check(session);
+    form.check(session, door.Now());
     door.DoorWriteLn("           " + session.formError.Str());
     door.WriteBlankLines(1);
     FormCommandLine(door, form.editKeys);
@@ -80,10 +76,11 @@ void RunReviewForm(Door& door, Session& session, const ReviewForm& form) {
       }
       continue;
     }
-    form.check(session);
+    form.check(session, door.Now());
     if (!session.formError.Empty()) FormErrorScreen(door, session, form.errorEnd);
-    if (form.beforeAccept != nullptr) form.beforeAccept(session.paymentRecord);
-    AcceptPurchase(door, session);
+    Purchase purchase = SelectedPurchase(session);
+    if (form.beforeAccept != nullptr) form.beforeAccept(purchase.paymentRecord);
+    return purchase;
   }
 }
 
@@ -105,13 +102,6 @@ void FormErrorScreen(Door& door, const Session& session, ErrorScreenEnd end) {
     door.WriteBlankLines(1);
   }
   door.PressEnterPrompt();
-  EndDoor(0);
-}
-
-void AcceptPurchase(Door& door, Session& session) {
-  const ClockStamp stamp = WriteOrderRecord(door, session);
-  UpdateCallerAccount(door, session);
-  CompletePurchase(door, session, stamp);
   EndDoor(0);
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "doorkit/door.h"
+#include "platform/clock.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
@@ -38,32 +40,33 @@ template <auto field>
   return true;
 }
 
+// The FINAL banner every review form opens with, on a cleared screen.
+void FinalHeader(Door& door);
+// One review line: "[" key "] " label value in the review colours.
+void ReviewLine(Door& door, std::string_view key, std::string_view label, std::string_view value);
+
 // The card form's error screen ends in yellow on grey with one more empty line; the bank-draft
 // forms' keeps the colour of the command line.
 enum class ErrorScreenEnd { cardForm, draftForm };
 
 struct ReviewForm {
   std::span<const ReviewItem> lines;
-  std::int16_t blankLines;    // between the lines and the form's error line
-  std::string_view editKeys;  // as the command line names them ("1-0", "A-L")
-  void (*check)(Session&);    // sets formError
+  std::int16_t blankLines;                          // between the lines and the form's error line
+  std::string_view editKeys;                        // as the command line names them ("1-0", "A-L")
+  void (*check)(Session&, const LocalTime& today);  // sets formError
   ErrorScreenEnd errorEnd;
   void (*beforeAccept)(PaymentRecord&) = nullptr;
 };
 
 // The form drawn under the FINAL banner with its check's message, then a line key (the line is
 // retyped and the form drawn again), Q (the door ends, 0) or S: the checks, then the error
-// screen or the accepted purchase.
-[[noreturn]] void RunReviewForm(Door& door, Session& session, const ReviewForm& form);
+// screen (the door ends, 0) or the accepted purchase, returned.
+[[nodiscard]] Purchase RunReviewForm(Door& door, Session& session, const ReviewForm& form);
 
 // The form's command line, without line end; keys names the edit keys.
 void FormCommandLine(Door& door, std::string_view keys);
 
 // S on a form whose check failed: formError and the try-again text, then the door ends (0).
 [[noreturn]] void FormErrorScreen(Door& door, const Session& session, ErrorScreenEnd end);
-
-// S on a form that passed: the order line, the account upgrade and the completion screens, then
-// the door ends (0). A failure after the order line was written leaves that line standing.
-[[noreturn]] void AcceptPurchase(Door& door, Session& session);
 
 }  // namespace tallypay

@@ -1,11 +1,12 @@
 // The routing-number entries of a check and of a deposit slip, and the 3-7-1 check-digit test of
 // the nine-digit bank routing number.
+#include "entry/routing_entry.h"
+
 #include <array>
 
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
 #include "entry/bank_number_entry.h"
-#include "entry/payment_entries.h"
 
 namespace tallypay {
 

@@ -3,6 +3,7 @@
 #include "menus/main_menu.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,7 @@ void ExtendedDescriptions(Door& door, const Session& session) {
 
 }  // namespace
 
-void MainMenu(Door& door, Session& session) {
+Purchase MainMenu(Door& door, Session& session) {
   for (;;) {
     door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session));
     DrawBar(door, session, Bar::main);
@@ -73,7 +74,8 @@ void MainMenu(Door& door, Session& session) {
       session.selectedItem = static_cast<std::int16_t>(kMenuAlphabet.find(key) + 1);
       ConfirmItem(door, session);
     }
-    if (session.purchaseDecision == 'Y') PaymentMenu(door, session);
+    if (session.purchaseDecision != 'Y') continue;
+    if (std::optional<Purchase> purchase = PaymentMenu(door, session)) return std::move(*purchase);
   }
 }
 

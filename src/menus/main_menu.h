@@ -3,12 +3,14 @@
 #pragma once
 
 #include "doorkit/door.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
 
-// Loops until the door ends: Q at the bar (exit code 1) or the end of a payment form.
-[[noreturn]] void MainMenu(Door& door, Session& session);
+// Loops until the caller has accepted a purchase, which it returns; Q at the bar ends the door
+// (exit code 1), as Q and the error screen of a payment form do (0).
+[[nodiscard]] Purchase MainMenu(Door& door, Session& session);
 
 // Shows the selected item with its price and sets purchaseDecision to Y, N or Q.
 void ConfirmItem(Door& door, Session& session);

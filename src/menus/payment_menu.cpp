@@ -9,9 +9,12 @@
 
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
+#include "entry/account_entry.h"
+#include "entry/bank_draft_forms.h"
+#include "entry/card_form.h"
 #include "entry/field_editors.h"
 #include "entry/field_prompts.h"
-#include "entry/payment_entries.h"
+#include "entry/routing_entry.h"
 
 namespace tallypay {
 
@@ -40,7 +43,7 @@ constexpr std::string_view kNeedCheck = "You will need a CHECK to complete this 
 constexpr std::string_view kNeedSlip =
     "You will need a DEPOSIT SLIP or a PASSBOOK to complete this transaction!";
 
-[[noreturn]] void PayByCard(Door& door, Session& session) {
+Purchase PayByCard(Door& door, Session& session) {
   CardNotice(door);
   ChooseCardType(door, session);
   AskCardNumber(door, session);
@@ -52,7 +55,7 @@ constexpr std::string_view kNeedSlip =
   AskZipCode(door, session);
   AskCountry(door, session);
   AskDayPhone(door, session);
-  CardForm(door, session);
+  return CardForm(door, session);
 }
 
 // The entries every bank draft shares after its routing number.
@@ -66,7 +69,7 @@ void AskAddressAndIdentity(Door& door, Session& session) {
   AskIdentity(door, session);
 }
 
-[[noreturn]] void PayByPersonalCheck(Door& door, Session& session) {
+Purchase PayByPersonalCheck(Door& door, Session& session) {
   session.paymentRecord.holderKind = "P";
   AskCheckFirstName(door, session);
   AskCheckLastName(door, session);
@@ -76,10 +79,10 @@ void AskAddressAndIdentity(Door& door, Session& session) {
   AskCheckNumber(door, session);
   AskCheckRouting(door, session);
   AskAddressAndIdentity(door, session);
-  PersonalCheckForm(door, session);
+  return PersonalCheckForm(door, session);
 }
 
-[[noreturn]] void PayByCompanyCheck(Door& door, Session& session) {
+Purchase PayByCompanyCheck(Door& door, Session& session) {
   session.paymentRecord.holderKind = "B";
   AskCompanyName(door, session);
   AskCheckFirstName(door, session);
@@ -88,10 +91,10 @@ void AskAddressAndIdentity(Door& door, Session& session) {
   AskCheckNumber(door, session);
   AskCheckRouting(door, session);
   AskAddressAndIdentity(door, session);
-  CompanyCheckForm(door, session);
+  return CompanyCheckForm(door, session);
 }
 
-[[noreturn]] void PayBySavings(Door& door, Session& session) {
+Purchase PayBySavings(Door& door, Session& session) {
   AskSlipFirstName(door, session);
   AskSlipLastName(door, session);
   AskSlipSecondFirstName(door, session);
@@ -99,23 +102,23 @@ void AskAddressAndIdentity(Door& door, Session& session) {
   AskSavingsAccount(door, session);
   AskSlipRouting(door, session);
   AskAddressAndIdentity(door, session);
-  SavingsForm(door, session);
+  return SavingsForm(door, session);
 }
 
 }  // namespace
 
-void PaymentMenu(Door& door, Session& session) {
+std::optional<Purchase> PaymentMenu(Door& door, Session& session) {
   session.purchaseDecision = 'N';
   door.DoorClrScr();
   door.DoorShowFile("TRANS." + session.emulation.Str(), true);
   WritePieces(door, {BarText("Commands:  ["), BarKey("1-4"), BarText("]    ["), BarKey("Q"),
                      BarText("] = Quit To Main Menu")});
   const char key = ReadAcceptedKey(door, "1234Q");
-  if (key == 'Q') return;
+  if (key == 'Q') return std::nullopt;
 
   if (key == '1') {
     session.paymentRecord.methodCode = "P";
-    PayByCard(door, session);
+    return PayByCard(door, session);
   }
 
   door.DoorClrScr();
@@ -129,11 +132,11 @@ void PaymentMenu(Door& door, Session& session) {
   door.WriteBlankLines(2);
   door.WriteBlankLines(2);
   AskReady(door);
-  if (ReadUpperKey(door) != 'Y') return;
+  if (ReadUpperKey(door) != 'Y') return std::nullopt;
 
-  if (key == '2') PayByPersonalCheck(door, session);
-  if (key == '4') PayByCompanyCheck(door, session);
-  PayBySavings(door, session);
+  if (key == '2') return PayByPersonalCheck(door, session);
+  if (key == '4') return PayByCompanyCheck(door, session);
+  return PayBySavings(door, session);
 }
 
 void CardNotice(Door& door) {

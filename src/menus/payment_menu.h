@@ -2,13 +2,17 @@
 // each method's entries in their fixed order up to its review form.
 #pragma once
 
+#include <optional>
+
 #include "doorkit/door.h"
+#include "session/purchase.h"
 #include "session/session.h"
 
 namespace tallypay {
 
-// Returns (purchaseDecision N) when the caller leaves before a review form; a form ends the door.
-void PaymentMenu(Door& door, Session& session);
+// The purchase the caller accepted on a review form; nothing (purchaseDecision N) when the caller
+// leaves before one. Q and the error screen of a form end the door.
+[[nodiscard]] std::optional<Purchase> PaymentMenu(Door& door, Session& session);
 
 // The card notice; returns after one key.
 void CardNotice(Door& door);

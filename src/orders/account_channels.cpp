@@ -72,14 +72,43 @@ bool UsesChannel(const std::vector<AccountChannel>& channels, AccountChannel::Ki
   return false;
 }
 
-std::vector<AccountChannel> DefaultedChannels(const PlatformOptions& options,
-                                              const std::vector<AccountChannel>& parsed,
-                                              bool sfDoorsRead) {
-  std::vector<AccountChannel> channels = parsed;
-  if (!options.accountChannels && sfDoorsRead) {
-    channels.push_back({AccountChannel::Kind::sfdoors, {}});
+std::optional<AccountChannel::Kind> HostReadBack(const OrderSettings& settings,
+                                                 std::optional<BbsType> type) {
+  if (!settings.underSynchronet || !type) return std::nullopt;
+  switch (*type) {
+    case BbsType::gap:
+      return AccountChannel::Kind::doorsys;
+    case BbsType::sf:
+    case BbsType::wc:
+    case BbsType::tribbs:
+    case BbsType::wwiv:
+    case BbsType::door32:
+      return AccountChannel::Kind::moduser;
+    case BbsType::rbbs:  // Synchronet reads EXITINFO.BBS back
+    case BbsType::pcb:   // and USERS.SYS
+      return std::nullopt;
   }
-  if (options.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
+  return std::nullopt;
+}
+
+bool SfDoorsWanted(const OrderSettings& settings, std::optional<BbsType> type,
+                   const std::vector<AccountChannel>& parsed) {
+  if (type == BbsType::sf || UsesChannel(parsed, AccountChannel::Kind::sfdoors)) return true;
+  return !settings.accountChannels && !settings.underSynchronet;
+}
+
+std::vector<AccountChannel> DefaultedChannels(const OrderSettings& settings,
+                                              const std::vector<AccountChannel>& parsed,
+                                              std::optional<BbsType> type, bool sfDoorsRead) {
+  std::vector<AccountChannel> channels = parsed;
+  if (!settings.accountChannels) {
+    if (const std::optional<AccountChannel::Kind> host = HostReadBack(settings, type)) {
+      channels.push_back({*host, {}});
+    } else if (sfDoorsRead && !settings.underSynchronet) {
+      channels.push_back({AccountChannel::Kind::sfdoors, {}});
+    }
+  }
+  if (settings.writeModUser && !UsesChannel(channels, AccountChannel::Kind::moduser)) {
     channels.push_back({AccountChannel::Kind::moduser, {}});
   }
   return channels;

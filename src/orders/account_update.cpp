@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
 #include "doorkit/host_text.h"
 #include "orders/account_channels.h"
@@ -59,72 +58,62 @@ std::vector<LineSpan> LineSpans(std::string_view bytes) {
   return spans;
 }
 
-std::filesystem::path DropFilePath(Door& door, std::string_view name) {
-  return door.FileSystem().Locate(door.ConfiguredPath(door.Caller().dropPath), name);
+// The drop-file directory as configured, found from the door's directory.
+std::filesystem::path DropDirectoryOf(const OrderDesk& desk, const CallerInfo& caller) {
+  return desk.ConfiguredPath(caller.dropPath);
 }
 
-[[noreturn]] void EndWithLogLine(Door& door, std::string_view message) {
-  LogError(door, message);
-  EndDoor(0);
+std::filesystem::path DropFilePath(const OrderDesk& desk, const CallerInfo& caller,
+                                   std::string_view name) {
+  return desk.files.Locate(DropDirectoryOf(desk, caller), name);
 }
 
-// Reads SFDOORS.DAT when it is there and belongs to this call; a type code of SF, or the sfdoors
-// channel named by the sysop, cannot do without it.
-void ReadSfDoors(Door& door, Session& session, bool required) {
-  const std::filesystem::path path = SfDoorsPath(door);
-  const FileResult<std::string> content = door.FileSystem().ReadWhole(path, kTextFileLimit);
-  if (content) {
-    Session read;
-    ParseSfDoors(*content, read);
-    const std::optional<BbsType> type = door.DropFileType();
-    if (type && *type != BbsType::sf && !SfDoorsNamesCaller(read.sfDoorsLines, door.Caller())) {
-      LogError(door, path.string() + " NOT USED: IT NAMES ANOTHER CALLER THAN THE DROP FILE!");
-    } else {
-      session.sfDoorsLines = std::move(read.sfDoorsLines);
-      session.userNumber = read.userNumber;
-      session.sfDoorsRead = true;
-      return;
+// The whole file when it is there; nothing when it is not. One that is there but cannot be read
+// (a directory, a device, a failing disk) ends the door with its error number.
+std::optional<std::string> ReadHostFile(const OrderDesk& desk, const std::filesystem::path& path) {
+  FileResult<std::string> content = desk.files.ReadWhole(path, kTextFileLimit);
+  if (content) return std::move(*content);
+  if (content.Error().kind != FileFaultKind::notOpened) FailOnFault(content.Error());
+  return std::nullopt;
+}
+
+// SFDOORS.DAT when it is there and belongs to this call. A type code of SF, or the sfdoors
+// channel named by the sysop, cannot do without it. Only called where the file would be used.
+Result<std::optional<SfDoorsContent>> ReadSfDoors(const OrderDesk& desk, const CallerInfo& caller,
+                                                  std::optional<BbsType> dropFileType,
+                                                  bool required) {
+  const std::filesystem::path path = SfDoorsPath(desk, caller);
+  if (std::optional<std::string> content = ReadHostFile(desk, path)) {
+    SfDoorsContent read = ParseSfDoors(*content);
+    if (!dropFileType || *dropFileType == BbsType::sf || SfDoorsNamesCaller(read.lines, caller)) {
+      return std::optional<SfDoorsContent>(std::move(read));
     }
-  } else if (content.Error().kind != FileFaultKind::notOpened) {
-    EndOnUnreadableFile(door, content.Error());
+    LogError(desk, path.string() + " NOT USED: IT NAMES ANOTHER CALLER THAN THE DROP FILE!");
   }
-  if (required) EndWithLogLine(door, door.Caller().dropPath.Str() + "SFDOORS.DAT NOT FOUND!");
+  if (required) return Failure{caller.dropPath.Str() + "SFDOORS.DAT NOT FOUND!"};
+  return std::optional<SfDoorsContent>();
 }
 
 // DOOR.SYS again, byte for byte, for the doorsys channel: the host reads it back.
-void ReadDoorSys(Door& door, Session& session) {
-  if (door.DropFileType() != BbsType::gap) {
-    EndWithLogLine(door,
-                   "TALLYPAY_ACCOUNT: doorsys needs DOOR.SYS, the drop file of type code GAP!");
+Result<std::string> ReadDoorSys(const OrderDesk& desk, const CallerInfo& caller,
+                                std::optional<BbsType> dropFileType) {
+  if (dropFileType != BbsType::gap) {
+    return Failure{"TALLYPAY_ACCOUNT: doorsys needs DOOR.SYS, the drop file of type code GAP!"};
   }
-  const FileResult<std::string> content =
-      door.FileSystem().ReadWhole(DropFilePath(door, "DOOR.SYS"), kTextFileLimit);
-  if (!content && content.Error().kind != FileFaultKind::notOpened) {
-    EndOnUnreadableFile(door, content.Error());
-  }
-  if (!content) EndWithLogLine(door, door.Caller().dropPath.Str() + "DOOR.SYS NOT FOUND!");
+  std::optional<std::string> content = ReadHostFile(desk, DropFilePath(desk, caller, "DOOR.SYS"));
+  if (!content) return Failure{caller.dropPath.Str() + "DOOR.SYS NOT FOUND!"};
   if (LineSpans(*content).size() < kDoorSysLevelLine) {
-    EndWithLogLine(door, door.Caller().dropPath.Str() +
-                             "DOOR.SYS HAS TOO FEW LINES TO TAKE THE UPGRADE (15 AT LEAST)!");
+    return Failure{caller.dropPath.Str() +
+                   "DOOR.SYS HAS TOO FEW LINES TO TAKE THE UPGRADE (15 AT LEAST)!"};
   }
-  session.doorSysBytes = *content;
+  return std::move(*content);
 }
 
-// The caller's level before the purchase: the drop file's, or SFDOORS.DAT's where that is higher
-// (a local logon reads no drop file, and SFDOORS.DAT is what the purchase rewrites).
-std::int64_t PresentLevel(Door& door, const Session& session) {
-  std::int64_t level = door.Caller().securityLevel;
-  if (session.sfDoorsRead && session.sfDoorsLines.size() >= kSecurityLevelLine) {
-    level = std::max(level, WholeNumber(session.sfDoorsLines[kSecurityLevelLine - 1]).value_or(0));
-  }
-  return level;
-}
-
-void RunAccountCommand(Door& door, const Session& session, const AccountUpgrade& upgrade,
-                       const std::string& program) {
-  const CommandOutcome outcome = door.Commands().Run(
-      door.ConfiguredPath(program), AccountCommandVariables(door.Caller(), session, upgrade),
-      kAccountCommandLimit);
+void RunAccountCommand(const OrderDesk& desk, const HostAccount& account, const Purchase& purchase,
+                       const AccountUpgrade& upgrade, const std::string& program) {
+  const CommandOutcome outcome =
+      desk.commands.Run(desk.ConfiguredPath(program),
+                        AccountCommandVariables(account, purchase, upgrade), kAccountCommandLimit);
   std::string why;
   switch (outcome.kind) {
     case CommandOutcome::Kind::exited:
@@ -142,18 +131,18 @@ void RunAccountCommand(Door& door, const Session& session, const AccountUpgrade&
       why = "could not be started (" + std::string(std::strerror(outcome.error)) + ")";
       break;
   }
-  LogError(door, "ACCOUNT COMMAND " + program + " " + why +
+  LogError(desk, "ACCOUNT COMMAND " + program + " " + why +
                      "; the order stands, the account was not upgraded by it!");
 }
 
 }  // namespace
 
-void ParseSfDoors(std::string_view bytes, Session& session) {
-  session.sfDoorsLines = SplitHostLines(bytes);
-  session.userNumber.Clear();
-  if (session.sfDoorsLines.size() >= kUserNumberLine) {
-    session.userNumber = session.sfDoorsLines[kUserNumberLine - 1];
+SfDoorsContent ParseSfDoors(std::string_view bytes) {
+  SfDoorsContent content{.lines = SplitHostLines(bytes), .userNumber = {}};
+  if (content.lines.size() >= kUserNumberLine) {
+    content.userNumber = content.lines[kUserNumberLine - 1];
   }
+  return content;
 }
 
 bool SfDoorsNamesCaller(const std::vector<std::string>& lines, const CallerInfo& caller) {
@@ -173,8 +162,18 @@ AccountUpgrade BoughtUpgrade(const SaleItem& item, std::int64_t presentLevel) {
   return upgrade;
 }
 
-std::string RewriteSfDoorsText(const Session& session, const AccountUpgrade& upgrade) {
-  std::vector<std::string> lines = session.sfDoorsLines;
+std::int64_t PresentLevel(const HostAccount& account) {
+  std::int64_t level = account.caller.securityLevel;
+  if (account.sfDoors && account.sfDoors->lines.size() >= kSecurityLevelLine) {
+    level =
+        std::max(level, WholeNumber(account.sfDoors->lines[kSecurityLevelLine - 1]).value_or(0));
+  }
+  return level;
+}
+
+std::string RewriteSfDoorsText(const std::vector<std::string>& sfDoorsLines,
+                               const AccountUpgrade& upgrade) {
+  std::vector<std::string> lines = sfDoorsLines;
   if (lines.size() < kMinimumLines) lines.resize(kMinimumLines);
   if (upgrade.level) lines[kSecurityLevelLine - 1] = *upgrade.level;
   if (upgrade.minutes) lines[kMinutesLine - 1] = *upgrade.minutes;
@@ -212,16 +211,15 @@ std::vector<AccountFile> AccountFiles(Files& files, const std::filesystem::path&
   return written;
 }
 
-std::optional<std::string> CheckAccountFiles(Door& door, const Session& session) {
-  const std::string_view dropPath = door.Caller().dropPath.View();
-  for (const AccountFile& file : AccountFiles(door.FileSystem(), door.ConfiguredPath(dropPath),
-                                              dropPath, session.accountChannels)) {
-    if (const Result<void, FileFault> writable = door.FileSystem().CanReplace(file.path);
-        !writable) {
-      return file.shownName + " CANNOT BE WRITTEN: " + writable.Error().detail + "!";
+Result<void> CheckAccountFiles(const OrderDesk& desk, const HostAccount& account) {
+  const std::string_view dropPath = account.caller.dropPath.View();
+  for (const AccountFile& file : AccountFiles(desk.files, DropDirectoryOf(desk, account.caller),
+                                              dropPath, account.channels)) {
+    if (const Result<void, FileFault> writable = desk.files.CanReplace(file.path); !writable) {
+      return Failure{file.shownName + " CANNOT BE WRITTEN: " + writable.Error().detail + "!"};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& upgrade) {
@@ -258,9 +256,9 @@ DoorSysRewrite RewriteDoorSysText(std::string_view bytes, const AccountUpgrade& 
   return {std::move(text), std::move(problem)};
 }
 
-CommandVariables AccountCommandVariables(const CallerInfo& caller, const Session& session,
+CommandVariables AccountCommandVariables(const HostAccount& account, const Purchase& purchase,
                                          const AccountUpgrade& upgrade) {
-  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+  const SaleItem& item = purchase.item;
   auto number = [](const std::optional<std::string>& text) {
     const std::optional<std::int64_t> value = text ? WholeNumber(*text) : std::nullopt;
     return value ? std::to_string(*value) : std::string();
@@ -270,10 +268,10 @@ CommandVariables AccountCommandVariables(const CallerInfo& caller, const Session
   std::string description = item.description.Str();
   description.erase(description.find_last_not_of(' ') + 1);
   return {
-      {"TALLYPAY_USER_NUMBER", session.userNumber.Str()},
-      {"TALLYPAY_USER_NAME", caller.userName.Str()},
-      {"TALLYPAY_NODE", std::to_string(caller.nodeNumber)},
-      {"TALLYPAY_ITEM", session.selectedLetter.Str()},
+      {"TALLYPAY_USER_NUMBER", account.userNumber.Str()},
+      {"TALLYPAY_USER_NAME", account.caller.userName.Str()},
+      {"TALLYPAY_NODE", std::to_string(account.caller.nodeNumber)},
+      {"TALLYPAY_ITEM", purchase.letter.Str()},
       {"TALLYPAY_DESCRIPTION", description},
       {"TALLYPAY_PRICE", price},
       {"TALLYPAY_LEVEL", number(upgrade.level)},
@@ -281,51 +279,65 @@ CommandVariables AccountCommandVariables(const CallerInfo& caller, const Session
   };
 }
 
-std::filesystem::path SfDoorsPath(Door& door) {
-  return DropFilePath(door, "SFDOORS.DAT");
+std::filesystem::path SfDoorsPath(const OrderDesk& desk, const CallerInfo& caller) {
+  return DropFilePath(desk, caller, "SFDOORS.DAT");
 }
 
-void PrepareAccountUpdate(Door& door, Session& session) {
-  const PlatformOptions& options = door.Options();
+Result<HostAccount> PrepareAccountUpdate(const OrderDesk& desk, const CallerInfo& caller,
+                                         std::optional<BbsType> dropFileType) {
+  HostAccount account{.caller = caller, .dropFileType = dropFileType};
   std::vector<AccountChannel> named;
-  if (options.accountChannels) {
-    Result<std::vector<AccountChannel>> parsed = ParseAccountChannels(*options.accountChannels);
-    if (!parsed) EndWithLogLine(door, parsed.Error());
+  if (desk.settings.accountChannels) {
+    Result<std::vector<AccountChannel>> parsed =
+        ParseAccountChannels(*desk.settings.accountChannels);
+    if (!parsed) return parsed.AsFailure();
     named = std::move(*parsed);
   }
-  ReadSfDoors(
-      door, session,
-      door.DropFileType() == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
-  session.accountChannels = DefaultedChannels(options, named, session.sfDoorsRead);
-  if (UsesChannel(session.accountChannels, AccountChannel::Kind::doorsys)) {
-    ReadDoorSys(door, session);
+  // An SFDOORS.DAT that no channel of this run would write (a SpitFire program's, left in the
+  // node's directory) is none of this run's business: not read, not reported.
+  if (SfDoorsWanted(desk.settings, dropFileType, named)) {
+    Result<std::optional<SfDoorsContent>> sfDoors = ReadSfDoors(
+        desk, caller, dropFileType,
+        dropFileType == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
+    if (!sfDoors) return sfDoors.AsFailure();
+    account.sfDoors = std::move(*sfDoors);
   }
-  if (!session.sfDoorsRead) session.userNumber = door.Caller().userNumber;
-  if (session.userNumber.Empty()) session.userNumber = "0";
+  account.channels =
+      DefaultedChannels(desk.settings, named, dropFileType, account.sfDoors.has_value());
+  if (UsesChannel(account.channels, AccountChannel::Kind::doorsys)) {
+    Result<std::string> doorSys = ReadDoorSys(desk, caller, dropFileType);
+    if (!doorSys) return doorSys.AsFailure();
+    account.doorSysBytes = std::move(*doorSys);
+  }
+  account.userNumber = account.sfDoors ? account.sfDoors->userNumber : caller.userNumber;
+  if (account.userNumber.Empty()) account.userNumber = "0";
+  return account;
 }
 
-void UpdateCallerAccount(Door& door, const Session& session) {
-  Files& files = door.FileSystem();
-  const AccountUpgrade upgrade =
-      BoughtUpgrade(session.itemTable.Item(session.selectedItem), PresentLevel(door, session));
-  for (const AccountChannel& channel : session.accountChannels) {
+void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
+                         const Purchase& purchase) {
+  const CallerInfo& caller = account.caller;
+  const AccountUpgrade upgrade = BoughtUpgrade(purchase.item, PresentLevel(account));
+  for (const AccountChannel& channel : account.channels) {
     switch (channel.kind) {
       case AccountChannel::Kind::sfdoors:
-        files.ReplaceWhole(SfDoorsPath(door), RewriteSfDoorsText(session, upgrade));
+        desk.files.ReplaceWhole(
+            SfDoorsPath(desk, caller),
+            RewriteSfDoorsText(
+                account.sfDoors ? account.sfDoors->lines : std::vector<std::string>(), upgrade));
         break;
       case AccountChannel::Kind::moduser:
-        files.ReplaceWhole(door.ConfiguredPath(door.Caller().dropPath.Str() + "MODUSER.DAT"),
-                           ModUserText(upgrade));
+        desk.files.ReplaceWhole(desk.ConfiguredPath(caller.dropPath.Str() + "MODUSER.DAT"),
+                                ModUserText(upgrade));
         break;
       case AccountChannel::Kind::doorsys: {
-        const DoorSysRewrite rewrite = RewriteDoorSysText(session.doorSysBytes, upgrade);
-        files.ReplaceWhole(DropFilePath(door, "DOOR.SYS"), rewrite.text);
-        if (!rewrite.problem.empty())
-          LogError(door, door.Caller().dropPath.Str() + rewrite.problem);
+        const DoorSysRewrite rewrite = RewriteDoorSysText(account.doorSysBytes, upgrade);
+        desk.files.ReplaceWhole(DropFilePath(desk, caller, "DOOR.SYS"), rewrite.text);
+        if (!rewrite.problem.empty()) LogError(desk, caller.dropPath.Str() + rewrite.problem);
         break;
       }
       case AccountChannel::Kind::command:
-        RunAccountCommand(door, session, upgrade, channel.program);
+        RunAccountCommand(desk, account, purchase, upgrade, channel.program);
         break;
     }
   }

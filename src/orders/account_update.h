@@ -9,35 +9,68 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/door.h"
+#include "doorkit/caller_info.h"
+#include "doorkit/door_config.h"
+#include "orders/account_channels.h"
+#include "orders/order_desk.h"
+#include "session/purchase.h"
 #include "session/session.h"
+#include "text/result.h"
 
 namespace tallypay {
 
 // A command that has not finished its upgrade by then is not going to.
 inline constexpr std::chrono::milliseconds kAccountCommandLimit{30000};
 
-// Fills session.sfDoorsLines with every line of the file, whole, and session.userNumber from
-// line 1, the layout's user number (empty when the file is empty).
-void ParseSfDoors(std::string_view bytes, Session& session);
+// SFDOORS.DAT's content: every line whole, without its line end, and the user number of line 1
+// (empty when the file is empty).
+struct SfDoorsContent {
+  std::vector<std::string> lines;
+  LongText userNumber;
+
+  bool operator==(const SfDoorsContent&) const = default;
+};
+[[nodiscard]] SfDoorsContent ParseSfDoors(std::string_view bytes);
 
 // Whether SFDOORS.DAT (its line 2) names the drop file's caller, by name or alias, ignoring case
 // and trailing blanks. A host may leave the file of an earlier call in the node's directory.
 [[nodiscard]] bool SfDoorsNamesCaller(const std::vector<std::string>& lines,
                                       const CallerInfo& caller);
 
+// Who is calling and what of the host's the upgrade goes back into, settled at start-up.
+struct HostAccount {
+  CallerInfo caller = {};
+  // The kind of drop file read; nothing after a local logon, which reads none.
+  std::optional<BbsType> dropFileType = std::nullopt;
+  // How a purchase reaches the host, in order; none at all is a choice too.
+  std::vector<AccountChannel> channels = {};
+  // SFDOORS.DAT as read, when it was there and belongs to this call.
+  std::optional<SfDoorsContent> sfDoors = std::nullopt;
+  // DOOR.SYS as read, byte for byte, when the purchase is written back into it.
+  std::string doorSysBytes = {};
+  // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
+  LongText userNumber = {};
+};
+
 // What a purchase changes: the item's texts, or nothing where the caller's value stays.
 struct AccountUpgrade {
   std::optional<std::string> level;    // as the item gives it, blanks included
   std::optional<std::string> minutes;  // as the item gives it, blanks included
+
+  bool operator==(const AccountUpgrade&) const = default;
 };
 
 // The item's level and minutes, except the texts that mean "unchanged" ("0  ", "0   ") and a
 // level below the caller's present one: a purchase never demotes anybody.
 [[nodiscard]] AccountUpgrade BoughtUpgrade(const SaleItem& item, std::int64_t presentLevel);
 
+// The caller's level before the purchase: the drop file's, or SFDOORS.DAT's where that is higher
+// (a local logon reads no drop file, and SFDOORS.DAT is what the purchase rewrites).
+[[nodiscard]] std::int64_t PresentLevel(const HostAccount& account);
+
 // The new SFDOORS.DAT: at least 34 lines, each ending CR LF, lines 11 and 16 set by the upgrade.
-[[nodiscard]] std::string RewriteSfDoorsText(const Session& session, const AccountUpgrade& upgrade);
+[[nodiscard]] std::string RewriteSfDoorsText(const std::vector<std::string>& lines,
+                                             const AccountUpgrade& upgrade);
 
 // MODUSER.DAT: line 2 the new security level, line 9 the minutes to add; what the upgrade leaves
 // unchanged is an empty line.
@@ -54,17 +87,20 @@ struct DoorSysRewrite {
                                                 const AccountUpgrade& upgrade);
 
 // What an account command is told, in its environment.
-[[nodiscard]] CommandVariables AccountCommandVariables(const CallerInfo& caller,
-                                                       const Session& session,
+[[nodiscard]] CommandVariables AccountCommandVariables(const HostAccount& account,
+                                                       const Purchase& purchase,
                                                        const AccountUpgrade& upgrade);
 
 // SFDOORS.DAT in the drop-file directory, found by exact name first, then ignoring case.
-[[nodiscard]] std::filesystem::path SfDoorsPath(Door& door);
+[[nodiscard]] std::filesystem::path SfDoorsPath(const OrderDesk& desk, const CallerInfo& caller);
 
 // At start-up: the run's account channels and the files they need, SFDOORS.DAT among them (with
-// the caller's user number). A setting or a file the purchase could not be written back with ends
-// the door with its ERROR.LOG line, before the caller has typed anything.
-void PrepareAccountUpdate(Door& door, Session& session);
+// the caller's user number). A setting or a file the purchase could not be written back with is
+// the failure, the line for ERROR.LOG, so that the door ends before the caller has typed
+// anything; a file there that cannot be read throws IoFailure.
+[[nodiscard]] Result<HostAccount> PrepareAccountUpdate(const OrderDesk& desk,
+                                                       const CallerInfo& caller,
+                                                       std::optional<BbsType> dropFileType);
 
 // The files the account channels write anew, each with the name ERROR.LOG gives it (a command
 // writes what it likes and has none).
@@ -79,14 +115,15 @@ struct AccountFile {
                                                     std::string_view dropPath,
                                                     const std::vector<AccountChannel>& channels);
 
-// The line for ERROR.LOG when a file of the run's account channels could not be written now
-// (found without changing anything), so that the door ends before the caller fills in a form;
-// nothing when all can be.
-[[nodiscard]] std::optional<std::string> CheckAccountFiles(Door& door, const Session& session);
+// Whether each file of the run's account channels could be written now (found without changing
+// anything), so that the door ends before the caller fills in a form; the failure is the line for
+// ERROR.LOG.
+[[nodiscard]] Result<void> CheckAccountFiles(const OrderDesk& desk, const HostAccount& account);
 
 // After the order is on disk: each channel in turn. A channel's file that cannot be written ends
 // the door with its error number; a command that fails is an ERROR.LOG line, and the order and
 // the other channels stand.
-void UpdateCallerAccount(Door& door, const Session& session);
+void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
+                         const Purchase& purchase);
 
 }  // namespace tallypay

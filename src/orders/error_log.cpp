@@ -2,7 +2,6 @@
 #include "orders/error_log.h"
 
 #include "orders/clock_stamp.h"
-#include "platform/io_failure.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -17,18 +16,9 @@ std::string ErrorLogLine(std::string_view message, const LocalTime& now) {
   return line;
 }
 
-void LogError(Door& door, std::string_view message) {
-  door.FileSystem().AppendRecord(door.DoorFile("ERROR.LOG"), ErrorLogLine(message, door.Now()),
-                                 Privacy::shared);
-}
-
-void EndOnStartupProblem(Door& door, std::string_view message) {
-  try {
-    LogError(door, message);
-  } catch (const IoFailure& failure) {
-    door.ReportUnlogged(std::string(message) + " (ERROR.LOG: " + failure.detail + ")");
-  }
-  EndDoor(0);
+void LogError(const OrderDesk& desk, std::string_view message) {
+  desk.files.AppendRecord(desk.DoorFile("ERROR.LOG"), ErrorLogLine(message, desk.clock.Now()),
+                          Privacy::shared);
 }
 
 }  // namespace tallypay

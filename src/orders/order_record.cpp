@@ -41,14 +41,15 @@ void CleanCardNumber(PaymentRecord& record) {
   record.cardNumber = WithoutChars(record.cardNumber.Str(), "- \\/_");
 }
 
-std::string BuildOrderLine(const Session& session, const ClockStamp& stamp) {
-  const PaymentRecord& record = session.paymentRecord;
-  const SaleItem& item = session.itemTable.Item(session.selectedItem);
+std::string BuildOrderLine(const Purchase& purchase, std::string_view sellerId,
+                           const ClockStamp& stamp) {
+  const PaymentRecord& record = purchase.paymentRecord;
+  const SaleItem& item = purchase.item;
   const bool licence = record.idKind.View() == "D";
   const bool socialSecurity = record.idKind.View() == "S";
 
   const std::array<std::string, kOrderFields> fields = {
-      session.chargeConfig.sellerId.Str(),
+      std::string(sellerId),
       CallerField(record.methodCode),
       WithoutChars(item.price.Str(), " .$"),
       CallerField(record.cardNumber),
@@ -104,37 +105,22 @@ Result<OrderKeyBytes> ReadOrderKey(Files& files, const std::filesystem::path& pa
   return std::get<OrderKeyBytes>(parsed);
 }
 
-std::optional<std::string> LoadOrderKey(Door& door, Session& session) {
-  const std::string& name = door.Options().orderKeyPath;
-  session.orderKey.reset();
-  if (name.empty()) return std::nullopt;
-  const Result<OrderKeyBytes> key = ReadOrderKey(door.FileSystem(), door.ConfiguredPath(name));
-  if (!key) return "ORDER KEY " + name + " " + key.Error() + "!";
-  session.orderKey = *key;
-  return std::nullopt;
+Result<std::optional<OrderKeyBytes>> LoadOrderKey(const OrderDesk& desk) {
+  const std::string& name = desk.settings.orderKeyPath;
+  if (name.empty()) return std::optional<OrderKeyBytes>();
+  const Result<OrderKeyBytes> key = ReadOrderKey(desk.files, desk.ConfiguredPath(name));
+  if (!key) return Failure{"ORDER KEY " + name + " " + key.Error() + "!"};
+  return std::optional<OrderKeyBytes>(*key);
 }
 
-std::optional<std::string> CheckOrderFile(Door& door, const Session& session) {
-  const std::string_view name = session.chargeConfig.orderFileName.View();
-  if (const Result<void, FileFault> writable =
-          door.FileSystem().CanAppend(door.ConfiguredPath(name));
+Result<void> CheckOrderFile(const OrderDesk& desk, const ChargeConfig& chargeConfig) {
+  const std::string_view name = chargeConfig.orderFileName.View();
+  if (const Result<void, FileFault> writable = desk.files.CanAppend(desk.ConfiguredPath(name));
       !writable) {
-    return "ORDER FILE " + std::string(name) + " CANNOT BE WRITTEN: " + writable.Error().detail +
-           "!";
+    return Failure{"ORDER FILE " + std::string(name) +
+                   " CANNOT BE WRITTEN: " + writable.Error().detail + "!"};
   }
-  return std::nullopt;
-}
-
-ClockStamp WriteOrderRecord(Door& door, Session& session) {
-  const ClockStamp stamp = MakeClockStamp(door.Now());
-  const std::filesystem::path orderFile = door.ConfiguredPath(session.chargeConfig.orderFileName);
-  const std::string line = BuildOrderLine(session, stamp);
-  door.FileSystem().AppendRecord(orderFile,
-                                 session.orderKey ? SealOrderLine(line, *session.orderKey) : line,
-                                 Privacy::ownerOnly);
-  // A file the sysop made is left as it is; the sysop hears of it once the run is over.
-  session.orderFileReadableByOthers = door.FileSystem().ReadableByOthers(orderFile);
-  return MakeClockStamp(door.Now());
+  return {};
 }
 
 }  // namespace tallypay

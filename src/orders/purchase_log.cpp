@@ -31,17 +31,29 @@ void AddLine(std::string& entry, std::string_view line) {
 
 }  // namespace
 
-std::string BuildChargeLogEntry(const Session& session, std::string_view userName,
-                                const ClockStamp& stamp) {
-  const SaleItem& item = session.itemTable.Item(session.selectedItem);
-  const auto& note = session.purchaseNote.lines;
+std::array<Text<75>, 5> NoteAsTyped(const PurchaseNote& purchaseNote) {
+  std::array<Text<75>, 5> lines = purchaseNote.lines;
+  // By index: g++ 12 at -O2 drops the store when this loop is a range-for that breaks.
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].Empty()) {
+      lines[n].Assign(purchaseNote.typing);
+      break;
+    }
+  }
+  return lines;
+}
+
+std::string BuildChargeLogEntry(const Purchase& purchase, std::string_view userName,
+                                const ClockStamp& stamp, const PurchaseNote& purchaseNote) {
+  const SaleItem& item = purchase.item;
+  const std::array<Text<75>, 5> note = NoteAsTyped(purchaseNote);
 
   std::string entry;
   AddLine(entry, std::string("User Name    : ") + std::string(userName));
   AddLine(entry, "Purchased    : " + item.description.Str());
   AddLine(entry, "Today's Date : " + DateText(stamp));
   AddLine(entry, "Amount       : " + item.price.Str());
-  if (const auto method = MethodText(session.paymentRecord.methodCode); !method.empty()) {
+  if (const auto method = MethodText(purchase.paymentRecord.methodCode); !method.empty()) {
     AddLine(entry, "Method       : " + std::string(method));
   }
   if (!note.front().Empty()) {

@@ -32,6 +32,12 @@ struct FileFault {
 template <typename T>
 using FileResult = Result<T, FileFault>;
 
+// A file that is there but could not be read where nothing else is said of it: an unexpected
+// input/output failure, which ends the door with its error number.
+[[noreturn]] inline void FailOnFault(const FileFault& fault) {
+  throw IoFailure{fault.error, fault.detail};
+}
+
 // An open file read from its start, a piece at a time.
 class FileReader {
  public:

@@ -11,4 +11,9 @@ struct IoFailure {
   std::string detail;  // what failed, for the one-line report
 };
 
+// The exit code the door ends with on the failure: its error number, never 0.
+[[nodiscard]] inline int ExitCodeOf(const IoFailure& failure) {
+  return failure.error != 0 ? failure.error : 1;
+}
+
 }  // namespace tallypay

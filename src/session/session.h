@@ -4,9 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "text/text.h"
 
@@ -17,6 +15,8 @@ struct ChargeConfig {
   LongText introOption;    // "BYPASS" skips the intro screen
   Text<40> orderFileName;  // where accepted orders are appended
   LongText sellerId;       // first field of every order line
+
+  bool operator==(const ChargeConfig&) const = default;
 };
 
 // One item for sale, each field the exact text of its columns.
@@ -25,6 +25,8 @@ struct SaleItem {
   Text<4> minutes;        // "0   " leaves the caller's time unchanged
   Text<3> securityLevel;  // "0  " leaves the caller's level unchanged
   Text<35> description;
+
+  bool operator==(const SaleItem&) const = default;
 };
 
 // An item's texts that mean "leave the caller's value as it is".
@@ -67,19 +69,17 @@ struct PaymentRecord {
   Text<1> idKind;  // "D" driver's licence, "S" social security number
   LongText idNumber;
   LongText holderKind;  // "P" a person, "B" a business
+
+  bool operator==(const PaymentRecord&) const = default;
 };
 
+// The caller's note to the sysop, as far as it was typed.
 struct PurchaseNote {
   std::array<Text<75>, 5> lines{};
-};
+  // The line being typed; a call that ends before its Enter still leaves it to the log.
+  std::string typing;
 
-// One way a purchase reaches the host's user record.
-struct AccountChannel {
-  enum class Kind { sfdoors, moduser, doorsys, command };
-  Kind kind = Kind::sfdoors;
-  std::string program;  // command: the program to run
-
-  bool operator==(const AccountChannel&) const = default;
+  bool operator==(const PurchaseNote&) const = default;
 };
 
 struct Session {
@@ -91,26 +91,13 @@ struct Session {
   std::int16_t selectedItem = 0;  // 1-based
   Text<1> selectedLetter;
   char purchaseDecision = ' ';  // "Y", "N" or "Q"; neither Y nor N before the first answer
-  // The order file an order went into lets others than its owner read it (made so by the sysop).
-  bool orderFileReadableByOthers = false;
 
   PaymentRecord paymentRecord;
   LongText formError;
   char routingCheck = 'N';
-  PurchaseNote purchaseNote;
 
-  // The merchant's public key when orders are sealed, loaded at start-up; nothing for plain lines.
-  std::optional<std::array<std::uint8_t, 32>> orderKey;
-
-  // SFDOORS.DAT as read at start-up: every line whole, without its line end.
-  std::vector<std::string> sfDoorsLines;
-  bool sfDoorsRead = false;
-  // DOOR.SYS as read at start-up, byte for byte, when the purchase is written back into it.
-  std::string doorSysBytes;
   // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
   LongText userNumber;
-  // How a purchase reaches the host, in order; none at all is a choice too.
-  std::vector<AccountChannel> accountChannels;
 };
 
 }  // namespace tallypay

@@ -167,7 +167,7 @@ TEST_P(CallerLink, TerminationSignalsAtTheMenuEndTheDoor) {
   }
 }
 
-TEST(CallerLinkTiming, ASilentCallerAt9600GetsThePlainMenuAfterBothTimeouts) {
+TEST(CallerLinkTiming, ASilentCallerAt9600GetsThePlainMenuAfterOneTimeout) {
   for (const Form form : {Form::ptySlave, Form::stdioSocket}) {
     SCOPED_TRACE(FormName(form));
     Call call(form, 9600);
@@ -177,9 +177,11 @@ TEST(CallerLinkTiming, ASilentCallerAt9600GetsThePlainMenuAfterBothTimeouts) {
     ASSERT_TRUE(caller.WaitFor(kRipProbe + kAnsiProbe)) << caller.Received();
     ASSERT_TRUE(caller.WaitFor(kPlainMenu)) << caller.Received();
     const auto elapsed = steady_clock::now() - start;
-    // Two waits of 3 x 18 timer ticks each, a little under 3 seconds apiece.
-    EXPECT_GE(elapsed, std::chrono::seconds(5));
+    // One wait of 3 x 18 timer ticks, a little under 3 seconds, for both queries.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
     EXPECT_LT(elapsed, kGenerousWait);
+    EXPECT_EQ(caller.Received().find("\x1b[6n", caller.Received().find(kAnsiProbe) + 1),
+              std::string::npos);
     EXPECT_EQ(caller.Received().find(kAnsiMenu), std::string::npos);
     ASSERT_TRUE(caller.Send("Q"));
     const auto status = call.door.WaitExit();

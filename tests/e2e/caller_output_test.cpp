@@ -85,7 +85,7 @@ TEST_P(CallerTerminal, ShowsEveryScreenWhereTheConsoleHasIt) {
       {"the card number", "v", "", "Enter The Card Number of your Visa Card", 7},
       {"its box", "4111-1111-1111-1111\r", "", "╚══> 4111-1111-1111-1111 <══>", 16},
       {"the expiry", "y", "", "Expiration Date Of Card", 7},
-      {"a box after an input that ends by itself", "0529", "", "╚══> 05/29 <══>", 16},
+      {"a box after an input that ends by itself", "0539", "", "╚══> 05/39 <══>", 16},
       {"the card holder", "y", "", "Enter The Name Of Card Holder", 7},
       {"the street", "JANE CALLER\ry", "", "Enter Your STREET ADDRESS", 7},
       {"free text's box", "12 Elm Street\r", "", "╚══> 12 Elm Street <══>", 17},

@@ -22,8 +22,16 @@ const std::string kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
 std::string CallerName(int node) {
   return "NODE " + std::to_string(node) + " CALLER";
 }
+// A Visa number of each node's own, its check digit sound.
 std::string CardDigits(int node) {
-  return "41111111111111" + std::to_string(10 + node);
+  std::string digits = "4111111111111" + std::to_string(10 + node);
+  int sum = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    int digit = digits[digits.size() - 1 - i] - '0';
+    if (i % 2 == 0) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+    sum += digit;
+  }
+  return digits + std::to_string((10 - sum % 10) % 10);
 }
 
 // One node: its drop directory with SFDOORS.DAT, its configuration in the shared directory, the

@@ -12,7 +12,7 @@ namespace {
 
 const std::string kAddressKeys = "12 Main St.\rYfayetteville\rYncY28311\rYusa\rY9105550147Y";
 // Item C (level 100, 60 minutes) by Visa, up to the review screen; then saved, the note declined.
-const std::string kToReview = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys;
+const std::string kToReview = "cy1xv4111111111111111\rY1229Yann lee\rY" + kAddressKeys;
 const std::string kVisaPurchase = kToReview + "s\rn";
 
 DoorRun Purchase(DoorFixture& fixture, std::string_view keys = kVisaPurchase) {
@@ -70,7 +70,7 @@ TEST(AccountChannels, WithoutSfDoorsTheDoorRunsAndTakesTheUserNumberFromTheDropF
 TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
   DoorFixture fixture;
   UnderDoorSys(fixture);
-  fixture.options.accountChannels = "command:bin/upgrade";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "command:bin/upgrade";
   bool orderOnDisk = false;
   fixture.commands.during = [&] { orderOnDisk = fixture.dir.Has("ORDERS.TXT"); };
   const DoorRun run = Purchase(fixture);
@@ -110,7 +110,7 @@ TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStan
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     fixture.StandardFiles();
-    fixture.options.accountChannels = "command:/srv/bbs/upgrade,sfdoors,moduser";
+    fixture.environment["TALLYPAY_ACCOUNT"] = "command:/srv/bbs/upgrade,sfdoors,moduser";
     fixture.commands.outcome = c.outcome;
     const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
@@ -128,7 +128,7 @@ TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStan
 TEST(AccountChannels, AnUnknownChannelEndsTheDoorBeforeTheMenu) {
   DoorFixture fixture;
   fixture.StandardFiles();
-  fixture.options.accountChannels = "sfdoors,userdb";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors,userdb";
   const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
@@ -139,7 +139,7 @@ TEST(AccountChannels, AnUnknownChannelEndsTheDoorBeforeTheMenu) {
 TEST(AccountChannels, APurchaseNeverLowersTheLevel) {
   DoorFixture fixture;
   fixture.StandardFiles({.securityLevel = 150});
-  fixture.options.accountChannels = "sfdoors,moduser,command:upgrade";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser,command:upgrade";
   const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   const std::vector<std::string> sfDoors = SplitHostLines(fixture.dir.Read("SFDOORS.DAT"));
@@ -159,7 +159,7 @@ TEST(AccountChannels, DoorSysIsWrittenBackByteForByte) {
     DoorFixture fixture;
     const DoorSysFields before{.minuteBank = "25", .lineEnd = lineEnd};
     UnderDoorSys(fixture, before);
-    fixture.options.accountChannels = "doorsys";
+    fixture.environment["TALLYPAY_ACCOUNT"] = "doorsys";
     const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
     DoorSysFields after = before;
@@ -173,7 +173,7 @@ TEST(AccountChannels, DoorSysIsWrittenBackByteForByte) {
 TEST(AccountChannels, DoorSysWithoutItsMinuteBankGetsTheLevelAndALogLine) {
   DoorFixture fixture;
   UnderDoorSys(fixture, {.lines = 31});
-  fixture.options.accountChannels = "doorsys";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "doorsys";
   const DoorRun run = Purchase(fixture);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(fixture.dir.Read("DOOR.SYS"), SynchronetDoorSys({.securityLevel = 100, .lines = 31}));
@@ -196,7 +196,7 @@ TEST(AccountChannels, DoorSysThatCannotTakeTheUpgradeEndsTheDoorAtStartUp) {
     fixture.StandardFiles();
     fixture.WriteDoorConfig(c.type);
     fixture.dir.Write("DOOR.SYS", c.doorSys);
-    fixture.options.accountChannels = "doorsys";
+    fixture.environment["TALLYPAY_ACCOUNT"] = "doorsys";
     const DoorRun run = Purchase(fixture);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.callerBytes.find("Commands"), std::string::npos);
@@ -273,7 +273,7 @@ TEST(AccountChannels, SpitFiresLayoutTheUserNumberIsLineOneAndLine26IsCarriedOve
   buying.WriteDoorConfig("SF");
   buying.dir.Write("SFDOORS.DAT", SpitFireSfDoors());
   buying.WriteChargeConfig();
-  buying.options.accountChannels = "sfdoors,moduser";
+  buying.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser";
   EXPECT_EQ(Purchase(buying).exitCode, 0);
   // Item C: level 100 in line 11, 60 minutes in line 16; every other line as read (line 26 "3"),
   // padded to 34, CR LF.
@@ -283,6 +283,66 @@ TEST(AccountChannels, SpitFiresLayoutTheUserNumberIsLineOneAndLine26IsCarriedOve
   lines[15] = "60  ";
   EXPECT_EQ(buying.dir.Read("SFDOORS.DAT"), JoinCrLf(lines));
   EXPECT_EQ(buying.dir.Read("MODUSER.DAT"), "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+}
+
+// Synchronet (SBBSCTRL in the environment) reads a purchase back from DOOR.SYS for its DOOR.SYS
+// types and from MODUSER.DAT for the others: with TALLYPAY_ACCOUNT unset that is where it goes.
+// A SpitFire program's SFDOORS.DAT of another caller in the node directory is none of the run's
+// business: neither used nor reported.
+TEST(AccountChannels, UnderSynchronetAnUnsetSettingWritesWhatSynchronetReadsBack) {
+  const struct {
+    const char* name;
+    const char* type;
+    const char* dropFile;
+    std::string before;
+    const char* written;
+    std::string after;
+  } cases[] = {
+      {"DOOR.SYS", "GAP", "DOOR.SYS", SynchronetDoorSys({.minuteBank = "25"}), "DOOR.SYS",
+       SynchronetDoorSys({.securityLevel = 100, .minuteBank = "85"})},
+      {"DOOR32.SYS", "DOOR32", "door32.sys", Door32Sys({.commType = 0}), "MODUSER.DAT",
+       "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.WriteDoorConfig(c.type);
+    fixture.dir.Write(c.dropFile, c.before);
+    fixture.WriteSfDoors({.userName = "ANOTHER CALLER", .userNumber = "42"});
+    const std::string leftOver = fixture.dir.Read("SFDOORS.DAT");
+    fixture.WriteChargeConfig();
+    fixture.environment["SBBSCTRL"] = "/sbbs/ctrl/";
+    const DoorRun run = Purchase(fixture);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
+    EXPECT_EQ(fixture.dir.Read(c.written), c.after);
+    EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), leftOver);
+    EXPECT_FALSE(fixture.dir.Has("ERROR.LOG")) << fixture.dir.Read("ERROR.LOG");
+  }
+}
+
+// --drop-dir stands for line 2 of the configuration, $NAME or not: the node's drop file is read
+// there and the purchase written back there.
+TEST(AccountChannels, TheCommandLinesDropDirectoryStandsForLineTwo) {
+  DoorFixture fixture;
+  fixture.dir.Write("door.cfg", "DOOR32\r\n$UNSET_HERE\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  fixture.dir.Write("node7/door32.sys", Door32Sys({.commType = 0, .userNumber = "77"}));
+  fixture.WriteChargeConfig();
+  fixture.dropDirectory = (fixture.dir.Path() / "node7").string();
+  fixture.environment["TALLYPAY_ACCOUNT"] = "moduser";
+  const DoorRun review = Purchase(fixture, kToReview);
+  EXPECT_EQ(review.screenAtEnd.RowText(7), "[ ]  USER NUMBER             :77")
+      << ScreenText(review.screenAtEnd);
+
+  DoorFixture bought;
+  bought.dir.Write("door.cfg", "DOOR32\r\n/nowhere\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+  bought.dir.Write("node7/door32.sys", Door32Sys({.commType = 0, .userNumber = "77"}));
+  bought.WriteChargeConfig();
+  bought.dropDirectory = (bought.dir.Path() / "node7").string() + "/";
+  bought.environment["TALLYPAY_ACCOUNT"] = "moduser";
+  EXPECT_EQ(Purchase(bought).exitCode, 0);
+  EXPECT_EQ(bought.dir.Read("node7/MODUSER.DAT"), "\r\n100\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+  EXPECT_FALSE(bought.dir.Has("ERROR.LOG")) << bought.dir.Read("ERROR.LOG");
 }
 
 // A node directory may keep the SFDOORS.DAT of an earlier caller: under another drop file it is

@@ -1,8 +1,12 @@
 // The three bank-draft review forms: their lines and labels, each line's edit, the identity line,
 // Q and the error screen (which write nothing).
+#include "entry/bank_draft_forms.h"
+
 #include <gtest/gtest.h>
 
-#include "entry/payment_entries.h"
+#include "entry/account_entry.h"
+#include "entry/card_form.h"
+#include "entry/routing_entry.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
 #include "text/cp437.h"
@@ -15,7 +19,7 @@ const std::string kFinal = "                                 F  I  N  A  L";
 const std::string kCommands =
     "Commands:  Edit [A-L]    [Q] = Quit Back To BBS    [S] = Save & Continue";
 
-using Form = void (*)(Door&, Session&);
+using Form = Purchase (*)(Door&, Session&);
 using Rows = std::vector<std::pair<int, std::string>>;
 
 PaymentRecord CompanyRecord() {
@@ -40,9 +44,9 @@ DoorRun RunForm(Form form, const PaymentRecord& record, std::string_view keys) {
   const std::string sfDoors = fixture.dir.Read("SFDOORS.DAT");
   fixture.Caller(keys);
   const DoorRun run = fixture.RunKit([&](Door& door) {
-    Session session = LoadedSession(door);
+    Session session = LoadedSession(fixture, door);
     session.paymentRecord = record;
-    form(door, session);
+    (void)form(door, session);
   });
   EXPECT_FALSE(fixture.dir.Has("ORDERS.TXT"));
   EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));

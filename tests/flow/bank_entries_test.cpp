@@ -4,7 +4,10 @@
 
 #include <optional>
 
-#include "entry/payment_entries.h"
+#include "entry/account_entry.h"
+#include "entry/bank_draft_forms.h"
+#include "entry/card_form.h"
+#include "entry/routing_entry.h"
 #include "support/door_fixture.h"
 
 namespace tallypay::testing {

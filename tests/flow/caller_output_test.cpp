@@ -213,6 +213,34 @@ TEST(FlowControl, AnXoffWithoutXonHoldsOutputNoLongerThanTheInactivityLimit) {
   });
 }
 
+// While the caller holds output the sysop's screen stays alive: the status line is kept, F9 ends
+// the door at once, and the sysop's other keys wait for the next key wait.
+TEST(FlowControl, HeldOutputStillServesTheSysop) {
+  DoorFixture fixture;
+  fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
+  fixture.SysopKey(scan::kHome, 20);
+  fixture.SysopKey(scan::kF9, 10);
+  bool flushed = false;
+  std::string presentedWhileHeld;
+  fixture.waiter.onWait = [&](int) { presentedWhileHeld = ScreenText(fixture.console.presented); };
+  const DoorRun run = fixture.RunKit([&](Door& door) {
+    fixture.link.incoming = "\x13";
+    (void)door.Serial().SerialCharReady();
+    fixture.link.output.clear();
+    door.DoorWrite("held");
+    door.Serial().Flush();
+    flushed = true;
+  });
+  EXPECT_FALSE(flushed);
+  EXPECT_EQ(run.exitCode, 0);
+  // At F9, half a minute in; not at the end of the three-minute hold.
+  EXPECT_LT(fixture.clock.Milliseconds(), 60000u);
+  EXPECT_EQ(fixture.link.output.find("held"), std::string::npos);
+  // The sysop saw what the door wrote, with its status line, while the caller held it.
+  EXPECT_NE(presentedWhileHeld.find("held"), std::string::npos) << presentedWhileHeld;
+  EXPECT_NE(presentedWhileHeld.find("[HOME] For Help"), std::string::npos) << presentedWhileHeld;
+}
+
 // The demo's screens through a purchase, chat and the shell: a caller's xterm-family terminal
 // shows each one in the cells the DOS console has it (the local door window), cursor included.
 // Clearing with ESC[2J alone, or with a form feed, puts them rows off on such a terminal.

@@ -1,8 +1,15 @@
 // The card path's own screens: the card-type menu, the review form with its lines, checks and
 // edits, Q and the error screen (which write nothing), and the accept sequence's card number.
+#include "entry/card_form.h"
+
 #include <gtest/gtest.h>
 
-#include "entry/payment_entries.h"
+#include <functional>
+#include <optional>
+
+#include "entry/account_entry.h"
+#include "entry/bank_draft_forms.h"
+#include "entry/routing_entry.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
 #include "text/cp437.h"
@@ -18,7 +25,7 @@ struct FormRun {
   std::string sfDoorsBefore;
 };
 
-FormRun RunCardPath(void (*path)(Door&, Session&), const PaymentRecord& record,
+FormRun RunCardPath(const std::function<void(Door&, Session&)>& path, const PaymentRecord& record,
                     std::string_view keys) {
   FormRun result;
   DoorFixture fixture;
@@ -26,7 +33,7 @@ FormRun RunCardPath(void (*path)(Door&, Session&), const PaymentRecord& record,
   result.sfDoorsBefore = fixture.dir.Read("SFDOORS.DAT");
   fixture.Caller(keys);
   result.run = fixture.RunKit([&](Door& door) {
-    result.session = LoadedSession(door);
+    result.session = LoadedSession(fixture, door);
     result.session.paymentRecord = record;
     path(door, result.session);
   });
@@ -159,8 +166,8 @@ TEST(CardForm, EditsReplaceOneFieldAndTheCheckRunsAgain) {
         {9, "[2]  CARD NUMBER             :4111-1111-1111-1111"},
         {20, "           INVALID CARD NUMBER"}}},
       {"a new number for the new type",
-       "1m25500-0000\rY",
-       {{9, "[2]  CARD NUMBER             :5500-0000"}, {20, ""}}},
+       "1m25555-5555-5555-4444\rY",
+       {{9, "[2]  CARD NUMBER             :5555-5555-5555-4444"}, {20, ""}}},
       {"expiry", "30130Y", {{10, "[3]  CARD EXPIRATION DATE    :01/30"}}},
       {"holder", "4bo lee\rY", {{11, "[4]  NAME AS APPEARS ON CARD :BO LEE"}}},
       {"street", "51 Elm\rY", {{12, "[5]  ADDRESS                 :1 Elm"}}},
@@ -220,20 +227,27 @@ TEST(CardForm, QuitAndTheErrorScreenWriteNothing) {
   EXPECT_EQ(pressed.run.screen.RowText(3), "                     INVALID CARD NUMBER");
 }
 
-TEST(CardForm, SaveWritesTheNumberAsDigitsOnly) {
+TEST(CardForm, SaveAcceptsThePurchaseWithTheNumberAsDigitsOnly) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCall);
-  fixture.Caller("s\rn");
+  fixture.Caller("s");
+  std::optional<Purchase> purchase;
   const DoorRun run = fixture.RunKit([&](Door& door) {
-    Session session = LoadedSession(door);
+    Session session = LoadedSession(fixture, door);
     session.paymentRecord = CardRecord();
-    session.paymentRecord.cardNumber = "4111 1111/1111\\1111_22";
-    CardForm(door, session);
+    session.paymentRecord.cardNumber = "4111 1111/1111\\1111_11_0";
+    purchase = CardForm(door, session);
   });
   EXPECT_EQ(run.exitCode, 0);
-  const std::string order = fixture.dir.Read("ORDERS.TXT");
-  EXPECT_NE(order.find("\",\"411111111111111122\",\""), std::string::npos) << order;
-  EXPECT_TRUE(fixture.dir.Has("CHARGE.LOG"));
+  ASSERT_TRUE(purchase);
+  PaymentRecord expected = CardRecord();
+  expected.cardNumber = "4111111111111111110";
+  EXPECT_EQ(purchase->paymentRecord, expected);
+  EXPECT_EQ(purchase->letter, "C");
+  EXPECT_EQ(purchase->itemNumber, 3);
+  // The form records nothing itself.
+  EXPECT_FALSE(fixture.dir.Has("ORDERS.TXT"));
+  EXPECT_FALSE(fixture.dir.Has("CHARGE.LOG"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The caller hanging up at every wait of a whole purchase: the door ends with exit code 0 and
-// leaves the files exactly as they stood when it began to wait: nothing before the order is
-// accepted; afterwards the order line and the upgraded SFDOORS.DAT, and CHARGE.LOG once the note
-// question is answered.
+// leaves nothing before the order is accepted; afterwards the order line, the upgraded
+// SFDOORS.DAT and the CHARGE.LOG entry, wherever the caller was when the call ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,10 +92,48 @@ TEST(CarrierLoss, AtEveryWaitOfACardAndACheckPurchase) {
       EXPECT_EQ(run.exitCode, 0);
       // Ended at once, not by the idle limit.
       EXPECT_LE(fixture.waiter.waits, static_cast<int>(at) + 1);
+      // Once the order is on disk the purchase is logged too (the script leaves no note).
+      const FileState& expected = stages[at - 1] == Stage::nothingWritten ? start : end;
       const FileState left = Snapshot(fixture.dir);
-      EXPECT_EQ(left, atWait[at - 1])
-          << Describe(left) << "\nexpected " << Describe(atWait[at - 1]);
+      EXPECT_EQ(left, expected) << Describe(left) << "\nexpected " << Describe(expected);
     }
+  }
+}
+
+// Whichever way the call ends once the order is on disk, the purchase is logged with the note as
+// far as it was typed.
+TEST(CarrierLoss, AfterTheSaveEveryEndLogsThePurchaseWithTheNoteSoFar) {
+  const PurchaseScript& card = PurchaseScripts()[0];
+  ASSERT_TRUE(card.keys.ends_with("n"));
+  const std::string toTheNote = card.keys.substr(0, card.keys.size() - 1);
+  const struct {
+    const char* name;
+    std::string typed;  // after the keys up to the note question
+    void (*end)(DoorFixture&);
+    std::string_view note;  // the message lines logged
+  } cases[] = {
+      {"a hang-up while typing the second line", "yTHANKS\rFOR TH",
+       [](DoorFixture& f) { f.HangUp(1); }, "THANKS\r\nFOR TH\r\n\r\n\r\n\r\n"},
+      {"a termination signal while typing the first line", "yHEL",
+       [](DoorFixture& f) { f.Signal(1); }, "HEL\r\n\r\n\r\n\r\n\r\n"},
+      {"the idle limit at the note question", "", [](DoorFixture&) {}, ""},
+      {"a hang-up at the note question", "", [](DoorFixture& f) { f.HangUp(1); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    QueuePurchase(fixture, PurchaseScript("card", {{toTheNote + c.typed, ""}}));
+    c.end(fixture);
+    const DoorRun run = fixture.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(fixture.dir.Has("CHARGE.LOG"));
+    const std::string log = fixture.dir.Read("CHARGE.LOG");
+    EXPECT_TRUE(log.starts_with("User Name    : JOHN Q DOE\r\n")) << log;
+    const std::string message =
+        c.note.empty() ? "" : "JOHN Q DOE left you this message:\r\n" + std::string(c.note);
+    EXPECT_TRUE(log.ends_with("Method       : Credit Card\r\n" + message + "\r\n" +
+                              std::string(49, '=') + "\r\n  \r\n"))
+        << log;
   }
 }
 

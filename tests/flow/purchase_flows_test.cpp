@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "support/door_fixture.h"
+#include "support/order_lines.h"
 
 namespace tallypay::testing {
 namespace {
@@ -25,17 +26,6 @@ DoorRun Purchase(DoorFixture& fixture, std::string_view keys) {
   fixture.link.answerAnsi = true;
   fixture.Caller(keys, 10);
   return fixture.Run();
-}
-
-std::string OrderLine(std::initializer_list<std::string_view> fields) {
-  std::string line = "\"";
-  bool first = true;
-  for (std::string_view field : fields) {
-    if (!first) line += "\",\"";
-    line += field;
-    first = false;
-  }
-  return line + "\"\r\n";
 }
 
 std::string SfDoorsAfter(std::string_view level, std::string_view minutes) {
@@ -68,118 +58,88 @@ TEST(Purchases, EachMethodFromTheMainMenuToTheEnd) {
   const PurchaseCase cases[] = {
       {"item C by Visa, with a note",
        "cy1xv4111-1111-1111-1111\rY1229Yann lee\rY" + kAddressKeys + "s\ryFast service\r\r",
-       OrderLine({"KESTREL-0042",
-                  "P",
-                  "2500",
-                  "4111111111111111",
-                  "9105550147",
-                  "12/29",
-                  "ANN LEE",
-                  "12 Main St.",
-                  "FAYETTEVILLE",
-                  "NC",
-                  "28311",
-                  "USA",
-                  "12-22-2026",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "Gold Membership, One Year"}),
+       OrderLineText({.sellerId = "KESTREL-0042",
+                      .method = "P",
+                      .price = "2500",
+                      .cardNumber = "4111111111111111",
+                      .dayPhone = "9105550147",
+                      .cardExpiry = "12/29",
+                      .cardHolder = "ANN LEE",
+                      .street = "12 Main St.",
+                      .city = "FAYETTEVILLE",
+                      .state = "NC",
+                      .zipCode = "28311",
+                      .country = "USA",
+                      .date = "12-22-2026",
+                      .description = "Gold Membership, One Year"}),
        SfDoorsAfter("100", "60  "),
        ChargeLog("Gold Membership, One Year", "  25.00", "Credit Card", "Fast service")},
       {"item A by personal check on a joint account, driver's licence",
        "ay2\ryann\rYlee\rYbob\rYlee\rY987654\rY1001\rY123456780Y" + kAddressKeys +
            "dncYab-1234\rYs\r\rn",
-       OrderLine({"KESTREL-0042",
-                  "C",
-                  "1000",
-                  "",
-                  "9105550147",
-                  "",
-                  "",
-                  "12 Main St.",
-                  "FAYETTEVILLE",
-                  "NC",
-                  "28311",
-                  "USA",
-                  "12-22-2026",
-                  "",
-                  "ANN",
-                  "LEE",
-                  "BOB",
-                  "LEE",
-                  "123456780",
-                  "1001",
-                  "987654",
-                  "NCAB-1234",
-                  "",
-                  "P",
-                  "Thirty Minutes More"}),
+       OrderLineText({.sellerId = "KESTREL-0042",
+                      .method = "C",
+                      .price = "1000",
+                      .dayPhone = "9105550147",
+                      .street = "12 Main St.",
+                      .city = "FAYETTEVILLE",
+                      .state = "NC",
+                      .zipCode = "28311",
+                      .country = "USA",
+                      .date = "12-22-2026",
+                      .firstName = "ANN",
+                      .lastName = "LEE",
+                      .secondFirstName = "BOB",
+                      .secondLastName = "LEE",
+                      .routingNumber = "123456780",
+                      .checkNumber = "1001",
+                      .accountNumber = "987654",
+                      .driversLicence = "NCAB-1234",
+                      .holderKind = "P",
+                      .description = "Thirty Minutes More"}),
        SfDoorsAfter("20 ", "30  "),
        ChargeLog("Thirty Minutes More", "  10.00", "Checking Withdraw")},
       {"item B by company check, social security number",
        "by4\ryacme tools\rYann\rYlee\rY55\rY1002\rY444444400Y" + kAddressKeys + "s123456789Ys\r\rn",
-       OrderLine({"KESTREL-0042",
-                  "C",
-                  "1500",
-                  "",
-                  "9105550147",
-                  "",
-                  "",
-                  "12 Main St.",
-                  "FAYETTEVILLE",
-                  "NC",
-                  "28311",
-                  "USA",
-                  "12-22-2026",
-                  "ACME TOOLS",
-                  "ANN",
-                  "LEE",
-                  "",
-                  "",
-                  "444444400",
-                  "1002",
-                  "55",
-                  "",
-                  "123-45-6789",
-                  "B",
-                  "Member Access"}),
+       OrderLineText({.sellerId = "KESTREL-0042",
+                      .method = "C",
+                      .price = "1500",
+                      .dayPhone = "9105550147",
+                      .street = "12 Main St.",
+                      .city = "FAYETTEVILLE",
+                      .state = "NC",
+                      .zipCode = "28311",
+                      .country = "USA",
+                      .date = "12-22-2026",
+                      .companyName = "ACME TOOLS",
+                      .firstName = "ANN",
+                      .lastName = "LEE",
+                      .routingNumber = "444444400",
+                      .checkNumber = "1002",
+                      .accountNumber = "55",
+                      .socialSecurityNumber = "123-45-6789",
+                      .holderKind = "B",
+                      .description = "Member Access"}),
        SfDoorsAfter("50 ", ""), ChargeLog("Member Access", "  15.00", "Checking Withdraw")},
       {"item D by savings withdrawal, a short routing number",
        "dy3\ryann\rYlee\rY\rY\rY1234\rY12345678\rY" + kAddressKeys + "s987654321Ys\r\rn",
-       OrderLine({"KESTREL-0042",
-                  "S",
-                  "500",
-                  "",
-                  "9105550147",
-                  "",
-                  "",
-                  "12 Main St.",
-                  "FAYETTEVILLE",
-                  "NC",
-                  "28311",
-                  "USA",
-                  "12-22-2026",
-                  "",
-                  "ANN",
-                  "LEE",
-                  "",
-                  "",
-                  "12345678",
-                  "",
-                  "1234",
-                  "",
-                  "987-65-4321",
-                  "P",
-                  "Fifteen Minutes"}),
+       OrderLineText({.sellerId = "KESTREL-0042",
+                      .method = "S",
+                      .price = "500",
+                      .dayPhone = "9105550147",
+                      .street = "12 Main St.",
+                      .city = "FAYETTEVILLE",
+                      .state = "NC",
+                      .zipCode = "28311",
+                      .country = "USA",
+                      .date = "12-22-2026",
+                      .firstName = "ANN",
+                      .lastName = "LEE",
+                      .routingNumber = "12345678",
+                      .accountNumber = "1234",
+                      .socialSecurityNumber = "987-65-4321",
+                      .holderKind = "P",
+                      .description = "Fifteen Minutes"}),
        SfDoorsAfter("", "15  "), ChargeLog("Fifteen Minutes", "   5.00", "Savings Withdraw")},
   };
   for (const auto& c : cases) {
@@ -195,7 +155,7 @@ TEST(Purchases, EachMethodFromTheMainMenuToTheEnd) {
   }
 }
 
-const std::string kVisaKeys = "cy1xv4111\rY1229Yann lee\rY" + kAddressKeys + "s\rn";
+const std::string kVisaKeys = "cy1xv4111111111111111\rY1229Yann lee\rY" + kAddressKeys + "s\rn";
 
 TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
   DoorFixture fixture;
@@ -206,7 +166,8 @@ TEST(Purchases, AnExistingOrderFileIsAppendedTo) {
   EXPECT_EQ(run.exitCode, 0);
   const std::string orders = fixture.dir.Read("ORDERS.TXT");
   EXPECT_EQ(orders.substr(0, earlier.size()), earlier);
-  EXPECT_EQ(orders.find("\"KESTREL-0042\",\"P\",\"2500\",\"4111\","), earlier.size()) << orders;
+  EXPECT_EQ(orders.find("\"KESTREL-0042\",\"P\",\"2500\",\"4111111111111111\","), earlier.size())
+      << orders;
 }
 
 TEST(Purchases, AnOrderFileThatCannotBeWrittenChangesNothingElse) {

@@ -35,7 +35,7 @@ TEST(SealedOrders, EachPurchaseLeavesOneRecordThatOpensToThePlainLine) {
     DoorFixture sealed;
     QueuePurchase(sealed, purchase);
     sealed.dir.Write("merchant.pub", KeyFileText(keys.publicKey, kPublicKeyPrefix));
-    sealed.options.orderKeyPath = "merchant.pub";
+    sealed.environment["TALLYPAY_ORDER_KEY"] = "merchant.pub";
     ASSERT_EQ(sealed.Run().exitCode, 0);
     EXPECT_EQ(sealed.dir.Read("CHARGE.LOG"), plain.dir.Read("CHARGE.LOG"));
     EXPECT_EQ(sealed.dir.Read("SFDOORS.DAT"), plain.dir.Read("SFDOORS.DAT"));
@@ -58,7 +58,7 @@ TEST(SealedOrders, AppendToAFileOfPlainLines) {
   const std::string earlier = "\"from before the key\"\r\n";
   fixture.dir.Write("ORDERS.TXT", earlier);
   fixture.dir.Write("merchant.pub", KeyFileText(keys.publicKey, kPublicKeyPrefix));
-  fixture.options.orderKeyPath = fixture.dir.Path().string() + "/merchant.pub";
+  fixture.environment["TALLYPAY_ORDER_KEY"] = fixture.dir.Path().string() + "/merchant.pub";
   ASSERT_EQ(fixture.Run().exitCode, 0);
   const std::string file = fixture.dir.Read("ORDERS.TXT");
   ASSERT_TRUE(file.starts_with(earlier));
@@ -113,7 +113,7 @@ TEST(SealedOrders, AKeyThatCannotSealIsLoggedBeforeTheCallerTypes) {
     QueuePurchase(fixture, PurchaseScripts()[0]);
     fixture.WriteChargeConfig(SampleItems(), "SHOW THE INTRO");
     c.layOut(fixture.files, fixture.dir.Path() / "merchant.pub");
-    fixture.options.orderKeyPath = "merchant.pub";
+    fixture.environment["TALLYPAY_ORDER_KEY"] = "merchant.pub";
     const DoorRun run = fixture.Run();
     EXPECT_EQ(run.exitCode, 0);
     // One line, after the time of day.

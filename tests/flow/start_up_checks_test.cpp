@@ -67,7 +67,7 @@ TEST(StartUpChecks, AFileTheDoorCouldNotWriteEndsItBeforeTheCallerTypes) {
        "Permission denied; and the file itself: Permission denied!"},
       {"MODUSER.DAT, when asked for, is a directory",
        [](DoorFixture& f) {
-         f.options.writeModUser = true;
+         f.environment["TALLYPAY_MODUSER"] = "1";
          f.files.MakeDirectory(f.dir.Path() / "MODUSER.DAT");
        },
        "/door/MODUSER.DAT CANNOT BE WRITTEN: Is a directory!"},

@@ -62,7 +62,8 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
        "ERROR: Unable to open the caller's link /dev/ttyS1!"},
   };
   for (const auto& c : cases) {
-    // With no console and a stderr that is the caller's, the message is kept in ERROR.LOG.
+    // ERROR.LOG keeps the message whether or not a console or stderr showed it: under a host
+    // nobody watches either.
     for (const bool reachesSysop : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (reachesSysop ? "" : ", nowhere to show it"));
       DoorFixture fixture;
@@ -75,11 +76,7 @@ TEST(StartUp, FailuresShowTheirMessageAndEndWithCodeZero) {
       ASSERT_EQ(fixture.console.reports.size(), 1u);
       EXPECT_EQ(fixture.console.reports[0], "\u25a0 " + c.message);
       EXPECT_EQ(run.callerBytes, "");
-      if (reachesSysop) {
-        EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));
-      } else {
-        EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "10:00:00: " + c.message + "\r\n");
-      }
+      EXPECT_EQ(fixture.dir.Read("ERROR.LOG"), "10:00:00: " + c.message + "\r\n");
     }
   }
 }
@@ -307,10 +304,9 @@ TEST(OrderFiles, MissingTallypayDatIsLoggedAndShowsTheCallerNothing) {
   fixture.link.answerAnsi = true;
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
-  // The RIP probe waits 3 x 18 timer ticks for its answer (2.97 s); the ANSI answer, there at
-  // once, is drained for 18 ticks more.
+  // The terminal's answer is there at once, and read to its end without a wait.
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "10:00:03: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
+            "10:00:00: YOU NEED TO MAKE THE TALLYPAY.DAT FILE !!\r\n");
   EXPECT_EQ(run.callerBytes.find("TALLYPAY"), std::string::npos);
 }
 
@@ -328,7 +324,7 @@ TEST(OrderFiles, NoOrderFileNamedIsLoggedAndShowsTheCallerNothing) {
     const DoorRun run = fixture.Run();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-              "10:00:03: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
+              "10:00:00: NO ORDER FILE NAMED ON LINE 12 OF TALLYPAY.DAT !!\r\n");
     EXPECT_EQ(run.callerBytes.find("Commands ["), std::string::npos) << run.callerBytes;
     EXPECT_EQ(fixture.dir.Read("SFDOORS.DAT"), sfDoors);
   }
@@ -339,16 +335,15 @@ TEST(OrderFiles, MissingSfDoorsIsLoggedWithTheDropPath) {
   DoorFixture fixture;
   fixture.WriteDoorConfig("GAP");
   fixture.dir.Write("DOOR.SYS", "COM0:\r\n0\r\n");
-  fixture.options.accountChannels = "sfdoors";
+  fixture.environment["TALLYPAY_ACCOUNT"] = "sfdoors";
   fixture.WriteChargeConfig();
   fixture.dir.Write("ERROR.LOG", "09:00:00: earlier\r\n");
   fixture.link.answerAnsi = true;
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
-  // The unanswered RIP probe (3 x 18 timer ticks, 2.97 s) and the ANSI probe's 18 ticks of
-  // silence after its answer come first.
+  // The terminal's answer, there at once, takes no time.
   EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
-            "09:00:00: earlier\r\n10:00:03: " + fixture.dir.Path().string() +
+            "09:00:00: earlier\r\n10:00:00: " + fixture.dir.Path().string() +
                 "/SFDOORS.DAT NOT FOUND!\r\n");
 }
 

@@ -11,8 +11,8 @@
 
 #include "entry/bank_number_entry.h"
 #include "entry/field_editors.h"
+#include "menus/completion_screens.h"
 #include "menus/main_menu.h"
-#include "orders/completion.h"
 #include "support/caller_screen.h"
 #include "support/door_fixture.h"
 #include "support/order_session.h"
@@ -28,25 +28,28 @@ struct Place {
   const char* name;
   std::string before;
   std::string after;
-  std::function<std::string(Door&)> run;
+  std::function<std::string(DoorFixture&, Door&)> run;
 };
 
 const std::vector<Place>& Places() {
   static const std::vector<Place> places = {
       {"the main menu", "", "q",
-       [](Door& door) -> std::string {
-         Session session = LoadedSession(door);
-         MainMenu(door, session);
+       [](DoorFixture& fixture, Door& door) -> std::string {
+         Session session = LoadedSession(fixture, door);
+         (void)MainMenu(door, session);
+         return {};
        }},
       {"a counting editor", "AB", "C\rY",
-       [](Door& door) { return EditLetters(door, "Enter Your City", "", " X", 20); }},
+       [](DoorFixture&, Door& door) { return EditLetters(door, "Enter Your City", "", " X", 20); }},
       {"free text", "ab", "c\rY",
-       [](Door& door) { return EditFreeText(door, "Enter Your STREET ADDRESS", "", " X"); }},
+       [](DoorFixture&, Door& door) {
+         return EditFreeText(door, "Enter Your STREET ADDRESS", "", " X");
+       }},
       {"the note", "yab", "c\r\r",
-       [](Door& door) {
-         Session session = LoadedSession(door);
-         AskPurchaseNote(door, session);
-         return session.purchaseNote.lines[0].Str();
+       [](DoorFixture&, Door& door) {
+         PurchaseNote note;
+         AskPurchaseNote(door, note);
+         return note.lines[0].Str();
        }},
   };
   return places;
@@ -64,7 +67,7 @@ Typed TypeAt(const Place& place, const std::function<void(DoorFixture&)>& script
   script(fixture);
   Typed typed;
   const DoorRun run = fixture.RunKit([&](Door& door) {
-    typed.kept = place.run(door);
+    typed.kept = place.run(fixture, door);
     EndDoor(7);
   });
   typed.exitCode = run.exitCode;

@@ -35,7 +35,7 @@ Purchase Buy(const PurchaseScript& script, std::string_view setting, Charset ter
   DoorFixture fixture;
   QueuePurchase(fixture, script);
   fixture.link.answerAnsi = false;
-  fixture.options.charset = std::string(setting);
+  fixture.environment["TALLYPAY_CHARSET"] = std::string(setting);
   VtermScreen terminal(terminalCharset);
   fixture.link.answer = [&](std::string_view bytes) {
     terminal.Feed(bytes);
@@ -107,7 +107,7 @@ TEST(Utf8Callers, AutoKeepsCodePage437ForATerminalThatShowsItAndForAPlainOne) {
     SCOPED_TRACE(c.name);
     DoorFixture fixture;
     fixture.StandardFiles(kRemoteCallFields);
-    fixture.options.charset = "auto";
+    fixture.environment["TALLYPAY_CHARSET"] = "auto";
     for (const char* name : {"MAIN.ANS", "MAIN.ASC"})
       fixture.dir.Write(name, "\xc9\xcd\xbb MAIN\r\n");
     VtermScreen terminal(c.terminal);
@@ -131,7 +131,7 @@ TEST(Utf8Callers, AutoKeepsCodePage437ForATerminalThatShowsItAndForAPlainOne) {
 TEST(Utf8Callers, TheCallersUtf8IsStoredAsCodePage437) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCallFields);
-  fixture.options.charset = "utf8";
+  fixture.environment["TALLYPAY_CHARSET"] = "utf8";
   fixture.link.answerAnsi = true;
   fixture.Caller("Ünterstraße 5 – ½\r", 10);
   std::string street;
@@ -141,10 +141,37 @@ TEST(Utf8Callers, TheCallersUtf8IsStoredAsCodePage437) {
   EXPECT_NE(run.callerBytes.find("Ünterstraße 5  ½"), std::string::npos);
 }
 
+// A host that translates only the door's output (Synchronet, ENiGMA) hands on what a UTF-8
+// terminal types as UTF-8, and the door's link carries code page 437: the characters still come
+// out as code page 437 letters, in every mode; a lone byte of the upper half stays code page 437.
+TEST(Utf8Callers, TypedUtf8IsCodePage437InEveryMode) {
+  for (const char* charset : {"", "cp437", "auto", "utf8"}) {
+    SCOPED_TRACE(std::string("TALLYPAY_CHARSET=") + charset);
+    DoorFixture fixture;
+    fixture.StandardFiles(kRemoteCallFields);
+    fixture.environment["TALLYPAY_CHARSET"] = charset;
+    fixture.link.answerAnsi = true;
+    fixture.Caller("12 Zoë Straße\r", 10);
+    std::string street;
+    (void)fixture.RunKit([&](Door& door) {
+      door.DetectCharset();
+      street = door.DoorReadLine();
+    });
+    EXPECT_EQ(street, "12 Zo\x89 Stra\xe1\x65");
+  }
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCallFields);
+  fixture.link.answerAnsi = true;
+  fixture.Caller("Caf\x82 \xc3-\r", 10);
+  std::string typed;
+  (void)fixture.RunKit([&](Door& door) { typed = door.DoorReadLine(); });
+  EXPECT_EQ(typed, "Caf\x82 \xc3-");
+}
+
 TEST(Utf8Callers, ABadSettingEndsTheDoorAtStartUp) {
   DoorFixture fixture;
   fixture.StandardFiles(kRemoteCallFields);
-  fixture.options.charset = "UTF-8";
+  fixture.environment["TALLYPAY_CHARSET"] = "UTF-8";
   const DoorRun run = fixture.Run();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(

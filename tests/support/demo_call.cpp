@@ -21,7 +21,7 @@ void SetUpDemoCall(DoorFixture& fixture, const std::filesystem::path& demo) {
 const std::vector<std::string>& DemoCardEntriesToTheReview() {
   static const std::vector<std::string> keys = {"1", " ",
                                                 "v", "4111-1111-1111-1111\r",
-                                                "y", "0529",
+                                                "y", "0539",
                                                 "y", "JANE CALLER\r",
                                                 "y", "12 Elm Street\r",
                                                 "y", "WILMINGTON\r",

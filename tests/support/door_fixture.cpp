@@ -93,15 +93,16 @@ DoorFixture::DoorFixture() : fileSystem_(files), dir(fakeDirectory_) {}
 DoorFixture::DoorFixture(Files& fileSystem, DoorDirectory& doorDirectory)
     : fileSystem_(fileSystem), dir(doorDirectory) {}
 
+OrderDesk DoorFixture::Desk() {
+  return OrderDesk{.files = fileSystem_,
+                   .clock = clock,
+                   .commands = commands,
+                   .doorDirectory = dir.Path(),
+                   .settings = Settings().orders};
+}
+
 Platform DoorFixture::MakePlatform() {
-  Platform platform{clock,       console,  waiter,     shell,  links,
-                    fileSystem_, commands, dir.Path(), options};
-  platform.environment = [this](const std::string& name) -> std::optional<std::string> {
-    const auto found = environment.find(name);
-    if (found == environment.end()) return std::nullopt;
-    return found->second;
-  };
-  return platform;
+  return Platform{clock, console, waiter, shell, links, fileSystem_, commands, dir.Path()};
 }
 
 void DoorFixture::WriteDoorConfig(std::string_view bbsType, long lockedRate) {
@@ -177,14 +178,14 @@ DoorRun DoorFixture::Collect(int exitCode, const CellBuffer& screen) {
 
 DoorRun DoorFixture::Run(std::vector<std::string> arguments) {
   Platform platform = MakePlatform();
-  const int code = RunDoor(platform, std::move(arguments));
+  const int code = RunDoor(platform, Settings(), std::move(arguments));
   return Collect(code, console.presented);
 }
 
 DoorRun DoorFixture::RunKit(const std::function<void(Door&)>& body,
                             std::vector<std::string> arguments, bool init) {
   Platform platform = MakePlatform();
-  Door door(platform, std::move(arguments));
+  Door door(platform, Settings().kit, std::move(arguments));
   int code = 0;
   try {
     if (init) door.DoorInit();

@@ -5,12 +5,16 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/door_settings.h"
 #include "doorkit/door.h"
+#include "orders/order_desk.h"
 #include "support/door_directory.h"
+#include "support/printers.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
 
@@ -91,6 +95,15 @@ class DoorFixture {
                  std::vector<std::string> arguments = {"door.cfg"}, bool init = true);
 
   [[nodiscard]] Platform MakePlatform();
+  // The settings the environment holds, as the door reads them, and the command line's
+  // --drop-dir.
+  [[nodiscard]] DoorSettings Settings() const {
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
+    return settings;
+  }
+  // What orders record a purchase over, on this fixture's files, clock and commands.
+  [[nodiscard]] OrderDesk Desk();
 
   FakeFiles files;  // the door's files unless the fixture was given others
 
@@ -107,8 +120,10 @@ class DoorFixture {
   FakeShell shell;
   FakeLinkOpener links{link};
   FakeCommandRunner commands;
-  std::map<std::string, std::string> environment;
-  PlatformOptions options;  // the installation's settings (TALLYPAY_CHARSET...)
+  // The door's environment: the TALLYPAY_* settings and the variables the configuration names.
+  Environment environment;
+  // --drop-dir as the command line gives it.
+  std::optional<std::string> dropDirectory;
 
  private:
   DoorFixture& Add(ScriptEvent::Kind kind, std::string_view bytes, double afterSeconds);

@@ -56,7 +56,7 @@ LinkIo FakeLink::Write(std::span<const std::uint8_t> bytes) {
   ++writes;
   const std::string chunk(bytes.begin(), bytes.end());
   output += chunk;
-  if (answerRip && chunk.find("\x1b[!") != std::string::npos) incoming += "RIPSCRIP015400\r\n";
+  if (answerRip && chunk.find("\x1b[!") != std::string::npos) incoming += "RIPSCRIP015400";
   if (answerAnsi && chunk.find("\x1b[6n") != std::string::npos) incoming += "\x1b[12;40R";
   if (answer) incoming += answer(chunk);
   return LinkIo{bytes.size(), false};

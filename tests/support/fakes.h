@@ -69,7 +69,7 @@ class FakeLink final : public Link {
   bool clearToSend = true;
   bool drains = true;       // false: the link takes no bytes at all
   bool answerAnsi = false;  // an ANSI terminal: answers ESC[6n with a position report
-  bool answerRip = false;   // a RIP terminal: answers ESC[! with its version
+  bool answerRip = false;   // a RIP terminal: answers ESC[! with its version (no end mark)
   // A terminal of the test's: given every write, its answer (a position report) comes in.
   std::function<std::string(std::string_view)> answer;
   long rate = 0;

@@ -1,14 +1,26 @@
 #include "support/order_session.h"
 
+#include <gtest/gtest.h>
+
 #include "app/charge_config.h"
 #include "orders/account_update.h"
 
 namespace tallypay::testing {
 
-Session LoadedSession(Door& door, char letter) {
+Session LoadedSession(DoorFixture& fixture, Door& door, char letter) {
+  const OrderDesk desk = fixture.Desk();
   Session session;
-  PrepareAccountUpdate(door, session);
-  ReadChargeConfig(door, session);
+  const Result<HostAccount> account =
+      PrepareAccountUpdate(desk, door.Caller(), door.DropFileType());
+  EXPECT_TRUE(account.Ok());
+  if (account) session.userNumber = account->userNumber;
+  const Result<ChargeFileContent> offer =
+      ReadChargeConfig(desk.files, desk.DoorFile("TALLYPAY.DAT"));
+  EXPECT_TRUE(offer.Ok());
+  if (offer) {
+    session.chargeConfig = offer->chargeConfig;
+    session.itemTable = offer->itemTable;
+  }
   session.menuLetters = BuildMenuLetters(session.itemTable.count);
   session.emulation = "ANS";
   session.selectedItem = static_cast<std::int16_t>(kMenuAlphabet.find(letter) + 1);

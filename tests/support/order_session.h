@@ -4,11 +4,12 @@
 
 #include "doorkit/door.h"
 #include "session/session.h"
+#include "support/door_fixture.h"
 
 namespace tallypay::testing {
 
-// SFDOORS.DAT and TALLYPAY.DAT of the door's directory read in, item letter chosen, ANSI.
-[[nodiscard]] Session LoadedSession(Door& door, char letter = 'C');
+// SFDOORS.DAT and TALLYPAY.DAT of the fixture's door directory read in, item letter chosen, ANSI.
+[[nodiscard]] Session LoadedSession(DoorFixture& fixture, Door& door, char letter = 'C');
 
 // Every card field filled, a Visa number typed in groups.
 [[nodiscard]] PaymentRecord CardRecord();

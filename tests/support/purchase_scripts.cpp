@@ -12,7 +12,7 @@ const std::string kAddressFromTheZipCode = "Y28311\rYusa\rY9105550147";
 const std::vector<PurchaseScript>& PurchaseScripts() {
   static const std::vector<PurchaseScript> scripts = {
       {"card",
-       {{"cy1xv4111-1111-1111-1111\rY1229", "12/29"},
+       {{"cy1xv4111-1111-1111-1111\rY1239", "12/39"},
         {"Yann lee\rY" + kAddressToTheState, "NC"},
         {kAddressFromTheZipCode, "910-555-0147"},
         {"Ys\rn", ""}},
@@ -45,7 +45,7 @@ const PurchaseScript& LinkCardPurchase() {
   // Confirmation, payment menu, card notice, card type, the ten card fields each confirmed,
   // save, the thank-you prompt, no note.
   static const PurchaseScript script = {"card over a link",
-                                        {{"ay1xv4111111111111111\ry0529", "05/29"},
+                                        {{"ay1xv4111111111111111\ry0539", "05/39"},
                                          {"yJOHN DOE\ry1 Main Street\ryRALEIGH\ryns", "NS"},
                                          {"y27601\ryUSA\ry9195550100", "919-555-0100"},
                                          {"ys\rn", ""}},

@@ -39,11 +39,9 @@ TEST(ParseSfDoors, KeepsEveryLineWholeAndTakesTheUserNumberFromLineOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Session session;
-    session.userNumber = "stale";
-    ParseSfDoors(Joined(DropLines(c.count), c.lineEnd), session);
-    EXPECT_EQ(session.sfDoorsLines, DropLines(c.count));
-    EXPECT_EQ(session.userNumber.View(), c.userNumber);
+    const SfDoorsContent content = ParseSfDoors(Joined(DropLines(c.count), c.lineEnd));
+    EXPECT_EQ(content.lines, DropLines(c.count));
+    EXPECT_EQ(content.userNumber.View(), c.userNumber);
   }
 }
 
@@ -105,12 +103,11 @@ TEST(RewriteSfDoorsText, WritesLevelAndMinutesAndCarriesEveryOtherLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Session session;
-    ParseSfDoors(Joined(DropLines(c.fileLines), "\n"), session);
+    const SfDoorsContent content = ParseSfDoors(Joined(DropLines(c.fileLines), "\n"));
     std::vector<std::string> expected = DropLines(c.fileLines);
     if (expected.size() < 34) expected.resize(34);
     for (const auto& [number, text] : c.changed) expected[number - 1] = text;
-    EXPECT_EQ(RewriteSfDoorsText(session, {c.level, c.minutes}), Joined(expected, "\r\n"));
+    EXPECT_EQ(RewriteSfDoorsText(content.lines, {c.level, c.minutes}), Joined(expected, "\r\n"));
   }
 }
 
@@ -193,15 +190,16 @@ TEST(RewriteDoorSysText, SetsTheLevelAndAddsToTheMinuteBankKeepingEveryOtherByte
 }
 
 TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
-  Session session;
-  session.itemTable.Item(2) = {"  25.00", "60  ", "100", "Gold Membership"};
-  session.itemTable.count = 2;
-  session.selectedItem = 2;
-  session.selectedLetter = "B";
-  session.userNumber = "42";
-  CallerInfo caller;
-  caller.userName = "JOHN Q DOE";
-  caller.nodeNumber = 3;
+  const Purchase purchase{.itemNumber = 2,
+                          .letter = "B",
+                          .item = {"  25.00", "60  ", "100", "Gold Membership"},
+                          .paymentRecord = {},
+                          .processorReference = {},
+                          .orderNumber = {}};
+  HostAccount account;
+  account.userNumber = "42";
+  account.caller.userName = "JOHN Q DOE";
+  account.caller.nodeNumber = 3;
   const CommandVariables expected = {
       {"TALLYPAY_USER_NUMBER", "42"},
       {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
@@ -212,7 +210,7 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
       {"TALLYPAY_LEVEL", "100"},
       {"TALLYPAY_MINUTES", ""},
   };
-  EXPECT_EQ(AccountCommandVariables(caller, session, {"100", std::nullopt}), expected);
+  EXPECT_EQ(AccountCommandVariables(account, purchase, {"100", std::nullopt}), expected);
 }
 
 TEST(ParseAccountChannels, NamesInOrderAndRefusesWhatIsNoChannel) {
@@ -258,19 +256,101 @@ TEST(DefaultedChannels, SfdoorsOnlyWhereTheFileWasReadAndModuserByTheOldSetting)
     bool modUser;
     bool sfDoorsRead;
     std::vector<AccountChannel> channels;
+    bool underSynchronet = false;
+    std::optional<BbsType> type = BbsType::gap;
   } cases[] = {
       {"unset, SFDOORS.DAT read", std::nullopt, false, true, {{Kind::sfdoors, ""}}},
       {"unset, no SFDOORS.DAT", std::nullopt, false, false, {}},
       {"TALLYPAY_MODUSER=1", std::nullopt, true, true, {{Kind::sfdoors, ""}, {Kind::moduser, ""}}},
       {"none wins over the file", "none", false, true, {}},
       {"moduser named and by the old setting, once", "moduser", true, true, {{Kind::moduser, ""}}},
+      // Under Synchronet an unset setting means the file Synchronet reads back for the type.
+      {"Synchronet, DOOR.SYS", std::nullopt, false, false, {{Kind::doorsys, ""}}, true},
+      {"Synchronet, DOOR32.SYS",
+       std::nullopt,
+       false,
+       false,
+       {{Kind::moduser, ""}},
+       true,
+       BbsType::door32},
+      {"Synchronet, SpitFire: its SFDOORS.DAT is never read back",
+       std::nullopt,
+       false,
+       true,
+       {{Kind::moduser, ""}},
+       true,
+       BbsType::sf},
+      {"Synchronet, CHAIN.TXT",
+       std::nullopt,
+       false,
+       false,
+       {{Kind::moduser, ""}},
+       true,
+       BbsType::wwiv},
+      {"Synchronet, DORINFO1.DEF: it reads EXITINFO.BBS",
+       std::nullopt,
+       false,
+       false,
+       {},
+       true,
+       BbsType::rbbs},
+      {"Synchronet, PCBOARD.SYS: it reads USERS.SYS",
+       std::nullopt,
+       false,
+       false,
+       {},
+       true,
+       BbsType::pcb},
+      {"Synchronet, the setting wins", "none", false, false, {}, true},
+      {"Synchronet, a local logon reads no drop file",
+       std::nullopt,
+       false,
+       false,
+       {},
+       true,
+       std::nullopt},
+      {"Synchronet, TALLYPAY_MODUSER=1 with DOOR.SYS",
+       std::nullopt,
+       true,
+       false,
+       {{Kind::doorsys, ""}, {Kind::moduser, ""}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PlatformOptions options{.writeModUser = c.modUser, .accountChannels = c.setting};
+    const OrderSettings options{.accountChannels = c.setting,
+                                .writeModUser = c.modUser,
+                                .orderKeyPath = {},
+                                .underSynchronet = c.underSynchronet};
     const auto parsed = ParseAccountChannels(c.setting.value_or("none"));
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(DefaultedChannels(options, *parsed, c.sfDoorsRead), c.channels);
+    EXPECT_EQ(DefaultedChannels(options, *parsed, c.type, c.sfDoorsRead), c.channels);
+  }
+}
+
+TEST(SfDoorsWanted, OnlyWhereSomeChannelWouldWriteIt) {
+  const struct {
+    const char* name;
+    std::optional<std::string> setting;
+    bool underSynchronet;
+    std::optional<BbsType> type;
+    bool wanted;
+  } cases[] = {
+      {"the SF drop file", "moduser", true, BbsType::sf, true},
+      {"sfdoors named", "sfdoors", true, BbsType::door32, true},
+      {"unset, a host that reads nothing back", std::nullopt, false, BbsType::door32, true},
+      {"unset, a local logon", std::nullopt, false, std::nullopt, true},
+      {"unset under Synchronet: a SpitFire program's leftover", std::nullopt, true, BbsType::door32,
+       false},
+      {"another channel named", "moduser", false, BbsType::gap, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OrderSettings options{
+        .accountChannels = c.setting, .orderKeyPath = {}, .underSynchronet = c.underSynchronet};
+    const auto parsed = ParseAccountChannels(c.setting.value_or("none"));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(SfDoorsWanted(options, c.type, *parsed), c.wanted);
   }
 }
 

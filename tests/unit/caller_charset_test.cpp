@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/caller_keys.h"
 #include "doorkit/serial_driver.h"
 #include "platform/telnet_link.h"
 #include "support/fakes.h"
@@ -114,6 +115,72 @@ TEST(Utf8Input, CharactersOfTheCodePageComeBackOthersAreDropped) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Received(c.pieces), c.cp437);
   }
+}
+
+// Keys a UTF-8 terminal types on a code page 437 link, bytes arriving in pieces `gap`
+// milliseconds apart.
+std::string TypedKeys(const std::vector<std::string>& pieces, std::uint64_t gap = 0,
+                      bool decode = true) {
+  CallerKeys keys;
+  keys.DecodeUtf8(decode);
+  std::string out;
+  auto take = [&] {
+    while (const std::optional<std::uint8_t> key = keys.Take()) {
+      out.push_back(static_cast<char>(*key));
+    }
+  };
+  std::uint64_t now = 1000;
+  for (const std::string& piece : pieces) {
+    for (const char byte : piece) {
+      keys.Receive(static_cast<std::uint8_t>(byte), now);
+      take();
+    }
+    now += gap;
+    keys.Expire(now);
+    take();
+  }
+  keys.Expire(now + CallerKeys::kSequencePauseMilliseconds);
+  take();
+  return out;
+}
+
+TEST(TypedUtf8, ACharacterIsItsCodePage437KeyALoneByteStaysWhatItIs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::uint64_t gap;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"letters of two bytes", {"Zoë Straße"}, 0, "Zo\x89 Stra\xe1\x65"},
+      {"a box line of three bytes", {"\xe2\x94\x80"}, 0, "\xc4"},
+      {"not in the code page: dropped",
+       {"a\xe2\x82\xac"
+        "b"},
+       0,
+       "ab"},
+      {"a glyph of a control byte: dropped, never that key", {"\xe2\x98\xba\r"}, 0, "\r"},
+      {"a character of four bytes: dropped", {"\xf0\x9f\x98\x80!"}, 0, "!"},
+      {"a lone continuation byte: code page 437", {"Caf\x82"}, 0, "Caf\x82"},
+      {"a lead byte before a letter",
+       {"\xc3"
+        "a"},
+       0,
+       "\xc3\x61"},
+      {"a lead byte at the end", {"\xc3"}, 0, "\xc3"},
+      {"broken after two bytes of three", {"\xe2\x94x"}, 0, "\xe2\x94x"},
+      {"an overlong form is no character", {"\xc0\xaf"}, 0, "\xc0\xaf"},
+      {"a surrogate is no character", {"\xed\xa0\x80"}, 0, "\xed\xa0\x80"},
+      {"split within the pause", {"\xc3", "\xab"}, 10, "\x89"},
+      {"split past the pause: typed by hand", {"\xc3", "\xab"}, 300, "\xc3\xab"},
+      {"a key sequence after a lead byte", {"\xc3\x1b[A-"}, 0, "\xc3-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TypedKeys(c.pieces, c.gap), c.keys);
+  }
+  // On a port that translates, the bytes have been decoded already: never twice.
+  EXPECT_EQ(TypedKeys({"\xc3\xab"}, 0, false), "\xc3\xab");
 }
 
 TEST(CallerCharsetSetting, TheThreeValues) {

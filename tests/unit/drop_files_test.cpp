@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <map>
-#include <sstream>
 
 #include "doorkit/door_files.h"
 #include "support/fake_files.h"
+#include "support/printers.h"
 
 namespace tallypay {
 namespace {
@@ -32,22 +32,6 @@ Lines With(Lines lines, const Lines& changes) {
 }
 
 // Every field, one a line, so a failing comparison shows which field differs.
-std::string Describe(const CallerInfo& i) {
-  std::ostringstream out;
-  out << "userName=" << i.userName.View() << "\nuserFirstName=" << i.userFirstName.View()
-      << "\nlocation=" << i.location.View() << "\nphoneNumber=" << i.phoneNumber.View()
-      << "\nansiGraphics=" << i.ansiGraphics << "\nsecurityLevel=" << i.securityLevel
-      << "\nbaudRate=" << i.baudRate << "\ntimeLeft=" << i.timeLeft
-      << "\nbbsName=" << i.bbsName.View() << "\nsysopName=" << i.sysopName.View()
-      << "\nlockedRate=" << i.lockedRate << "\ndropPath=" << i.dropPath.View()
-      << "\nalias=" << i.alias.View() << "\nerrorCorrecting=" << i.errorCorrecting
-      << "\nnodeNumber=" << i.nodeNumber << "\nnonstandardIrq=" << i.nonstandardIrq
-      << "\ncomPort=" << i.comPort << "\nuserNumber=" << i.userNumber.View()
-      << "\nlinkHandle=" << (i.linkHandle ? std::to_string(*i.linkHandle) : "none")
-      << "\ncallerOnHandle=" << i.callerOnHandle << "\n";
-  return out.str();
-}
-
 const Lines kDoorSys = {
     {1, "COM2:"},         {2, "38400"}, {4, "3"},   {10, "JOHN Q DOE"}, {11, "SPRINGFIELD, IL"},
     {12, "217-555-1234"}, {15, "110"},  {19, "45"}, {20, "GR"},         {26, "4077"},
@@ -192,7 +176,7 @@ void Check(const ReaderCase& c) {
   c.expect(expected);
   const Result<CallerInfo> read = ReadDropFile(files, c.type, kNode1, info);
   ASSERT_TRUE(read) << read.Error();
-  EXPECT_EQ(Describe(*read), Describe(expected));
+  EXPECT_EQ(*read, expected);
 }
 
 // A text drop file's fields, parsed from its bytes alone.
@@ -614,7 +598,7 @@ TEST(DropFiles, PcboardFields) {
     c.expect(expected);
     const Result<CallerInfo> read = ReadDropPcboard(files, kNode1, info);
     ASSERT_TRUE(read) << read.Error();
-    EXPECT_EQ(Describe(*read), Describe(expected));
+    EXPECT_EQ(*read, expected);
   }
 }
 

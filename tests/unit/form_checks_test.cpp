@@ -1,58 +1,140 @@
-// The form checks (card prefixes and filled fields, the bank drafts' filled fields) and the
-// routing number's 3-7-1 check digit.
+// The form checks (card numbers, expiry and filled fields, the bank drafts' filled fields) and
+// the routing number's 3-7-1 check digit.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "entry/payment_entries.h"
+#include "entry/bank_draft_forms.h"
+#include "entry/card_checks.h"
+#include "entry/card_form.h"
+#include "entry/routing_entry.h"
 #include "support/order_session.h"
 
 namespace tallypay::testing {
 namespace {
 
+// A day the card tables are checked on.
+constexpr LocalTime kToday{.year = 2027, .month = 1, .day = 2};
+
+TEST(CardNumberFits, IssuersTestNumbersPassAndOneDigitChangedFails) {
+  const struct {
+    const char* cardType;
+    const char* number;
+  } published[] = {
+      {"Visa Card", "4111111111111111"},
+      {"Visa Card", "4012888888881881"},
+      {"Visa Card", "4222222222222"},        // 13 digits
+      {"Visa Card", "4111111111111111110"},  // 19 digits
+      {"Master Card", "5555555555554444"},
+      {"Master Card", "5105105105105100"},
+      {"Master Card", "2223003122003222"},  // the 2-series since 2017
+      {"Master Card", "2221000000000009"},
+      {"Master Card", "2720999999999996"},
+      {"American Express Card", "378282246310005"},
+      {"American Express Card", "371449635398431"},
+      {"American Express Card", "340000000000009"},
+      {"Japanese Credit Bank", "3530111333300000"},
+      {"Japanese Credit Bank", "3566002020360505"},
+      {"Japanese Credit Bank", "3566002020360505005"},  // 19 digits
+  };
+  for (const auto& card : published) {
+    SCOPED_TRACE(card.number);
+    EXPECT_TRUE(CardNumberFits(card.cardType, card.number));
+    // Any one digit changed breaks the check digit.
+    const std::string number = card.number;
+    for (std::size_t at = 0; at < number.size(); ++at) {
+      std::string changed = number;
+      changed[at] = static_cast<char>('0' + (changed[at] - '0' + 1) % 10);
+      EXPECT_FALSE(CardNumberFits(card.cardType, changed)) << changed;
+    }
+  }
+}
+
+TEST(CardNumberFits, RangesLengthsAndWhatMayBeTyped) {
+  const struct {
+    const char* name;
+    const char* cardType;
+    const char* number;
+    bool fits;
+  } cases[] = {
+      {"hyphens as typed", "Visa Card", "4111-1111-1111-1111", true},
+      {"blanks as typed", "Master Card", "5555 5555 5555 4444", true},
+      {"the separators the order line drops", "Visa Card", "4111/1111\\1111_1111", true},
+      {"a letter", "Visa Card", "4111-1111-1111-111O", false},
+      {"check digit off", "Visa Card", "4111-1111-1111-1112", false},
+      {"empty", "Visa Card", "", false},
+      {"a Visa number of 15 digits", "Visa Card", "411111111111116", false},
+      {"a Visa number as Master Card", "Master Card", "4111111111111111", false},
+      {"Master Card 2220 is no issuer's", "Master Card", "2220999999999991", false},
+      {"Master Card 2721 is no issuer's", "Master Card", "2721000000000004", false},
+      {"Master Card 56 is no issuer's", "Master Card", "5610591081018250", false},
+      {"American Express 35", "American Express Card", "350000000000006", false},
+      {"American Express of 16 digits", "American Express Card", "3782822463100052", false},
+      {"JCB 3527 is below its range", "Japanese Credit Bank", "3527000000000008", false},
+      {"JCB 3590 is above its range", "Japanese Credit Bank", "3590000000000000", false},
+      {"no card type chosen", "", "4111111111111111", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CardNumberFits(c.cardType, c.number), c.fits);
+  }
+}
+
+TEST(CardExpiryValid, AMonthStillToComeAndNotTooFar) {
+  const struct {
+    const char* expiry;
+    bool valid;
+  } cases[] = {
+      {"01/27", true},  {"1/27", false},   {"12/26", false},   {"13/99", false},
+      {"05/20", false}, {"00/28", false},  {"12/46", true},    {"01/47", true},
+      {"02/47", false}, {"06/2030", true}, {"06/2060", false}, {"0627", false},
+      {"06/2", false},  {"06/202", false}, {"ab/cd", false},   {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expiry);
+    EXPECT_EQ(CardExpiryValid(c.expiry, kToday), c.valid);
+  }
+}
+
 struct CardCase {
   const char* name;
-  std::string cardType;
-  std::string cardNumber;
-  std::function<void(PaymentRecord&)> change;  // may be empty
+  std::function<void(PaymentRecord&)> change;
   std::string message;
 };
 
-TEST(CheckCardForm, PrefixRulesThenFilledFieldsLastMessageWins) {
+TEST(CheckCardForm, NumberAndExpiryThenFilledFieldsLastMessageWins) {
   const char* kInvalid = "INVALID CARD NUMBER";
   const CardCase cases[] = {
-      {"amex starts with 3", "American Express Card", "3782-8224", {}, ""},
-      {"amex with 4", "American Express Card", "4782", {}, kInvalid},
-      {"visa starts with 4", "Visa Card", "4111-1111", {}, ""},
-      {"visa with 5", "Visa Card", "5111", {}, kInvalid},
-      {"visa with its first 4 second", "Visa Card", "14", {}, kInvalid},
-      {"visa after a leading hyphen", "Visa Card", "-4111", {}, kInvalid},
-      {"visa without a 4", "Visa Card", "1234", {}, kInvalid},
-      {"master starts with 5", "Master Card", "5500", {}, ""},
-      {"master with 4", "Master Card", "4500", {}, kInvalid},
-      {"jcb starts with 35", "Japanese Credit Bank", "3528-0000", {}, ""},
-      {"jcb 3 then another digit", "Japanese Credit Bank", "3312", {}, kInvalid},
-      {"jcb 3 3 5", "Japanese Credit Bank", "3352", {}, kInvalid},
-      {"jcb 5 3", "Japanese Credit Bank", "5352", {}, kInvalid},
-      {"jcb with a hyphen between 3 and 5", "Japanese Credit Bank", "3-52", {}, kInvalid},
-      {"no card type, no prefix rule", "", "9999", {}, ""},
-      {"bad prefix then empty expiry", "Visa Card", "5111",
-       [](PaymentRecord& r) { r.cardExpiry = ""; }, "INVALID EXPIRATION DATE OF CARD"},
-      {"bad prefix then empty phone", "Visa Card", "5111",
-       [](PaymentRecord& r) { r.dayPhone = ""; }, "INVALID DAY TIME PHONE NUMBER"},
-      {"city and zip empty", "Visa Card", "4111",
+      {"a sound card", {}, ""},
+      {"a number that fails", [](PaymentRecord& r) { r.cardNumber = "4111-1111-1111-1112"; },
+       kInvalid},
+      {"a card that has expired", [](PaymentRecord& r) { r.cardExpiry = "12/26"; },
+       "INVALID EXPIRATION DATE OF CARD"},
+      {"bad number then empty expiry",
+       [](PaymentRecord& r) {
+         r.cardNumber = "5111";
+         r.cardExpiry = "";
+       },
+       "INVALID EXPIRATION DATE OF CARD"},
+      {"bad number then empty phone",
+       [](PaymentRecord& r) {
+         r.cardNumber = "5111";
+         r.dayPhone = "";
+       },
+       "INVALID DAY TIME PHONE NUMBER"},
+      {"city and zip empty",
        [](PaymentRecord& r) {
          r.city = "";
          r.zipCode = "";
        },
        "INVALID ZIP CODE"},
-      {"street, state", "Visa Card", "4111",
+      {"street, state",
        [](PaymentRecord& r) {
          r.street = "";
          r.state = "";
        },
        "INVALID STATE"},
-      {"holder and country are not checked", "Visa Card", "4111",
+      {"holder and country are not checked",
        [](PaymentRecord& r) {
          r.cardHolder = "";
          r.country = "";
@@ -63,11 +145,9 @@ TEST(CheckCardForm, PrefixRulesThenFilledFieldsLastMessageWins) {
     SCOPED_TRACE(c.name);
     Session session;
     session.paymentRecord = CardRecord();
-    session.paymentRecord.cardType = c.cardType;
-    session.paymentRecord.cardNumber = c.cardNumber;
     if (c.change) c.change(session.paymentRecord);
     session.formError = "STALE";
-    CheckCardForm(session);
+    CheckCardForm(session, kToday);
     EXPECT_EQ(session.formError, c.message);
   }
 }

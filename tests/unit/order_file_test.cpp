@@ -131,7 +131,8 @@ TEST(OrderRecords, SplitBackIntoTheFieldsTheOrderLineWasBuiltFrom) {
   r.idKind = "S";
   r.idNumber = "123456789";
   const std::string line =
-      BuildOrderLine(session, MakeClockStamp({.year = 1997, .month = 7, .day = 4, .hour = 9}));
+      BuildOrderLine(SelectedPurchase(session), session.chargeConfig.sellerId,
+                     MakeClockStamp({.year = 1997, .month = 7, .day = 4, .hour = 9}));
 
   const OrderRecord record = ReadOrderRecord(OrderFileLine{.number = 1, .bytes = line});
   ASSERT_EQ(record.kind, RecordKind::plain) << record.fault;

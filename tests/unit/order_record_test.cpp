@@ -39,7 +39,7 @@ TEST_F(OrderLineTest, CardOrder) {
   r.country = "USA";
   CleanCardNumber(r);
 
-  EXPECT_EQ(BuildOrderLine(session, stamp),
+  EXPECT_EQ(BuildOrderLine(SelectedPurchase(session), session.chargeConfig.sellerId, stamp),
             "\"KESTREL, \"THE\" BBS\",\"P\",\"2500\",\"4111111111111111\",\"5551234567\","
             "\"12/99\",\"JOHN DOE\",\"1 MAIN ST\",\"SPRINGFIELD\",\"IL\",\"62701\",\"USA\","
             "\"7-4-1997\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
@@ -112,7 +112,8 @@ TEST_F(OrderLineTest, BankDrafts) {
     SCOPED_TRACE(c.name);
     session.paymentRecord = {};
     c.fill(session.paymentRecord);
-    EXPECT_EQ(BuildOrderLine(session, stamp), c.line);
+    EXPECT_EQ(BuildOrderLine(SelectedPurchase(session), session.chargeConfig.sellerId, stamp),
+              c.line);
   }
 }
 

@@ -24,7 +24,8 @@ struct EntryCase {
   const char* name;
   std::string_view methodCode;
   std::array<std::string_view, 5> note;
-  std::string_view middle;  // between the amount line and the closing lines
+  std::string_view middle;       // between the amount line and the closing lines
+  std::string_view typing = {};  // the line still being typed when the call ended
 };
 
 TEST(BuildChargeLogEntry, Layout) {
@@ -49,6 +50,20 @@ TEST(BuildChargeLogEntry, Layout) {
        "Method       : Savings Withdraw\r\n"
        "JOHN DOE left you this message:\r\n"
        "HI [2J User Name    : X \r\nA B\r\n \r\n4\r\n5\r\n"},
+      {"a line cut short by the end of the call is kept after the ended ones",
+       "P",
+       {"THANKS"},
+       "Method       : Credit Card\r\n"
+       "JOHN DOE left you this message:\r\n"
+       "THANKS\r\nFOR TH\r\n\r\n\r\n\r\n",
+       "FOR TH"},
+      {"the first line cut short is a note too",
+       "P",
+       {},
+       "Method       : Credit Card\r\n"
+       "JOHN DOE left you this message:\r\n"
+       "HEL\r\n\r\n\r\n\r\n\r\n",
+       "HEL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,10 +73,12 @@ TEST(BuildChargeLogEntry, Layout) {
     session.itemTable.count = 2;
     session.selectedItem = 2;
     session.paymentRecord.methodCode = c.methodCode;
-    for (std::size_t i = 0; i < c.note.size(); ++i) session.purchaseNote.lines[i] = c.note[i];
+    PurchaseNote note;
+    for (std::size_t i = 0; i < c.note.size(); ++i) note.lines[i] = c.note[i];
+    note.typing = c.typing;
     const ClockStamp stamp = MakeClockStamp({.year = 1997, .month = 7, .day = 4});
 
-    EXPECT_EQ(BuildChargeLogEntry(session, "JOHN DOE", stamp),
+    EXPECT_EQ(BuildChargeLogEntry(SelectedPurchase(session), "JOHN DOE", stamp, note),
               std::string(kHead) + std::string(c.middle) + std::string(kTail));
   }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,11 +36,20 @@ struct DoorLayout {
         files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
       }
     }
+    // Orders sealed to the merchant's key: plain ones are warned of.
+    files.Write("/door/merchant.pub", KeyFileText(OrderKeyBytes{}, kPublicKeyPrefix));
+    environment["TALLYPAY_ORDER_KEY"] = "merchant.pub";
   }
 
   std::vector<Finding> Check() {
     files.journal.clear();
-    const Findings findings = RunSetupCheck({files, "/door", "door.cfg", environment});
+    DoorSettings settings = ReadDoorSettings(environment);
+    settings.kit.dropDirectory = dropDirectory;
+    const Findings findings = RunSetupCheck({.files = files,
+                                             .workDir = "/door",
+                                             .configParameter = configParameter,
+                                             .settings = settings,
+                                             .standardInputIsTerminal = standardInputIsTerminal});
     EXPECT_TRUE(files.journal.empty()) << "the check wrote " << files.journal.front();
     return findings.All();
   }
@@ -53,7 +63,10 @@ struct DoorLayout {
   }
 
   FakeFiles files;
-  std::map<std::string, std::string> environment;
+  Environment environment;
+  std::string configParameter = "door.cfg";
+  std::optional<std::string> dropDirectory;
+  bool standardInputIsTerminal = false;
 };
 
 std::string Shown(const std::vector<Finding>& findings) {
@@ -273,6 +286,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Remove("/door/SFDOORS.DAT");
          t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
          t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
       {"the drop-file directory's variable not set here",
@@ -298,6 +312,7 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
          t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
          t.files.Remove("/door/SFDOORS.DAT");
+         t.environment["TALLYPAY_LINK"] = "stdio";
        },
        "TALLYPAY_ACCOUNT", 0, warning, "would upgrade nothing"},
       {"MODUSER asked for with a word", [](auto& t) { t.environment["TALLYPAY_MODUSER"] = "yes"; },
@@ -308,8 +323,115 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
       {"a character set the door does not know",
        [](auto& t) { t.environment["TALLYPAY_CHARSET"] = "UTF-8"; }, "TALLYPAY_CHARSET", 0, error,
        "'UTF-8' is none of cp437, utf8 and auto"},
+      {"an emulation the door does not know",
+       [](auto& t) { t.environment["TALLYPAY_EMULATION"] = "ANSI"; }, "TALLYPAY_EMULATION", 0,
+       error, "'ANSI' is none of ansi, ascii and rip"},
       {"a misspelt setting", [](auto& t) { t.environment["TALLYPAY_ORDERKEY"] = "x"; },
        "TALLYPAY_ORDERKEY", 0, warning, "not a setting the door reads"},
+      {"orders in clear text", [](auto& t) { t.environment.erase("TALLYPAY_ORDER_KEY"); },
+       "TALLYPAY_ORDER_KEY", 0, warning, "card numbers and expiry dates"},
+      {"a channel misspelt is reported once",
+       [](auto& t) {
+         t.files.Remove("/door/SFDOORS.DAT");
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR32.SYS", "2\n5\n38400\nBBS\n7\nJohn\nJohnny\n20\n45\n1\n1\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "modusr";
+       },
+       "TALLYPAY_ACCOUNT", 0, error, "unknown account channel 'modusr'"},
+      // Items that sell something other than what the sysop meant.
+      {"a header line missing: line 15 is an item",
+       [](auto& t) {
+         std::string text = testing::ChargeConfigText(testing::SampleItems());
+         text.erase(0, text.find("\r\n") + 2);  // the first header line gone
+         t.files.Write("/door/TALLYPAY.DAT", text);
+       },
+       "TALLYPAY.DAT", 15, error, "a header line is missing above"},
+      {"a header line too many: line 16 is no item",
+       [](auto& t) {
+         t.ItemLines({"Our prices for 2027", kItemA, "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "a header line too many above"},
+      {"a level of four digits",
+       [](auto& t) {
+         t.ItemLines({"  15.00    30       1000   Level One Thousand", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "runs on into column 24: the door reads only '100'"},
+      {"text in the columns between the fields",
+       [](auto& t) {
+         t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a description in UTF-8",
+       [](auto& t) {
+         t.ItemLines(
+             {"  15.00    30       40     Caf\xc3\xa9 Member \xe2\x80\x94 Level 40", "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "written in UTF-8"},
+      // Hosts.
+      {"a door32 link where stdin is a terminal",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/door32.sys", "0\n7\n38400\nWWIV 5.9\n3\nJo\nJo\n20\n3600\n1\n1\n");
+         t.environment["TALLYPAY_LINK"] = "door32,telnet";
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.standardInputIsTerminal = true;
+       },
+       "TALLYPAY_LINK", 0, warning, "stdin is a terminal"},
+      {"DOOR.SYS naming COM1: with the link unset",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n38400\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "/door/DOOR.SYS", 0, warning, "the door opens /dev/ttyS0"},
+      {"doorsys with a drop file other than DOOR.SYS",
+       [](auto& t) {
+         t.ItemLines({kItemA, "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "doorsys";
+       },
+       "TALLYPAY_ACCOUNT", 0, error,
+       "doorsys needs DOOR.SYS, the drop file of type code GAP, "
+       "and the type code is SF"},
+      {"an unset account channel under Synchronet is its DOOR.SYS read-back",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "GAP\r\n/door\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/door/DOOR.SYS", "COM1:\r\n9600\r\n");
+         t.ItemLines({testing::ItemLine({"  25.00", "60", "100", "Gold"}), "!@!@!@!"});
+         t.environment["SBBSCTRL"] = "/sbbs/ctrl/";
+         t.environment["TALLYPAY_LINK"] = "stdio";
+       },
+       "TALLYPAY.DAT", 16, warning, "level 100 goes to DOOR.SYS"},
+      {"a level Magicka has no s<level>.ini for",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/bbs/node1\r\nBBS\r\nSysop\r\n0\r\n");
+         t.files.Write("/bbs/node1/door32.sys",
+                       "2\r\n5\r\n38400\r\nMagicka 0.9\r\n4\r\nJo Ann\r\njo\r\n10\r\n60\r\n"
+                       "1\r\n1\r\n");
+         t.files.Write("/bbs/config/bbs.ini",
+                       "[main]\r\nnodes = 4\r\n[paths]\r\nConfig Path = /bbs/settings ; here\r\n");
+         t.files.Write("/bbs/settings/s10.ini", "[main]\r\ntime per day = 240\r\n");
+         t.ItemLines({testing::ItemLine({"  10.00", "0", "10", "Same Level"}),
+                      testing::ItemLine({"  25.00", "0", "80", "Gold"}), "!@!@!@!"});
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+       },
+       "TALLYPAY.DAT", 17, warning, "level 80 has no s80.ini in /bbs/settings: Magicka drops"},
+      {"the drop-file directory of --drop-dir",
+       [](auto& t) {
+         t.files.Write("/door/door.cfg", "DOOR32\r\n/nowhere\r\nBBS\r\nSysop\r\n0\r\n");
+         t.environment["TALLYPAY_ACCOUNT"] = "none";
+         t.dropDirectory = "/node2";
+       },
+       "/node2/DOOR32.SYS", 0, warning, "not there now"},
+      {"a door started beside its configuration",
+       [](auto& t) {
+         t.files.Write("/bbs/doors/tallypay/door.cfg", t.files.Read("/door/door.cfg"));
+         t.files.Write("/bbs/doors/tallypay/TALLYPAY.DAT", t.files.Read("/door/TALLYPAY.DAT"));
+         t.files.Remove("/door/TALLYPAY.DAT");
+         t.configParameter = "/bbs/doors/tallypay/door.cfg";
+       },
+       "TALLYPAY.DAT", 0, error,
+       "TALLYPAY.DAT is not in /door but beside door.cfg in /bbs/doors/tallypay: start the door "
+       "there (or give --door-dir /bbs/doors/tallypay)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,6 +474,10 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
   for (const char* charset : {"cp437", "utf8", ""}) {
     layout.environment["TALLYPAY_CHARSET"] = charset;
     EXPECT_EQ(Shown(layout.Check()), "") << charset;
+  }
+  for (const char* emulation : {"ansi", "ascii", "rip", ""}) {
+    layout.environment["TALLYPAY_EMULATION"] = emulation;
+    EXPECT_EQ(Shown(layout.Check()), "") << emulation;
   }
   // DOOR32.SYS with its link forms, and one configuration for every node through $SBBSNODE.
   layout.files.Write("/door/door.cfg", "DOOR32\r\n$SBBSNODE\r\nBBS\r\nSysop\r\n0\r\n");

@@ -1,10 +1,9 @@
-// Completion screens, the note and the purchase log.
-#include "orders/completion.h"
+// Completion screens and the note.
+#include "menus/completion_screens.h"
 
 #include <string>
 
 #include "doorkit/key_reader.h"
-#include "orders/purchase_log.h"
 
 namespace tallypay {
 
@@ -29,9 +28,9 @@ constexpr std::int16_t kNoteLineLength = 70;
 
 }  // namespace
 
-void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
+void ShowCompletionScreens(Door& door, const Purchase& purchase, std::string_view emulation) {
   door.DoorClrScr();
-  const std::string_view method = session.paymentRecord.methodCode.View();
+  const std::string_view method = purchase.paymentRecord.methodCode.View();
   if (method == "S" || method == "C") {
     door.WriteBlankLines(2);
     for (std::string_view line : kBankDraftCompletion) door.DoorWriteLn(line);
@@ -39,16 +38,11 @@ void CompletePurchase(Door& door, Session& session, const ClockStamp& stamp) {
     door.PressEnterPrompt();
   }
   door.DoorClrScr();
-  door.DoorShowFile("THANKS_" + session.selectedLetter.Str() + "." + session.emulation.Str(),
-                    false);
+  door.DoorShowFile("THANKS_" + purchase.letter.Str() + "." + std::string(emulation), false);
   door.PressEnterPrompt();
-  AskPurchaseNote(door, session);
-  door.FileSystem().AppendRecord(door.DoorFile("CHARGE.LOG"),
-                                 BuildChargeLogEntry(session, door.Caller().userName, stamp),
-                                 Privacy::ownerOnly);
 }
 
-void AskPurchaseNote(Door& door, Session& session) {
+void AskPurchaseNote(Door& door, PurchaseNote& note) {
   door.DoorClrScr();
   door.DoorWriteLn("Would you like to leave " + door.Caller().sysopName.Str() + " a short note?");
   door.DoorWriteLn("Y/N");
@@ -67,9 +61,11 @@ void AskPurchaseNote(Door& door, Session& session) {
   door.DoorSetColor(yellow, black);
   for (int n = 1; n <= kNoteLines; ++n) {
     door.DoorWrite(std::to_string(n) + "->");
-    const std::string line = door.DoorReadLineMax(kNoteLineLength);
-    session.purchaseNote.lines[static_cast<std::size_t>(n - 1)] = line;
-    if (line.empty()) break;
+    door.DoorReadLineMax(kNoteLineLength, note.typing);
+    Text<75>& line = note.lines[static_cast<std::size_t>(n - 1)];
+    line = note.typing;
+    note.typing.clear();
+    if (line.Empty()) break;
   }
 }
 

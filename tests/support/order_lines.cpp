@@ -1,0 +1,40 @@
+#include "support/order_lines.h"
+
+#include <initializer_list>
+
+namespace tallypay::testing {
+
+std::string OrderLineText(const OrderLineFields& f) {
+  std::string line;
+  for (const std::string* field : {&f.sellerId,
+                                   &f.method,
+                                   &f.price,
+                                   &f.cardNumber,
+                                   &f.dayPhone,
+                                   &f.cardExpiry,
+                                   &f.cardHolder,
+                                   &f.street,
+                                   &f.city,
+                                   &f.state,
+                                   &f.zipCode,
+                                   &f.country,
+                                   &f.date,
+                                   &f.companyName,
+                                   &f.firstName,
+                                   &f.lastName,
+                                   &f.secondFirstName,
+                                   &f.secondLastName,
+                                   &f.routingNumber,
+                                   &f.checkNumber,
+                                   &f.accountNumber,
+                                   &f.driversLicence,
+                                   &f.socialSecurityNumber,
+                                   &f.holderKind,
+                                   &f.description}) {
+    line += line.empty() ? "\"" : "\",\"";
+    line += *field;
+  }
+  return line + "\"\r\n";
+}
+
+}  // namespace tallypay::testing

@@ -1,0 +1,144 @@
+// Recording a purchase with no door at all: the order line, each account channel and the
+// CHARGE.LOG entry, over the fake files, clock and commands.
+#include "orders/record_purchase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "orders/account_update.h"
+#include "orders/order_record.h"
+#include "orders/purchase_log.h"
+#include "support/door_fixture.h"
+#include "support/fake_files.h"
+#include "support/fakes.h"
+#include "support/order_session.h"
+
+namespace tallypay::testing {
+namespace {
+
+// A door directory on the fake files with SFDOORS.DAT of a caller at level 10 and nothing else.
+struct Desk {
+  Desk() { dir.Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines({}))); }
+
+  OrderDesk Make(OrderSettings settings = {}) {
+    return OrderDesk{.files = files,
+                     .clock = clock,
+                     .commands = commands,
+                     .doorDirectory = dir.Path(),
+                     .settings = std::move(settings)};
+  }
+  [[nodiscard]] CallerInfo Caller() const {
+    CallerInfo caller;
+    caller.userName = "JOHN Q DOE";
+    caller.securityLevel = 10;
+    caller.dropPath = dir.Path().string() + "/";
+    return caller;
+  }
+  [[nodiscard]] OrderBook Book(const OrderDesk& desk) {
+    Result<HostAccount> account = PrepareAccountUpdate(desk, Caller(), BbsType::sf);
+    EXPECT_TRUE(account.Ok());
+    ChargeConfig config;
+    config.orderFileName = "ORDERS.TXT";
+    config.sellerId = "SELLER";
+    return OrderBook{.chargeConfig = config, .orderKey = std::nullopt, .account = *account};
+  }
+
+  FakeFiles files;
+  FakeDirectory dir{files, "/door"};
+  FakeClock clock{LocalTime{2027, 1, 2, 13, 5, 9}};
+  FakeCommandRunner commands;
+};
+
+Purchase CardPurchase() {
+  PaymentRecord record = CardRecord();
+  CleanCardNumber(record);
+  return Purchase{.itemNumber = 3,
+                  .letter = "C",
+                  .item = {"  25.00", "60  ", "80 ", "Gold membership"},
+                  .paymentRecord = record,
+                  .processorReference = {},
+                  .orderNumber = {}};
+}
+
+TEST(RecordPurchase, TheOrderLineThenEveryChannelThenTheLog) {
+  Desk desk;
+  const OrderDesk orders = desk.Make({.accountChannels = "sfdoors,moduser,command:up.sh",
+                                      .writeModUser = false,
+                                      .orderKeyPath = {}});
+  const OrderBook book = desk.Book(orders);
+  const Purchase purchase = CardPurchase();
+
+  desk.commands.during = [&] {
+    // The order is on disk before any channel runs.
+    EXPECT_NE(desk.dir.Read("ORDERS.TXT").find("\"4111111111111111\""), std::string::npos);
+  };
+  const RecordedPurchase recorded = WriteOrderRecord(orders, book, purchase);
+  EXPECT_EQ(recorded.purchase, purchase);
+  EXPECT_EQ(DateText(recorded.stamp), "1-2-2027");
+  EXPECT_FALSE(recorded.orderFileReadableByOthers);
+  EXPECT_EQ(desk.dir.Read("ORDERS.TXT"),
+            BuildOrderLine(purchase, "SELLER", MakeClockStamp(desk.clock.Now())));
+
+  UpdateCallerAccount(orders, book.account, recorded.purchase);
+  const std::vector<std::string> sfDoors = ParseSfDoors(desk.dir.Read("SFDOORS.DAT")).lines;
+  EXPECT_EQ(sfDoors[10], "80 ");
+  EXPECT_EQ(sfDoors[15], "60  ");
+  EXPECT_EQ(desk.dir.Read("MODUSER.DAT"), "\r\n80\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+  ASSERT_EQ(desk.commands.calls.size(), 1u);
+  EXPECT_EQ(desk.commands.calls[0].program, desk.dir.Path() / "up.sh");
+
+  PurchaseNote note;
+  note.lines[0] = "THANKS";
+  LogPurchase(orders, book, recorded, note);
+  EXPECT_EQ(desk.dir.Read("CHARGE.LOG"),
+            BuildChargeLogEntry(purchase, "JOHN Q DOE", recorded.stamp, note));
+  EXPECT_FALSE(desk.dir.Has("ERROR.LOG"));
+}
+
+TEST(RecordPurchase, AFailingCommandIsLoggedAndTheOrderStands) {
+  Desk desk;
+  const OrderDesk orders = desk.Make(
+      {.accountChannels = "command:up.sh,sfdoors", .writeModUser = false, .orderKeyPath = {}});
+  const OrderBook book = desk.Book(orders);
+  desk.commands.outcome = {CommandOutcome::Kind::exited, 3, 0};
+  const RecordedPurchase recorded = WriteOrderRecord(orders, book, CardPurchase());
+  UpdateCallerAccount(orders, book.account, recorded.purchase);
+  EXPECT_EQ(desk.dir.Read("ERROR.LOG"),
+            "13:05:09: ACCOUNT COMMAND up.sh ended with exit code 3; the order stands, the "
+            "account was not upgraded by it!\r\n");
+  // The channel after it still ran.
+  EXPECT_EQ(ParseSfDoors(desk.dir.Read("SFDOORS.DAT")).lines[10], "80 ");
+  EXPECT_TRUE(desk.dir.Has("ORDERS.TXT"));
+}
+
+TEST(PrepareAccountUpdate, WhatStartUpCannotDoWithoutIsTheLineForErrorLog) {
+  const struct {
+    const char* name;
+    std::optional<std::string> setting;
+    std::optional<BbsType> type;
+    bool sfDoorsThere;
+    std::string failure;
+  } cases[] = {
+      {"an unknown channel", "modusr", BbsType::sf, true,
+       "TALLYPAY_ACCOUNT: unknown account channel 'modusr' (sfdoors, moduser, doorsys, "
+       "command:PATH or none)!"},
+      {"an SF host without SFDOORS.DAT", std::nullopt, BbsType::sf, false,
+       "/door/SFDOORS.DAT NOT FOUND!"},
+      {"doorsys under another type", "doorsys", BbsType::door32, true,
+       "TALLYPAY_ACCOUNT: doorsys needs DOOR.SYS, the drop file of type code GAP!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk desk;
+    if (!c.sfDoorsThere) desk.files.Remove(desk.dir.Path() / "SFDOORS.DAT");
+    const OrderDesk orders =
+        desk.Make({.accountChannels = c.setting, .writeModUser = false, .orderKeyPath = {}});
+    const Result<HostAccount> account = PrepareAccountUpdate(orders, desk.Caller(), c.type);
+    ASSERT_FALSE(account.Ok());
+    EXPECT_EQ(account.Error(), c.failure);
+  }
+}
+
+}  // namespace
+}  // namespace tallypay::testing
