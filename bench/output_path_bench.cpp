@@ -181,7 +181,8 @@ void ShowFileSocket(benchmark::State& state, const char* charset) {
   CountingLinkOpener opener(drain.DoorEnd());
   Platform platform{clock,  console, waiter,           fixture.shell,
                     opener, files,   fixture.commands, fixture.dir.Path()};
-  Door door(platform, KitSettings{.charset = charset, .environment = {}}, {"door.cfg"});
+  Door door(platform, KitSettings{.charset = charset, .emulation = {}, .environment = {}},
+            {"door.cfg"});
   door.DoorInit();
   door.Serial().Flush();
   CountingLink& link = *opener.opened;
