@@ -63,14 +63,16 @@ TEST(CallerInterrupts, FromTheFirstInstantOnALineBufferedTerminalTheyDoNotEndThe
   Peer& caller = door.UseHostPty();
   door.SetEnv("TALLYPAY_LINK", "stdio");
   door.Start({"door.cfg"});
-  // A door that never ignores them shows itself by getting on with the call.
+  // A door that never ignores them shows itself by getting on with the call. On a loaded
+  // machine the door may reach its probe before the test sees the dispositions: the probe is
+  // then seen here, and the bursts below have nothing left to cover.
   const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
+  bool probed = false;
   while (!Ignores(door.Pid(), SIGINT) && std::chrono::steady_clock::now() < deadline &&
-         !caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1))) {
+         !(probed = caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1)))) {
   }
   ASSERT_TRUE(Ignores(door.Pid(), SIGINT) && Ignores(door.Pid(), SIGQUIT))
       << "SigIgn:" << StatusField(door.Pid(), "SigIgn");
-  bool probed = false;
   for (int burst = 0; burst < 1000 && !probed && door.Running(); ++burst) {
     ASSERT_TRUE(caller.Send("\x03\x1c\x03\x1c"));
     probed = caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1));
