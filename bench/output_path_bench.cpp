@@ -179,8 +179,8 @@ void ShowFileSocket(benchmark::State& state, const char* charset) {
   PosixWaiter waiter;
   HeadlessConsole console(-1);
   CountingLinkOpener opener(drain.DoorEnd());
-  Platform platform{clock,  console, waiter,           fixture.shell,
-                    opener, files,   fixture.commands, fixture.dir.Path()};
+  Platform platform{clock, console,          waiter,         fixture.shell,     opener,
+                    files, fixture.commands, fixture.random, fixture.dir.Path()};
   Door door(platform, KitSettings{.charset = charset, .emulation = {}, .environment = {}},
             {"door.cfg"});
   door.DoorInit();

@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
 """Writes the sample BBS directory of the demo: the door configuration, a local call's
-SFDOORS.DAT, TALLYPAY.DAT and every screen file in ANSI, plain text and RIP, all from the one item
-table below so that menus, descriptions and prices agree. Run it from anywhere; it writes beside
-itself. Everything is written in code page 437 with CR LF line ends."""
+SFDOORS.DAT, TALLYPAY.DAT and the menu, item, payment and thank-you screens in ANSI, plain text
+and RIP, all from the one item table below so that menus, descriptions and prices agree. Run it
+from anywhere; it writes beside itself. Everything is written in code page 437 with CR LF line
+ends.
+
+The two notices (CARDNOTE, BANKNOTE) are the door's own screen maker's, from TALLYPAY.DAT and
+MERCHANT.TXT: after a change to either, remove them and run build/tallypay --make-screens demo,
+which writes the screens missing and keeps the rest. The thank-you screens below promise the
+upgrade because the demo's host reads SFDOORS.DAT back; the screen maker words them after the
+account channel it is given."""
 
 from pathlib import Path
 

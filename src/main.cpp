@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/door_settings.h"
 #include "app/run_door.h"
+#include "check/make_screens.h"
 #include "check/setup_check.h"
 #include "platform/posix/curses_console.h"
 #include "platform/posix/headless_console.h"
@@ -23,6 +24,7 @@
 #include "platform/posix/posix_command_runner.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_links.h"
+#include "platform/posix/posix_random.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_waiter.h"
 #include "platform/posix/process_guard.h"
@@ -110,6 +112,15 @@ int main(int argc, char** argv) {
   // First of all: a caller's ^C on a line-buffered link may arrive in the first instant.
   const sigset_t defaulted = tallypay::GuardProcess();
   std::setlocale(LC_ALL, "");
+  // The screen maker has options of its own.
+  if (argc >= 2 && std::string_view(argv[1]) == "--make-screens") {
+    tallypay::PosixFiles files;
+    std::error_code ignored;
+    return tallypay::MakeScreens({files, std::filesystem::current_path(ignored),
+                                  std::vector<std::string>(argv + 2, argv + argc),
+                                  tallypay::ReadDoorSettings(CurrentEnvironment()).orders},
+                                 std::cout, std::cerr);
+  }
   const tallypay::Result<tallypay::CommandLine> parsed =
       tallypay::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed) return UsageError(parsed.Error());
@@ -154,8 +165,10 @@ int main(int argc, char** argv) {
   tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
-  tallypay::Platform platform{clock,  *console, waiter,   shell,
-                              *links, files,    commands, std::filesystem::current_path(ignored)};
+  tallypay::PosixRandom random;
+  tallypay::Platform platform{clock,    *console, waiter,
+                              shell,    *links,   files,
+                              commands, random,   std::filesystem::current_path(ignored)};
   platform.setupFailure = std::move(choice.failure);
   const int code = tallypay::RunDoor(platform, settings, arguments);
   console->Close();

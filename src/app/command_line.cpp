@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tallypay [--door-dir DIR] [--drop-dir DIR] CONFIG [/L | IRQ]\n"
     "       tallypay --check [--door-dir DIR] [--drop-dir DIR] CONFIG\n"
+    "       tallypay --make-screens [DIR] [--force] [--name NAME] [...]\n"
     "       tallypay --help | --version\n"
     "  CONFIG   the five-line door configuration file (type code GAP, PCB, SF, RBBS, WC,\n"
     "           TRIBBS, WWIV or DOOR32; line 2 the drop-file directory, or $NAME for the\n"
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "           Synchronet's %N, WWIV's %I, Mystic's %P)\n"
     "  --check  checks the set-up in the door's directory, changing nothing: one finding a\n"
     "           line, exit status 0 without errors, 1 with errors\n"
+    "  --make-screens  writes every screen the door shows into DIR from its TALLYPAY.DAT and\n"
+    "           the merchant's details (--make-screens --help tells more)\n"
     "  --version  prints the version\n"
     "environment:\n"
     "  TALLYPAY_LINK     the caller's link: a terminal device, stdio, fd:N, door32 (the handle\n"
@@ -47,6 +50,7 @@ constexpr const char* kUsage =
 constexpr const char* kSummary =
     "usage: tallypay [--door-dir DIR] [--drop-dir DIR] CONFIG [/L | IRQ]\n"
     "       tallypay --check [--door-dir DIR] [--drop-dir DIR] CONFIG\n"
+    "       tallypay --make-screens [DIR] [--force] [--name NAME] [...]\n"
     "       tallypay --help | --version\n";
 
 // The option a "--name" or "--name=value" argument names, and the value given with "=".

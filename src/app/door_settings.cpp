@@ -14,7 +14,8 @@ DoorSettings ReadDoorSettings(const Environment& environment) {
       .orders = {.accountChannels = value("TALLYPAY_ACCOUNT"),
                  .writeModUser = value("TALLYPAY_MODUSER") == "1",
                  .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or(""),
-                 .underSynchronet = value("SBBSCTRL").has_value()},
+                 .underSynchronet = value("SBBSCTRL").has_value(),
+                 .currency = value("TALLYPAY_CURRENCY").value_or("USD")},
   };
 }
 

@@ -15,6 +15,7 @@
 #include "orders/account_update.h"
 #include "orders/error_log.h"
 #include "orders/order_desk.h"
+#include "orders/order_facts.h"
 #include "orders/order_record.h"
 #include "orders/record_purchase.h"
 #include "platform/io_failure.h"
@@ -101,6 +102,11 @@ void StartUp(Visit& visit) {
   // keep.
   const std::optional<OrderKeyBytes> orderKey =
       OrEndOnStartupProblem(visit, LoadOrderKey(visit.desk));
+  if (const std::string& currency = visit.desk.settings.currency; !IsCurrencyCode(currency)) {
+    OrEndOnStartupProblem(visit, Result<void>(Failure{"TALLYPAY_CURRENCY: '" + currency +
+                                                      "' is no currency code (three capital "
+                                                      "letters, such as USD or EUR)!"}));
+  }
   OrEndOnStartupProblem(visit, CheckOrderFile(visit.desk, session.chargeConfig));
   OrEndOnStartupProblem(visit, CheckAccountFiles(visit.desk, account));
   visit.book = OrderBook{
@@ -118,7 +124,7 @@ void CompletePurchase(Visit& visit, Purchase purchase) {
   visit.recorded = WriteOrderRecord(visit.desk, *visit.book, std::move(purchase));
   UpdateCallerAccount(visit.desk, visit.book->account, visit.recorded->purchase);
   ShowCompletionScreens(visit.door, visit.recorded->purchase, visit.session.emulation);
-  AskPurchaseNote(visit.door, visit.note);
+  AskPurchaseNote(visit.door, visit.note, visit.recorded->purchase.orderNumber);
   LogRecordedPurchase(visit);
 }
 
@@ -137,6 +143,7 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
               .desk = OrderDesk{.files = platform.files,
                                 .clock = platform.clock,
                                 .commands = platform.commands,
+                                .random = platform.random,
                                 .doorDirectory = platform.workDir,
                                 .settings = settings.orders}};
   int code = 0;

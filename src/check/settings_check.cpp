@@ -11,6 +11,7 @@
 #include "doorkit/door_files.h"
 #include "doorkit/emulation_detection.h"
 #include "orders/account_channels.h"
+#include "orders/order_facts.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
 
@@ -128,6 +129,15 @@ void CheckOrderKey(const SettingContext& context, std::string_view value, Findin
   }
 }
 
+void CheckCurrency(const SettingContext&, std::string_view value, Findings& findings) {
+  if (!IsCurrencyCode(value)) {
+    findings.Error("TALLYPAY_CURRENCY", 0,
+                   "'" + std::string(value) +
+                       "' is no currency code (three capital letters, such as USD or EUR): the "
+                       "door ends at start-up");
+  }
+}
+
 void CheckCharset(const SettingContext&, std::string_view value, Findings& findings) {
   if (!ParseCharsetSetting(value)) {
     findings.Error(
@@ -167,6 +177,9 @@ const std::vector<SettingCheck>& SettingChecks() {
        CheckOrderKey},
       {"TALLYPAY_CHARSET", [](const DoorSettings& s) { return Given(s.kit.charset); },
        CheckCharset},
+      {"TALLYPAY_CURRENCY",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_CURRENCY"); },
+       CheckCurrency},
       {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
        CheckEmulation},
   };

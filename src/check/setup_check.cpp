@@ -3,6 +3,7 @@
 // settings.
 #include "check/setup_check.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -11,13 +12,17 @@
 #include "check/charge_config_check.h"
 #include "check/magicka_config.h"
 #include "check/screen_check.h"
+#include "check/screen_set.h"
 #include "check/settings_check.h"
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/host_text.h"
+#include "menus/completion_screens.h"
+#include "menus/payment_menu.h"
 #include "orders/account_channels.h"
 #include "orders/account_update.h"
+#include "orders/order_facts.h"
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
@@ -302,10 +307,17 @@ class SetupCheck {
   }
 
   void Screens(int itemCount) {
-    std::vector<std::string> bases = {"MAIN", "EXTEND", "TRANS"};
-    const std::string_view letters = kMenuAlphabet.substr(0, static_cast<std::size_t>(itemCount));
-    for (const char letter : letters) bases.push_back(std::string("EXTEND_") + letter);
-    for (const char letter : letters) bases.push_back(std::string("THANKS_") + letter);
+    // Where these are missing the door's own texts stand, naming a sample company as the one that
+    // takes the caller's money.
+    const std::pair<std::string_view, std::string_view> sampleTexts[] = {
+        {kCardNoticeScreen, "callers paying by card see the door's own notice"},
+        {kBankDraftNoticeScreen,
+         "callers paying by check or savings withdrawal see the door's own notice"},
+        {kBankDraftCompletionScreen,
+         "after a check or savings withdrawal callers see the door's own completion text"},
+    };
+    // The screens the door shows, as tallypay --make-screens writes them.
+    const std::vector<std::string> bases = ScreenSetBases(itemCount);
 
     for (const std::string_view emulation : kEmulations) {
       std::vector<std::string> missing;
@@ -315,14 +327,29 @@ class SetupCheck {
         const bool barFollows = (base == "MAIN" || base == "EXTEND") && emulation != "RIP";
         if (!Screen(name, barFollows, found)) missing.push_back(name);
       }
+      const std::string_view sample = "naming a sample company as the one that charges them";
+      const std::string_view remedy = "tallypay --make-screens writes them with yours";
       if (missing.size() == bases.size()) {
         findings_.Warning("*." + std::string(emulation), 0,
                           "no screen files: callers in " + std::string(emulation) +
-                              " see only the door's own lines");
+                              " see only the door's own lines and notices, " + std::string(sample) +
+                              " (" + std::string(remedy) + ")");
         continue;
       }
       for (const std::string& name : missing) {
-        findings_.Warning(name, 0, "missing: the door shows nothing there");
+        const auto* own =
+            std::find_if(std::begin(sampleTexts), std::end(sampleTexts), [&](const auto& text) {
+              return name == std::string(text.first) + "." + std::string(emulation);
+            });
+        if (name.starts_with("MAIN.")) {
+          findings_.Warning(name, 0, "missing: the door shows its own list of the items");
+        } else if (own != std::end(sampleTexts)) {
+          findings_.Warning(name, 0,
+                            "missing: " + std::string(own->second) + ", " + std::string(sample) +
+                                " (" + std::string(remedy) + ")");
+        } else {
+          findings_.Warning(name, 0, "missing: the door shows nothing there");
+        }
       }
       for (const Finding& finding : found.All()) {
         if (finding.severity == Severity::error) {
@@ -376,10 +403,15 @@ class SetupCheck {
                                     : "level " + TrimBlanks(item.securityLevel);
       std::string recorded = item.price.Str();
       for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      const std::optional<std::int64_t> cents = PriceCents(item.price);
+      const std::string amount = cents
+                                     ? std::to_string(*cents / 100) + "." +
+                                           TwoDigitText(static_cast<std::uint16_t>(*cents % 100)) +
+                                           " " + input_.settings.orders.currency
+                                     : TrimBlanks(item.price) + " (no price)";
       findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
-                      "] " + Padded(TrimBlanks(item.price), 8) + " order line " +
-                      Padded(recorded, 7) + Padded(minutes, 15) + Padded(level, 17) +
-                      TrimBlanks(item.description));
+                      "] " + Padded(amount, 12) + " order line " + Padded(recorded, 7) +
+                      Padded(minutes, 15) + Padded(level, 17) + TrimBlanks(item.description));
     }
     if (channels.empty()) {
       findings_.Sells("The upgrade reaches the host: nowhere (no account channel)");

@@ -268,10 +268,10 @@ void Door::EchoBackspace() {
   DoorWrite(Erasing(1));
 }
 
-void Door::DoorShowFile(std::string_view name, bool pause) {
+bool Door::DoorShowFile(std::string_view name, bool pause) {
   // A missing screen file shows nothing, and so does one that is no regular file at all.
   FileResult<std::unique_ptr<FileReader>> opened = platform_.files.OpenReader(DoorFile(name));
-  if (!opened) return;
+  if (!opened) return false;
   FileReader& file = **opened;
 
   int lines = 0;
@@ -301,15 +301,16 @@ void Door::DoorShowFile(std::string_view name, bool pause) {
     if (!got) {
       // Nothing shown yet: skipped like a missing file. Halfway through, it is no screen file
       // the door can go on with.
-      if (first) return;
+      if (first) return false;
       FailOnFault(got.Error());
     }
     if (*got == 0) break;
     const ScreenLines::Next next = screenLines.Feed(std::string_view(piece.data(), *got));
-    if (next == ScreenLines::Next::stopped) return;
+    if (next == ScreenLines::Next::stopped) return true;
     if (next == ScreenLines::Next::ended) break;
   }
   screenLines.Finish();
+  return true;
 }
 
 }  // namespace tallypay

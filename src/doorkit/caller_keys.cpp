@@ -4,6 +4,8 @@
 namespace tallypay {
 
 namespace {
+constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDelete = 127;
@@ -23,6 +25,7 @@ void CallerKeys::Put(std::uint8_t key) {
 }
 
 void CallerKeys::Key(std::uint8_t byte) {
+  afterReturn_ = byte == kReturn;
   if (decodeUtf8_) {
     const TypedUtf8::Released released = typed_.Receive(byte);
     for (int i = 0; i < released.count; ++i) Put(released.bytes[static_cast<std::size_t>(i)]);
@@ -32,13 +35,24 @@ void CallerKeys::Key(std::uint8_t byte) {
     state_ = State::escape;
     return;
   }
+  if (byte == kNul) {
+    state_ = State::scanCode;
+    return;
+  }
   state_ = State::keys;
   Put(byte == kDelete ? kBackspace : byte);
 }
 
 void CallerKeys::Receive(std::uint8_t byte, std::uint64_t now) {
+  // A telnet client ends a line with CR NUL: that NUL is no key and starts none.
+  const bool lineEndNul = byte == kNul && state_ == State::keys && afterReturn_ &&
+                          now - lastByte_ < kSequencePauseMilliseconds;
   Expire(now);
   lastByte_ = now;
+  if (lineEndNul) {
+    afterReturn_ = false;
+    return;
+  }
   switch (state_) {
     case State::keys:
       Key(byte);
@@ -48,8 +62,11 @@ void CallerKeys::Receive(std::uint8_t byte, std::uint64_t now) {
         state_ = State::controlSequence;
       } else if (byte == 'O') {
         state_ = State::singleShift;
+      } else if (byte >= 0x20 && byte <= 0x7E) {
+        // A Meta key (Alt+x on an xterm): one key, dropped like the others.
+        state_ = State::keys;
       } else {
-        // ESC and a byte that starts no key sequence: both are keys (Alt+x on an xterm).
+        // ESC and a control byte or one past 127: both are keys.
         Put(kEscape);
         Key(byte);
       }
@@ -75,6 +92,10 @@ void CallerKeys::Receive(std::uint8_t byte, std::uint64_t now) {
         Key(byte);
       }
       return;
+    case State::scanCode:
+      // Any byte: scan codes run from 1 to well past 127.
+      state_ = State::keys;
+      return;
   }
 }
 
@@ -86,6 +107,7 @@ void CallerKeys::Expire(std::uint64_t now) {
     for (int i = 0; i < released.count; ++i) Put(released.bytes[static_cast<std::size_t>(i)]);
   }
   if (state_ == State::keys) return;
+  // A lone NUL is dropped with the rest: no caller types it to mean anything.
   if (state_ == State::escape) Put(kEscape);
   state_ = State::keys;
 }
@@ -107,6 +129,7 @@ std::optional<std::uint64_t> CallerKeys::PauseLeft(std::uint64_t now) const {
 
 void CallerKeys::Clear() {
   state_ = State::keys;
+  afterReturn_ = false;
   count_ = 0;
   typed_.Clear();
 }

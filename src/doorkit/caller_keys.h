@@ -1,9 +1,10 @@
 // The caller's keys out of the bytes the caller's terminal sends. Today's terminals send cursor,
 // editing and function keys as sequences (ESC "[" parameters and a final byte; ESC "O" and one
-// byte): one arriving together is taken whole and dropped, so that it is never a menu choice, a
-// stored character or an echo. A lone ESC stays ESC, DEL (what most terminals send for
-// Backspace) is Backspace, and a sequence the terminal leaves unfinished is given up after a
-// short pause. On a link that carries code page 437 the bytes of a UTF-8 character a terminal
+// byte), Meta keys as ESC and the character, and DOS terminal programs their cursor and function
+// keys as NUL and a scan code: each arriving together is taken whole and dropped, so that it is
+// never a menu choice, a stored character or an echo. A lone ESC stays ESC, DEL (what most
+// terminals send for Backspace) is Backspace, and a sequence the terminal leaves unfinished is
+// given up after a short pause. On a link that carries code page 437 the bytes of a UTF-8 character a terminal
 // types are its code page 437 key (TypedUtf8). No clock or link of its own: the door says when
 // each byte came.
 #pragma once
@@ -45,6 +46,7 @@ class CallerKeys {
     controlSequence,  // ESC "[" and parameters so far
     consoleFunction,  // ESC "[" "[": the Linux console's F1-F5 take one more byte
     singleShift,      // ESC "O": one more byte
+    scanCode,         // NUL: the scan code of a DOS key follows
   };
   // The byte as it stands between keys.
   void Key(std::uint8_t byte);
@@ -52,6 +54,7 @@ class CallerKeys {
 
   State state_ = State::keys;
   std::uint64_t lastByte_ = 0;
+  bool afterReturn_ = false;  // the byte before was CR
   // At most five keys come of one byte: a lone ESC, the bytes of an unfinished UTF-8 character
   // and the byte after them.
   std::array<std::uint8_t, 6> keys_ = {};

@@ -107,7 +107,9 @@ class Door {
   // The same line read into line, which holds what is typed so far at every moment: a call that
   // ends in the middle leaves it there.
   void DoorReadLineMax(std::int16_t maximum, std::string& line);
-  void DoorShowFile(std::string_view name, bool pause);
+  // False when the file is not there (or is no file the door can show), so that the caller may
+  // draw a screen of its own in its place; the file shown, or stopped at the more-prompt: true.
+  bool DoorShowFile(std::string_view name, bool pause);
   // The caller's next key when one has come whole, without waiting: a key sequence of the
   // caller's terminal is taken whole and dropped, DEL is Backspace, a lone ESC is ESC once the
   // pause after it has passed. DoorGetKey's caller keys, and chat's.

@@ -7,10 +7,21 @@
 
 namespace tallypay {
 
+void ScreenLines::Append(std::string_view text) {
+  if (text.empty()) return;
+  lineOpen_ = true;
+  line_.append(text.substr(0, kMaxTextLength - std::min(line_.size(), kMaxTextLength)));
+  length_ += text.size();
+  lastWasCr_ = text.back() == '\r';
+}
+
 bool ScreenLines::ShowLine() {
   const bool go = show_(line_, length_ > kMaxTextLength);
   line_.clear();
   length_ = 0;
+  lineOpen_ = false;
+  lastWasCr_ = false;
+  shownAny_ = true;
   return go;
 }
 
@@ -20,7 +31,25 @@ ScreenLines::Next ScreenLines::Feed(std::string_view rest) {
     rest = rest.substr(0, end);
     ended = true;
   }
+  if (ends_ == Ends::notYetSeen) {
+    if (const auto first = rest.find_first_of("\r\n"); first != std::string_view::npos) {
+      ends_ = rest[first] == '\n' ? Ends::lf : Ends::cr;
+    }
+  }
   while (!rest.empty()) {
+    if (ends_ == Ends::lf) {
+      const auto lf = rest.find('\n');
+      Append(rest.substr(0, lf));
+      if (lf == std::string_view::npos) break;
+      if (lastWasCr_) {
+        // The CR of a CR LF: part of the line end, not of the line.
+        --length_;
+        if (line_.size() > length_) line_.pop_back();
+      }
+      if (!ShowLine()) return Next::stopped;
+      rest.remove_prefix(lf + 1);
+      continue;
+    }
     if (afterCr_) {
       afterCr_ = false;
       if (rest.front() == '\n') {
@@ -29,15 +58,8 @@ ScreenLines::Next ScreenLines::Feed(std::string_view rest) {
       }
     }
     const auto cr = rest.find('\r');
-    const std::string_view text = rest.substr(0, cr);
-    if (!text.empty()) {
-      lineOpen_ = true;
-      line_.append(text.substr(0, kMaxTextLength - std::min(line_.size(), kMaxTextLength)));
-      length_ += text.size();
-    }
+    Append(rest.substr(0, cr));
     if (cr == std::string_view::npos) break;
-    lineOpen_ = false;
-    shownAny_ = true;
     if (!ShowLine()) return Next::stopped;
     afterCr_ = true;
     rest.remove_prefix(cr + 1);

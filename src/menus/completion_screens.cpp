@@ -32,9 +32,13 @@ void ShowCompletionScreens(Door& door, const Purchase& purchase, std::string_vie
   door.DoorClrScr();
   const std::string_view method = purchase.paymentRecord.methodCode.View();
   if (method == "S" || method == "C") {
-    door.WriteBlankLines(2);
-    for (std::string_view line : kBankDraftCompletion) door.DoorWriteLn(line);
-    door.WriteBlankLines(2);
+    // A RIP scene is shown whole, other screens page by page.
+    if (!door.DoorShowFile(std::string(kBankDraftCompletionScreen) + "." + std::string(emulation),
+                           emulation != "RIP")) {
+      door.WriteBlankLines(2);
+      for (std::string_view line : kBankDraftCompletion) door.DoorWriteLn(line);
+      door.WriteBlankLines(2);
+    }
     door.PressEnterPrompt();
   }
   door.DoorClrScr();
@@ -42,8 +46,12 @@ void ShowCompletionScreens(Door& door, const Purchase& purchase, std::string_vie
   door.PressEnterPrompt();
 }
 
-void AskPurchaseNote(Door& door, PurchaseNote& note) {
+void AskPurchaseNote(Door& door, PurchaseNote& note, std::string_view orderNumber) {
   door.DoorClrScr();
+  if (!orderNumber.empty()) {
+    door.DoorWriteLn("Your order number is " + std::string(orderNumber));
+    door.DoorWriteLn("");
+  }
   door.DoorWriteLn("Would you like to leave " + door.Caller().sysopName.Str() + " a short note?");
   door.DoorWriteLn("Y/N");
   if (ReadAcceptedKey(door, "YN") == 'N') return;

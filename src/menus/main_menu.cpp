@@ -1,7 +1,9 @@
-// The main menu loop: MAIN screen and bar, the extended-description loop, the item's
-// confirmation, and the payment menu for a confirmed item.
+// The main menu loop: MAIN screen (or the door's own list of the items where the sysop has none)
+// and bar, the extended-description loop, the item's confirmation, and the payment menu for a
+// confirmed item.
 #include "menus/main_menu.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "doorkit/colored_pieces.h"
 #include "doorkit/key_reader.h"
 #include "menus/payment_menu.h"
+#include "text/text.h"
 
 namespace tallypay {
 
@@ -24,6 +27,57 @@ namespace {
 // MAIN and EXTEND draw whole RIP scenes, which the pager must not interrupt.
 [[nodiscard]] bool PagedInEmulation(const Session& session) {
   return session.emulation != "RIP";
+}
+
+// Rows 3-22 take one item each; more items go in two columns, their descriptions cut to fit.
+constexpr int kOneColumnItems = 20;
+constexpr std::size_t kColumnWidth = 40;
+constexpr std::size_t kTwoColumnDescription = 24;
+// "[A] $  10.00  ": what comes before the description.
+constexpr std::size_t kItemLead = 14;
+
+// "[A] $  10.00  " and the description, cut to at most width characters.
+void WriteMenuItem(Door& door, const Session& session, int n, std::size_t width) {
+  const SaleItem& item = session.itemTable.Item(n);
+  const std::string price = TrimBlanks(item.price);
+  const std::string letter(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]);
+  WritePieces(door, {{lightBlue, "["}, {lightRed, letter}, {lightBlue, "] "}});
+  door.DoorSetColor(yellow, black);
+  door.DoorWrite("$" + std::string(decltype(SaleItem::price)::kCapacity - price.size(), ' ') +
+                 price + "  ");
+  door.DoorSetColor(white, black);
+  door.DoorWrite(item.description.View().substr(0, width));
+}
+
+// The door's own menu where the caller's emulation has no MAIN screen: a title and every item's
+// letter, price and description, above the command bar's row.
+void BuiltInMenu(Door& door, const Session& session) {
+  door.DoorClrScr();
+  const std::string bbs = TrimBlanks(door.Caller().bbsName).substr(0, 60);
+  door.DoorSetColor(yellow, black);
+  door.DoorWriteLn("  Items for sale" + (bbs.empty() ? std::string() : " at " + bbs));
+  door.WriteBlankLines(1);
+  const int count = session.itemTable.count;
+  const bool oneColumn = count <= kOneColumnItems;
+  const int rows = oneColumn ? count : (count + 1) / 2;
+  for (int row = 1; row <= rows; ++row) {
+    if (oneColumn) {
+      door.DoorWrite("  ");
+      WriteMenuItem(door, session, row, decltype(SaleItem::description)::kCapacity);
+    } else {
+      // Columns 2-39 and 41-78.
+      door.DoorWrite(" ");
+      WriteMenuItem(door, session, row, kTwoColumnDescription);
+      if (row + rows <= count) {
+        const std::size_t used =
+            1 + kItemLead +
+            std::min(session.itemTable.Item(row).description.Size(), kTwoColumnDescription);
+        door.DoorWrite(std::string(kColumnWidth - used, ' '));
+        WriteMenuItem(door, session, row + rows, kTwoColumnDescription);
+      }
+    }
+    door.DoorWriteLn("");
+  }
 }
 
 enum class Bar { main, extended };
@@ -62,7 +116,9 @@ void ExtendedDescriptions(Door& door, const Session& session) {
 
 Purchase MainMenu(Door& door, Session& session) {
   for (;;) {
-    door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session));
+    if (!door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session))) {
+      BuiltInMenu(door, session);
+    }
     DrawBar(door, session, Bar::main);
     const char key = ReadBarKey(door, session, Bar::main);
     if (key == '?') {

@@ -1,5 +1,6 @@
-// The payment-method menu: TRANS screen and bar, the card and bank-draft notices, the readiness
-// question, and each method's entries in their fixed order, ending in the method's review form.
+// The payment-method menu: TRANS screen and bar, the card and bank-draft notices (the sysop's
+// CARDNOTE and BANKNOTE screens, else the door's own), the readiness question, and each method's
+// entries in their fixed order, ending in the method's review form.
 #include "menus/payment_menu.h"
 
 #include <initializer_list>
@@ -43,8 +44,17 @@ constexpr std::string_view kNeedCheck = "You will need a CHECK to complete this 
 constexpr std::string_view kNeedSlip =
     "You will need a DEPOSIT SLIP or a PASSBOOK to complete this transaction!";
 
+// A notice screen of the sysop's; false when there is none for the caller's emulation. A RIP
+// scene is shown whole, other notices page by page.
+bool ShowNoticeFile(Door& door, const Session& session, std::string_view base) {
+  return door.DoorShowFile(std::string(base) + "." + session.emulation.Str(),
+                           session.emulation != "RIP");
+}
+
+constexpr std::string_view kPressAnyKey = "PRESS ANY KEY TO CONTINUE";
+
 Purchase PayByCard(Door& door, Session& session) {
-  CardNotice(door);
+  CardNotice(door, session);
   ChooseCardType(door, session);
   AskCardNumber(door, session);
   AskCardExpiry(door, session);
@@ -122,7 +132,7 @@ std::optional<Purchase> PaymentMenu(Door& door, Session& session) {
   }
 
   door.DoorClrScr();
-  BankDraftNotice(door);
+  BankDraftNotice(door, session);
   session.paymentRecord.methodCode = key == '3' ? "S" : "C";
   // A savings withdrawal is a person's, whatever the caller answers next.
   if (key == '3') session.paymentRecord.holderKind = "P";
@@ -139,8 +149,15 @@ std::optional<Purchase> PaymentMenu(Door& door, Session& session) {
   return PayBySavings(door, session);
 }
 
-void CardNotice(Door& door) {
+void CardNotice(Door& door, const Session& session) {
   door.DoorClrScr();
+  if (ShowNoticeFile(door, session, kCardNoticeScreen)) {
+    door.DoorSetColor(lightRed, black);
+    door.DoorWriteLn(std::string(28, ' ') + std::string(kPressAnyKey));
+    door.DoorSetColor(lightGray, black);
+    (void)door.DoorGetKey();
+    return;
+  }
   WriteNotice(
       door,
       {
@@ -167,13 +184,17 @@ void CardNotice(Door& door) {
           {kAsBefore, 19, "1200 Harbor Point Road, Suite 4, Wilmington, NC  28401"},
           {kAsBefore, 21, "Voice: (910) 555-0147    BBS: (910) 555-0199"},
           {kAsBefore, 0, ""},
-          {lightRed, 28, "PRESS ANY KEY TO CONTINUE"},
+          {lightRed, 28, kPressAnyKey},
       });
   door.DoorSetColor(lightGray, black);
   (void)door.DoorGetKey();
 }
 
-void BankDraftNotice(Door& door) {
+void BankDraftNotice(Door& door, const Session& session) {
+  if (ShowNoticeFile(door, session, kBankDraftNoticeScreen)) {
+    door.PressEnterPrompt();
+    return;
+  }
   door.WriteBlankLines(2);
   WriteNotice(
       door,

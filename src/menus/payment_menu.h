@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "doorkit/door.h"
 #include "session/purchase.h"
@@ -14,10 +15,15 @@ namespace tallypay {
 // leaves before one. Q and the error screen of a form end the door.
 [[nodiscard]] std::optional<Purchase> PaymentMenu(Door& door, Session& session);
 
+// The sysop's screens that replace the door's own notices, with the emulation as extension: the
+// door adds its continuation prompt below them.
+inline constexpr std::string_view kCardNoticeScreen = "CARDNOTE";
+inline constexpr std::string_view kBankDraftNoticeScreen = "BANKNOTE";
+
 // The card notice; returns after one key.
-void CardNotice(Door& door);
+void CardNotice(Door& door, const Session& session);
 // The bank-draft notice; returns after the continuation prompt.
-void BankDraftNotice(Door& door);
+void BankDraftNotice(Door& door, const Session& session);
 // Draws the readiness question; the caller of AskReady reads the answer.
 void AskReady(Door& door);
 

@@ -276,6 +276,7 @@ CommandVariables AccountCommandVariables(const HostAccount& account, const Purch
       {"TALLYPAY_PRICE", price},
       {"TALLYPAY_LEVEL", number(upgrade.level)},
       {"TALLYPAY_MINUTES", number(upgrade.minutes)},
+      {"TALLYPAY_ORDER_ID", purchase.orderNumber},
   };
 }
 

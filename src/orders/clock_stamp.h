@@ -26,4 +26,7 @@ struct ClockStamp {
 // month-day-year without leading zeros: 7-4-1997.
 [[nodiscard]] std::string DateText(const ClockStamp& stamp);
 
+// The moment in ISO 8601 with the zone's offset: 2027-01-02T12:42:53+01:00.
+[[nodiscard]] std::string IsoTimeText(const LocalTime& now);
+
 }  // namespace tallypay

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/files.h"
+#include "platform/random.h"
 
 namespace tallypay {
 
@@ -26,6 +27,8 @@ struct OrderSettings {
   // SBBSCTRL is set: the door runs under Synchronet, which reads a purchase back from DOOR.SYS or
   // MODUSER.DAT, so that is where an unset TALLYPAY_ACCOUNT sends it.
   bool underSynchronet = false;
+  // TALLYPAY_CURRENCY: the currency of TALLYPAY.DAT's prices, an ISO 4217 code; USD unset.
+  std::string currency = "USD";
 
   bool operator==(const OrderSettings&) const = default;
 };
@@ -34,6 +37,8 @@ struct OrderDesk {
   Files& files;
   Clock& clock;
   CommandRunner& commands;
+  // Where new order numbers come from.
+  Random& random;
   // TALLYPAY.DAT, the order file and the logs are here; relative paths start here.
   std::filesystem::path doorDirectory;
   OrderSettings settings;

@@ -78,15 +78,22 @@ OrderRecord ReadOrderRecord(const OrderFileLine& line) {
   bytes.remove_suffix(1);
 
   if (bytes.starts_with('"')) return SplitOrderLine(bytes);
-  if (!bytes.starts_with(kSealedRecordPrefix)) {
+  int version = 0;
+  if (bytes.starts_with(kSealedRecordPrefix)) {
+    version = 1;
+  } else if (bytes.starts_with(kSealedFactsRecordPrefix)) {
+    version = 2;
+  } else {
     return Bad("neither an order line nor a sealed record");
   }
+  static_assert(kSealedRecordPrefix.size() == kSealedFactsRecordPrefix.size());
   std::optional<std::string> box = FromBase64(bytes.substr(kSealedRecordPrefix.size()));
   if (!box) return Bad("a damaged sealed record (not base64)");
   if (box->size() < kSealOverhead + kSmallestLine) return Bad("a sealed record cut short");
   OrderRecord record;
   record.kind = RecordKind::sealed;
   record.box = std::move(*box);
+  record.sealedVersion = version;
   return record;
 }
 
@@ -98,6 +105,18 @@ OrderRecord ReadOpenedLine(std::string_view plain) {
   OrderRecord record = SplitOrderLine(plain);
   if (record.kind != RecordKind::plain)
     record.fault = "the sealed record holds a damaged order line: " + record.fault;
+  return record;
+}
+
+OrderRecord ReadOpenedRecord(std::string_view plain, int sealedVersion) {
+  if (sealedVersion != 2) return ReadOpenedLine(plain);
+  const std::size_t lineEnd = plain.find('\n');
+  if (lineEnd == std::string_view::npos) return Bad("a sealed record that holds no order line");
+  OrderRecord record = ReadOpenedLine(plain.substr(0, lineEnd + 1));
+  if (record.kind != RecordKind::plain) return record;
+  Result<OrderFacts> facts = ParseOrderFacts(plain.substr(lineEnd + 1));
+  if (!facts) return Bad("the sealed record holds damaged facts: " + facts.Error());
+  record.facts = std::move(*facts);
   return record;
 }
 

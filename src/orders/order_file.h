@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "orders/order_facts.h"
 
 namespace tallypay {
 
@@ -49,7 +52,10 @@ inline constexpr std::size_t kSellerId = 1;
 inline constexpr std::size_t kMethod = 2;
 inline constexpr std::size_t kPrice = 3;
 inline constexpr std::size_t kCardNumber = 4;
+inline constexpr std::size_t kDayPhone = 5;
+inline constexpr std::size_t kCardExpiry = 6;
 inline constexpr std::size_t kCardHolder = 7;
+inline constexpr std::size_t kStreet = 8;
 inline constexpr std::size_t kDate = 13;
 inline constexpr std::size_t kCompanyName = 14;
 inline constexpr std::size_t kFirstName = 15;
@@ -98,6 +104,8 @@ struct OrderRecord {
   RecordKind kind = RecordKind::bad;
   std::array<std::string_view, kOrderFields> fields{};  // plain: views into the line
   std::string box;                                      // sealed: the sealed box's bytes
+  int sealedVersion = 0;                                // sealed: 1 the line alone, 2 with facts
+  std::optional<OrderFacts> facts;                      // an opened record of version 2
   std::string fault;                                    // bad: what is wrong with the line
 };
 
@@ -110,5 +118,10 @@ struct OrderRecord {
 // The plain order line a sealed box opened to, checked as a line of its own: one sound order
 // line ended by CR LF. A record that opens to anything else is reported, never printed.
 [[nodiscard]] OrderRecord ReadOpenedLine(std::string_view plain);
+
+// What a sealed box of the given version opened to: for version 1 as ReadOpenedLine; for version
+// 2 one sound order line ended by CR LF, then its facts, which must read (ParseOrderFacts). The
+// fields view into plain.
+[[nodiscard]] OrderRecord ReadOpenedRecord(std::string_view plain, int sealedVersion);
 
 }  // namespace tallypay

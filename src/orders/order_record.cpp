@@ -97,12 +97,10 @@ Result<OrderKeyBytes> ReadOrderKey(Files& files, const std::filesystem::path& pa
   if (content->starts_with(kSecretKeyPrefix)) {
     return Failure{"IS THE SECRET KEY: GIVE THE DOOR THE PUBLIC ONE"};
   }
-  const auto parsed = ParseKeyFile(*content, kPublicKeyPrefix);
-  if (!std::holds_alternative<OrderKeyBytes>(parsed)) {
-    return Failure{"IS NOT A PUBLIC ORDER KEY"};
-  }
+  const Result<OrderKeyBytes> parsed = ParseKeyFile(*content, kPublicKeyPrefix);
+  if (!parsed) return Failure{"IS NOT A PUBLIC ORDER KEY"};
   if (!StartSealing()) return Failure{"CANNOT SEAL: THE CRYPTO LIBRARY DOES NOT START"};
-  return std::get<OrderKeyBytes>(parsed);
+  return *parsed;
 }
 
 Result<std::optional<OrderKeyBytes>> LoadOrderKey(const OrderDesk& desk) {

@@ -56,6 +56,7 @@ std::string BuildChargeLogEntry(const Purchase& purchase, std::string_view userN
   if (const auto method = MethodText(purchase.paymentRecord.methodCode); !method.empty()) {
     AddLine(entry, "Method       : " + std::string(method));
   }
+  if (!purchase.orderNumber.empty()) AddLine(entry, "Order Number : " + purchase.orderNumber);
   if (!note.front().Empty()) {
     AddLine(entry, std::string(userName) + " left you this message:");
     for (const auto& line : note) AddLine(entry, NoteText(line));

@@ -30,10 +30,11 @@ struct RecordedPurchase {
   bool orderFileReadableByOthers = false;
 };
 
-// Appends the order line, sealed when the book holds a key, to the order file named in
-// TALLYPAY.DAT: created owner-only when missing, never truncated, one write under a record lock,
-// flushed to disk before it returns, so that the account (UpdateCallerAccount, next) is never
-// upgraded for an order that is not kept. A failure after the line was written leaves it standing.
+// Gives the purchase its order number when it has none, and appends its order line, sealed with
+// the order's facts when the book holds a key, to the order file named in TALLYPAY.DAT: created
+// owner-only when missing, never truncated, one write under a record lock, flushed to disk before
+// it returns, so that the account (UpdateCallerAccount, next) is never upgraded for an order that
+// is not kept. A failure after the line was written leaves it standing.
 [[nodiscard]] RecordedPurchase WriteOrderRecord(const OrderDesk& desk, const OrderBook& book,
                                                 Purchase purchase);
 

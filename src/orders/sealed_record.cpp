@@ -27,10 +27,24 @@ std::string_view WithoutLineEnd(std::string_view text) {
   return text;
 }
 
+std::string SealedRecord(std::string_view prefix, std::string_view plain,
+                         const OrderKeyBytes& key) {
+  std::string box(plain.size() + crypto_box_SEALBYTES, '\0');
+  if (crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()), Bytes(plain), plain.size(),
+                      key.data()) != 0) {
+    throw IoFailure{EIO, "cannot seal the order"};
+  }
+  std::string record(prefix);
+  record += Base64(box);
+  record += "\r\n";
+  return record;
+}
+
 }  // namespace
 
-bool StartSealing() {
-  return sodium_init() >= 0;
+Result<void> StartSealing() {
+  if (sodium_init() < 0) return Failure{"the crypto library does not start"};
+  return {};
 }
 
 std::string Base64(std::string_view bytes) {
@@ -56,25 +70,25 @@ std::optional<std::string> FromBase64(std::string_view text) {
 }
 
 std::string SealOrderLine(std::string_view plainLine, const OrderKeyBytes& key) {
-  std::string box(plainLine.size() + crypto_box_SEALBYTES, '\0');
-  if (crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()), Bytes(plainLine),
-                      plainLine.size(), key.data()) != 0) {
-    throw IoFailure{EIO, "cannot seal the order"};
-  }
-  std::string record(kSealedRecordPrefix);
-  record += Base64(box);
-  record += "\r\n";
+  return SealedRecord(kSealedRecordPrefix, plainLine, key);
+}
+
+std::string SealOrderRecord(std::string_view plainLine, const OrderFacts& facts,
+                            const OrderKeyBytes& key) {
+  std::string plain(plainLine);
+  plain += OrderFactsText(facts);
+  const std::string record = SealedRecord(kSealedFactsRecordPrefix, plain, key);
+  sodium_memzero(plain.data(), plain.size());
   return record;
 }
 
-std::variant<OrderKeyBytes, std::string> ParseKeyFile(std::string_view bytes,
-                                                      std::string_view prefix) {
+Result<OrderKeyBytes> ParseKeyFile(std::string_view bytes, std::string_view prefix) {
   const std::string_view line = WithoutLineEnd(bytes);
   if (!line.starts_with(prefix) || line.size() == prefix.size() || line[prefix.size()] != ' ') {
-    return std::string("not a ") + std::string(prefix) + " file";
+    return Failure{std::string("not a ") + std::string(prefix) + " file"};
   }
   const std::optional<std::string> key = FromBase64(line.substr(prefix.size() + 1));
-  if (!key || key->size() != kKeyBytes) return std::string("its key is damaged");
+  if (!key || key->size() != kKeyBytes) return Failure{"its key is damaged"};
   OrderKeyBytes result{};
   for (std::size_t i = 0; i < kKeyBytes; ++i) result[i] = static_cast<std::uint8_t>((*key)[i]);
   return result;

@@ -12,17 +12,17 @@ std::optional<OrderKeyPair> MakeOrderKeyPair() {
   return keys;
 }
 
-std::variant<OrderKeyPair, std::string> ParseSecretKeyFile(std::string_view bytes) {
+Result<OrderKeyPair> ParseSecretKeyFile(std::string_view bytes) {
   if (bytes.starts_with(kPublicKeyPrefix)) {
-    return std::string("this is the public key; opening orders needs the secret one");
+    return Failure{"this is the public key; opening orders needs the secret one"};
   }
-  auto parsed = ParseKeyFile(bytes, kSecretKeyPrefix);
-  if (auto* failure = std::get_if<std::string>(&parsed)) return std::move(*failure);
-  if (sodium_init() < 0) return std::string("the crypto library cannot start");
+  const Result<OrderKeyBytes> parsed = ParseKeyFile(bytes, kSecretKeyPrefix);
+  if (!parsed) return parsed.AsFailure();
+  if (sodium_init() < 0) return Failure{"the crypto library cannot start"};
   OrderKeyPair keys;
-  keys.secretKey = std::get<OrderKeyBytes>(parsed);
+  keys.secretKey = *parsed;
   if (crypto_scalarmult_base(keys.publicKey.data(), keys.secretKey.data()) != 0) {
-    return std::string("its key is damaged");
+    return Failure{"its key is damaged"};
   }
   return keys;
 }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "orders/sealed_record.h"
 
@@ -21,7 +20,7 @@ struct OrderKeyPair {
 
 // The key pair of a secret key file's bytes (the public half is derived from the secret one), or
 // why the bytes are not a secret key file.
-[[nodiscard]] std::variant<OrderKeyPair, std::string> ParseSecretKeyFile(std::string_view bytes);
+[[nodiscard]] Result<OrderKeyPair> ParseSecretKeyFile(std::string_view bytes);
 
 // The plain bytes a sealed box was made of, or nothing when it does not open with these keys
 // (another key, or a damaged box).

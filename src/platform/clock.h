@@ -12,6 +12,8 @@ struct LocalTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  // The local zone's distance from UTC at this moment, east positive.
+  int utcOffsetSeconds = 0;
   [[nodiscard]] long SecondsSinceMidnight() const { return hour * 3600L + minute * 60L + second; }
 };
 

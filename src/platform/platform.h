@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/link.h"
+#include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
 
@@ -22,6 +23,7 @@ struct Platform {
   LinkOpener& links;
   Files& files;
   CommandRunner& commands;
+  Random& random;
   // The door's directory: TALLYPAY.DAT, the screen files and the logs; relative paths start here.
   std::filesystem::path workDir;
   // A failure found while the platform was set up (a console that would not open), reported as

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "orders/order_facts.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
@@ -56,7 +57,14 @@ TEST(Door32Socket, APurchaseOverTheHandedOverSocketReachesTheAccountCommand) {
   const std::string order = door.Dir().Read("ORDERS.TXT");
   EXPECT_EQ(order.rfind("\"KESTREL-0042\",\"P\",\"2500\",\"4111111111111111\",", 0), 0u) << order;
   // Item C, bought by Synchronet's user 42 on node 3.
-  EXPECT_EQ(door.Dir().Read("upgrade.seen"),
+  // Its order number, new at every run, in its form.
+  std::string seen = door.Dir().Read("upgrade.seen");
+  const std::size_t id = seen.find("TALLYPAY_ORDER_ID=");
+  ASSERT_NE(id, std::string::npos) << seen;
+  const std::size_t value = id + std::string_view("TALLYPAY_ORDER_ID=").size();
+  EXPECT_TRUE(IsOrderNumber(seen.substr(value, seen.find('\n', value) - value))) << seen;
+  seen.erase(id, seen.find('\n', id) + 1 - id);
+  EXPECT_EQ(seen,
             "TALLYPAY_DESCRIPTION=Gold Membership, One Year\n"
             "TALLYPAY_ITEM=C\n"
             "TALLYPAY_LEVEL=100\n"

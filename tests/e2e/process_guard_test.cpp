@@ -63,10 +63,10 @@ TEST(CallerInterrupts, FromTheFirstInstantOnALineBufferedTerminalTheyDoNotEndThe
   Peer& caller = door.UseHostPty();
   door.SetEnv("TALLYPAY_LINK", "stdio");
   door.Start({"door.cfg"});
-  // A door that never ignores them shows itself by getting on with the call. On a loaded
-  // machine the door may reach its probe before the test sees the dispositions: the probe is
-  // then seen here, and the bursts below have nothing left to cover.
+  // A door that never ignores them shows itself by getting on with the call.
   const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
+  // On a busy machine the door may probe before its dispositions are seen: the probe seen here
+  // is the one waited for below.
   bool probed = false;
   while (!Ignores(door.Pid(), SIGINT) && std::chrono::steady_clock::now() < deadline &&
          !(probed = caller.WaitFor(kAnsiProbe, std::chrono::milliseconds(1)))) {

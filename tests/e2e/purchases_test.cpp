@@ -7,6 +7,7 @@
 #include <string>
 
 #include "doorkit/host_text.h"
+#include "orders/order_facts.h"
 #include "support/caller_screen.h"
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
@@ -142,9 +143,19 @@ std::string WithoutDate(std::string line) {
   return line.erase(at, line.find('"', at) - at);
 }
 
+// The entry without what differs from run to run: the date, and the order number once its form
+// is seen to be one.
 std::string WithoutLogDate(std::string log) {
   const std::size_t at = log.find("Today's Date : ");
-  return at == std::string::npos ? log : log.erase(at, log.find('\r', at) - at);
+  if (at != std::string::npos) log.erase(at, log.find('\r', at) - at);
+  const std::string numberLabel = "Order Number : ";
+  const std::size_t number = log.find(numberLabel);
+  if (number != std::string::npos) {
+    const std::size_t start = number + numberLabel.size();
+    EXPECT_TRUE(IsOrderNumber(log.substr(start, log.find('\r', start) - start))) << log;
+    log.erase(start, log.find('\r', start) - start);
+  }
+  return log;
 }
 
 class Utf8Caller : public ::testing::TestWithParam<const char*> {};

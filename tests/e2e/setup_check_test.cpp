@@ -44,24 +44,25 @@ TEST(SetupCheckOnDisk, TheDemoHasNoErrorAndIsLeftAsItWas) {
   EXPECT_EQ(run.code, 0) << run.out << run.err;
   // The demo keeps its orders plain, so that a newcomer can read them: the one warning. Then
   // what it sells, and how.
-  EXPECT_EQ(run.out,
-            "TALLYPAY_ORDER_KEY: warning: unset: the order file keeps card numbers and expiry "
-            "dates, bank account and routing numbers, driver's licence and social security "
-            "numbers in clear text, and its plain lines carry no order number, time or buyer's "
-            "account (tallypay-orders keygen makes a key to seal them)\n"
-            "Sold:\n"
-            "  [A] 10.00     order line 1000    60 minutes      level unchanged   One Hour of "
-            "Extra Time\n"
-            "  [B] 25.00     order line 2500    time unchanged  level 50          Contributor "
-            "Access, Level 50\n"
-            "  [C] 40.00     order line 4000    90 minutes      level 80          Supporter Pack, "
-            "Level 80 + 90 Min\n"
-            "  [D] 60.00     order line 6000    120 minutes     level 100         Patron Pack, "
-            "Level 100 + 2 Hours\n"
-            "  [E] 100.00    order line 10000   240 minutes     level 150         Sponsor Pack, "
-            "Level 150 + 4 Hours\n"
-            "The upgrade reaches the host through lines 11 and 16 of SFDOORS.DAT\n"
-            "0 errors, 1 warning\n");
+  EXPECT_EQ(
+      run.out,
+      "TALLYPAY_ORDER_KEY: warning: unset: the order file keeps card numbers and expiry "
+      "dates, bank account and routing numbers, driver's licence and social security "
+      "numbers in clear text, and its plain lines carry no order number, time or buyer's "
+      "account (tallypay-orders keygen makes a key to seal them)\n"
+      "Sold:\n"
+      "  [A] 10.00 USD     order line 1000    60 minutes      level unchanged   One Hour of "
+      "Extra Time\n"
+      "  [B] 25.00 USD     order line 2500    time unchanged  level 50          Contributor "
+      "Access, Level 50\n"
+      "  [C] 40.00 USD     order line 4000    90 minutes      level 80          Supporter Pack, "
+      "Level 80 + 90 Min\n"
+      "  [D] 60.00 USD     order line 6000    120 minutes     level 100         Patron Pack, "
+      "Level 100 + 2 Hours\n"
+      "  [E] 100.00 USD    order line 10000   240 minutes     level 150         Sponsor Pack, "
+      "Level 150 + 4 Hours\n"
+      "The upgrade reaches the host through lines 11 and 16 of SFDOORS.DAT\n"
+      "0 errors, 1 warning\n");
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 

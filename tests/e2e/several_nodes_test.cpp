@@ -153,6 +153,7 @@ TEST(SeveralNodes, SixteenPurchasesAtOnceIntoOneOrderFileAndOneLog) {
       "Today's Date : [0-9]+-[0-9]+-[0-9]+\r\n"
       "Amount       :   25\\.00\r\n"
       "Method       : Credit Card\r\n"
+      "Order Number : [2-9A-HJKMNP-Z]{5}-[2-9A-HJKMNP-Z]{5}\r\n"
       "\r\n");
   const std::vector<std::string> entries =
       Split(shared.Read("CHARGE.LOG"), std::string(49, '=') + "\r\n  \r\n");

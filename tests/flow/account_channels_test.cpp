@@ -89,6 +89,7 @@ TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
       {"TALLYPAY_PRICE", "25.00"},
       {"TALLYPAY_LEVEL", "100"},
       {"TALLYPAY_MINUTES", "60"},
+      {"TALLYPAY_ORDER_ID", "9ABCD-EFGHJ"},
   };
   EXPECT_EQ(call.variables, expected);
   EXPECT_FALSE(fixture.dir.Has("ERROR.LOG"));

@@ -89,19 +89,16 @@ TEST(DoorGetKey, F9EndsTheDoorAtOnce) {
 }
 
 TEST(DoorGetKey, CallerBytesComeBackExactlyAsSent) {
+  // Control bytes, bytes past 127 and ESC before a control byte are keys as they stand (NUL and
+  // ESC before a character start a key code of their own, dropped whole).
   DoorFixture fixture;
   fixture.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1});
-  fixture.Caller(
-      std::string("\0\xff\x1b"
-                  "a",
-                  4));
+  fixture.Caller("\x01\xff\x1b\t");
   std::string got;
   fixture.RunKit([&](Door& door) {
     for (int i = 0; i < 4; ++i) got.push_back(static_cast<char>(door.DoorGetKey()));
   });
-  EXPECT_EQ(got, std::string("\0\xff\x1b"
-                             "a",
-                             4));
+  EXPECT_EQ(got, "\x01\xff\x1b\t");
 }
 
 TEST(DoorGetKey, CarrierLostBeforeTheWait) {
@@ -300,7 +297,16 @@ TEST_F(DoorShowFile, LineRules) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\r\nb\rc", "a\r\nb\r\nc\r\n"},
       {"", "\r\n"},
-      {"lf\nalone\n", "lf\nalone\n\r\n"},
+      // A CR LF file: an LF of its own inside a line is an ordinary character.
+      {"a\r\nb\nc\r\n", "a\r\nb\nc\r\n"},
+      // A file whose first line end is an LF alone: its lines end at LF, with or without a CR
+      // before it; a CR elsewhere is an ordinary character.
+      {"lf\nalone\n", "lf\r\nalone\r\n"},
+      {"a\nb\r\n\nc", "a\r\nb\r\n\r\nc\r\n"},
+      {"a\nb\rc\n", "a\r\nb\rc\r\n"},
+      {"\n\n", "\r\n\r\n"},
+      {"a\n" + std::string(255, 'y') + "\r\nz\n", "a\r\n" + std::string(255, 'y') + "\r\nz\r\n"},
+      {"a\n" + std::string(300, 'y') + "\nz", "a\r\n" + std::string(255, 'y') + "\r\nz\r\n"},
       {"before\r\n\x1a"
        "after\r\n",
        "before\r\n"},

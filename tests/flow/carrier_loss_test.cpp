@@ -131,8 +131,8 @@ TEST(CarrierLoss, AfterTheSaveEveryEndLogsThePurchaseWithTheNoteSoFar) {
     EXPECT_TRUE(log.starts_with("User Name    : JOHN Q DOE\r\n")) << log;
     const std::string message =
         c.note.empty() ? "" : "JOHN Q DOE left you this message:\r\n" + std::string(c.note);
-    EXPECT_TRUE(log.ends_with("Method       : Credit Card\r\n" + message + "\r\n" +
-                              std::string(49, '=') + "\r\n  \r\n"))
+    EXPECT_TRUE(log.ends_with("Method       : Credit Card\r\nOrder Number : 9ABCD-EFGHJ\r\n" +
+                              message + "\r\n" + std::string(49, '=') + "\r\n  \r\n"))
         << log;
   }
 }

@@ -40,6 +40,7 @@ void WatchUntilLastEvent(DoorFixture& fixture, Seen& seen) {
 struct Step {
   bool sysop;
   std::string bytes;
+  double afterSeconds = 0;
 };
 
 struct RowShown {
@@ -120,7 +121,8 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
        4,
        5},
       {"ESC from the caller is typed and the chat goes on",
-       {{false, "\x1bk"}, {true, "s"}},
+       // Typed by hand: ESC and a letter arriving together are one Meta key, dropped.
+       {{false, "\x1b"}, {false, "k", 1}, {true, "s"}},
        {{1, "s", 15}, {12, "\x1bk", 11}},
        2,
        1,
@@ -154,7 +156,8 @@ TEST(SplitScreenChat, TypingOnBothHalves) {
     DoorFixture fixture;
     fixture.StandardFiles(kAnsiCaller);
     for (const Step& step : c.steps) {
-      step.sysop ? fixture.Sysop(step.bytes) : fixture.Caller(step.bytes);
+      step.sysop ? fixture.Sysop(step.bytes, step.afterSeconds)
+                 : fixture.Caller(step.bytes, step.afterSeconds);
     }
     fixture.Sysop("\x1b", 1);
     Seen seen;

@@ -61,8 +61,8 @@ TEST(DosShell, ADirectoryThatCannotBeEnteredAgainEndsTheDoorWithItsError) {
 }
 
 TEST(SysopKeys, TheCallersFunctionKeySequencesAreNoSysopKeys) {
-  // A terminal's sequence is dropped whole; ESC and a letter, and the PC's key codes, are only
-  // the bytes they are.
+  // A terminal's sequence, a Meta key (ESC and a letter) and a PC key code (NUL and a scan code)
+  // are each dropped whole: none reaches the door, least of all as a sysop key.
   struct Case {
     const char* name;
     std::string bytes;
@@ -73,10 +73,9 @@ TEST(SysopKeys, TheCallersFunctionKeySequencesAreNoSysopKeys) {
       {"Alt+D as a terminal sends it",
        "\x1b"
        "d",
-       "\x1b"
-       "d"},
-      {"F10 as a PC keyboard code", std::string("\0\x44", 2), std::string("\0\x44", 2)},
-      {"Alt+D as a PC keyboard code", std::string("\0\x20", 2), std::string("\0\x20", 2)},
+       ""},
+      {"F10 as a PC keyboard code", std::string("\0\x44", 2), ""},
+      {"Alt+D as a PC keyboard code", std::string("\0\x20", 2), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

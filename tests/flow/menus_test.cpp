@@ -237,7 +237,9 @@ TEST(Notices, CardNotice) {
   std::uint8_t colorAfter = 0;
   CellBuffer cells;
   const DoorRun run = fixture.RunKit([&](Door& door) {
-    CardNotice(door);
+    Session session;
+    session.emulation = "ANS";
+    CardNotice(door, session);
     cells = door.Screen().Cells();
     colorAfter = door.Screen().currentAttr;
     EndDoor(7);

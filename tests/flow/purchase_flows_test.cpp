@@ -39,7 +39,8 @@ std::string ChargeLog(std::string_view item, std::string_view price, std::string
                       std::string_view note = "") {
   std::string log = "User Name    : JOHN Q DOE\r\nPurchased    : " + std::string(item) +
                     "\r\nToday's Date : 12-22-2026\r\nAmount       : " + std::string(price) +
-                    "\r\nMethod       : " + std::string(method) + "\r\n";
+                    "\r\nMethod       : " + std::string(method) +
+                    "\r\nOrder Number : 9ABCD-EFGHJ\r\n";
   if (!note.empty()) {
     log += "JOHN Q DOE left you this message:\r\n" + std::string(note) + "\r\n\r\n\r\n\r\n\r\n";
   }
@@ -194,6 +195,35 @@ TEST(Purchases, AThankYouScreenThatCannotBeReadIsSkipped) {
   EXPECT_TRUE(fixture.dir.Has("ORDERS.TXT"));
   EXPECT_NE(fixture.dir.Read("CHARGE.LOG").find("JOHN Q DOE"), std::string::npos);
   EXPECT_TRUE(fixture.console.reports.empty());
+}
+
+}  // namespace
+}  // namespace tallypay::testing
+
+namespace tallypay::testing {
+namespace {
+
+// The caller is told the purchase's order number, the number the merchant and the sysop see.
+TEST(Purchases, TheCallerIsToldTheOrderNumber) {
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCall);
+  const DoorRun run = Purchase(fixture, kVisaKeys);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.callerBytes.find("Your order number is 9ABCD-EFGHJ"), std::string::npos);
+  EXPECT_NE(fixture.dir.Read("CHARGE.LOG").find("Order Number : 9ABCD-EFGHJ\r\n"),
+            std::string::npos);
+}
+
+TEST(Purchases, ACurrencyThatIsNoCodeEndsTheDoorBeforeTheCallerTypes) {
+  DoorFixture fixture;
+  fixture.StandardFiles(kRemoteCall);
+  fixture.environment["TALLYPAY_CURRENCY"] = "dollars";
+  const DoorRun run = Purchase(fixture, kVisaKeys);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(fixture.dir.Read("ERROR.LOG"),
+            "10:00:00: TALLYPAY_CURRENCY: 'dollars' is no currency code (three capital letters, "
+            "such as USD or EUR)!\r\n");
+  EXPECT_FALSE(fixture.dir.Has("ORDERS.TXT"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "orders/order_facts.h"
 #include "orders/order_file.h"
 #include "orders/sealed_record.h"
 #include "orders_tool/order_keys.h"
@@ -47,7 +48,26 @@ TEST(SealedOrders, EachPurchaseLeavesOneRecordThatOpensToThePlainLine) {
     ASSERT_EQ(file.find('\n'), file.size() - 1) << file;
     const OrderRecord record = ReadOrderRecord(OrderFileLine{.number = 1, .bytes = file});
     ASSERT_EQ(record.kind, RecordKind::sealed) << record.fault;
-    EXPECT_EQ(OpenSealedBox(record.box, keys), plain.dir.Read("ORDERS.TXT"));
+    ASSERT_EQ(record.sealedVersion, 2);
+    // The plain line itself, and beside it the order's facts.
+    const std::string opened = OpenSealedBox(record.box, keys).value_or("");
+    const std::string line = plain.dir.Read("ORDERS.TXT");
+    EXPECT_TRUE(opened.starts_with(line)) << opened;
+    const OrderRecord read = ReadOpenedRecord(opened, record.sealedVersion);
+    ASSERT_EQ(read.kind, RecordKind::plain) << read.fault;
+    ASSERT_TRUE(read.facts);
+    const OrderFacts& facts = *read.facts;
+    EXPECT_EQ(facts.orderId, "9ABCD-EFGHJ");
+    EXPECT_EQ(facts.time, "2026-12-22T10:00:10+00:00");
+    EXPECT_EQ(facts.node, "1");
+    EXPECT_EQ(facts.userNumber, "42");
+    EXPECT_EQ(facts.userName, "JOHN Q DOE");
+    // The script's first key is the item's letter.
+    EXPECT_EQ(facts.item, std::string(1, UpperCaseChar(purchase.keys.front())));
+    EXPECT_EQ(facts.method, std::string(read.fields[order_field::kMethod - 1]));
+    EXPECT_EQ(facts.amountCents, std::string(read.fields[order_field::kPrice - 1]));
+    EXPECT_EQ(facts.currency, "USD");
+    EXPECT_EQ(facts.reference, "");
   }
 }
 
@@ -62,7 +82,7 @@ TEST(SealedOrders, AppendToAFileOfPlainLines) {
   ASSERT_EQ(fixture.Run().exitCode, 0);
   const std::string file = fixture.dir.Read("ORDERS.TXT");
   ASSERT_TRUE(file.starts_with(earlier));
-  EXPECT_TRUE(std::string_view(file).substr(earlier.size()).starts_with(kSealedRecordPrefix));
+  EXPECT_TRUE(std::string_view(file).substr(earlier.size()).starts_with(kSealedFactsRecordPrefix));
 }
 
 TEST(SealedOrders, AKeyThatCannotSealIsLoggedBeforeTheCallerTypes) {

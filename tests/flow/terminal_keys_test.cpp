@@ -1,7 +1,7 @@
 // What today's terminals send for their keys, where the caller types: a menu, a counting editor,
-// free text and the note. Key sequences change nothing, DEL is Backspace, Backspace erases on the
-// caller's screen as on the sysop's, keys typed past an input that ends by itself do not answer
-// its box, and free text shows no more than it keeps.
+// free text and the note. Key sequences, Meta keys and DOS key codes change nothing, DEL is
+// Backspace, Backspace erases on the caller's screen as on the sysop's, keys typed past an input
+// that ends by itself do not answer its box, and free text shows no more than it keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +101,12 @@ TEST(TerminalKeys, SequencesChangeNothingWhereverTheCallerTypes) {
       {"a sequence split across reads", {"\x1b[", "1;5", "D"}},
       {"three arrows in a row", {"\x1b[D\x1b[D\x1b[C"}},
       {"a sequence left unfinished", {"\x1b[1;"}},
+      // Meta keys and DOS key codes: each a letter that the menu or an editor would take.
+      {"Meta d", {"\033d"}},
+      {"Meta d split across reads", {"\x1b", "d"}},
+      {"DOS up arrow (NUL H)", {std::string("\0H", 2)}},
+      {"DOS F1 and Alt+D (NUL ;, NUL  )", {std::string("\0;\0 ", 4)}},
+      {"DOS Delete split across reads", {std::string("\0", 1), "S"}},
   };
   for (const Place& place : Places()) {
     SCOPED_TRACE(place.name);

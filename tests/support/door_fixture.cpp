@@ -97,12 +97,13 @@ OrderDesk DoorFixture::Desk() {
   return OrderDesk{.files = fileSystem_,
                    .clock = clock,
                    .commands = commands,
+                   .random = random,
                    .doorDirectory = dir.Path(),
                    .settings = Settings().orders};
 }
 
 Platform DoorFixture::MakePlatform() {
-  return Platform{clock, console, waiter, shell, links, fileSystem_, commands, dir.Path()};
+  return Platform{clock, console, waiter, shell, links, fileSystem_, commands, random, dir.Path()};
 }
 
 void DoorFixture::WriteDoorConfig(std::string_view bbsType, long lockedRate) {

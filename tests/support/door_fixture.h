@@ -14,9 +14,9 @@
 #include "doorkit/door.h"
 #include "orders/order_desk.h"
 #include "support/door_directory.h"
-#include "support/printers.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
+#include "support/printers.h"
 
 namespace tallypay::testing {
 
@@ -120,6 +120,7 @@ class DoorFixture {
   FakeShell shell;
   FakeLinkOpener links{link};
   FakeCommandRunner commands;
+  FakeRandom random;
   // The door's environment: the TALLYPAY_* settings and the variables the configuration names.
   Environment environment;
   // --drop-dir as the command line gives it.

@@ -136,7 +136,9 @@ std::vector<std::string> FakeFiles::Names(const std::filesystem::path& dir) cons
   const std::string key = Key(dir.empty() ? std::filesystem::path(".") : dir);
   std::vector<std::string> names;
   for (const auto& [name, entry] : entries_) {
-    if (name != key && Parent(name) == key) {
+    // Relative names ("ORDERS.TXT") are in the current directory as well.
+    const std::string parent = Parent(name);
+    if (!name.empty() && name != key && (parent == key || (key == "." && parent.empty()))) {
       names.push_back(std::filesystem::path(name).filename().string());
     }
   }

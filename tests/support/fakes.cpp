@@ -40,7 +40,8 @@ LocalTime FakeClock::Now() {
                    static_cast<int>(static_cast<unsigned>(date.day())),
                    static_cast<int>(seconds / 3600),
                    static_cast<int>(seconds / 60 % 60),
-                   static_cast<int>(seconds % 60)};
+                   static_cast<int>(seconds % 60),
+                   start_.utcOffsetSeconds};
 }
 
 LinkIo FakeLink::Read(std::span<std::uint8_t> into) {

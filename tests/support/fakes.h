@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/random.h"
 
 namespace tallypay::testing {
 
@@ -143,6 +144,16 @@ class FakeShell final : public Shell {
   }
   int runs = 0;
   std::function<void()> during;
+};
+
+// The same numbers in every run: a purchase's order number is the same whichever fixture makes
+// it, so that runs compare whole.
+class FakeRandom final : public Random {
+ public:
+  std::uint32_t Uniform(std::uint32_t upper) override { return next_++ % upper; }
+
+ private:
+  std::uint32_t next_ = 7;
 };
 
 // Records every program the door runs and answers with outcome; during runs while the door waits

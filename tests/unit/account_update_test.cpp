@@ -195,7 +195,7 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
                           .item = {"  25.00", "60  ", "100", "Gold Membership"},
                           .paymentRecord = {},
                           .processorReference = {},
-                          .orderNumber = {}};
+                          .orderNumber = "K7QXM-2PA9F"};
   HostAccount account;
   account.userNumber = "42";
   account.caller.userName = "JOHN Q DOE";
@@ -209,6 +209,7 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
       {"TALLYPAY_PRICE", "25.00"},
       {"TALLYPAY_LEVEL", "100"},
       {"TALLYPAY_MINUTES", ""},
+      {"TALLYPAY_ORDER_ID", "K7QXM-2PA9F"},
   };
   EXPECT_EQ(AccountCommandVariables(account, purchase, {"100", std::nullopt}), expected);
 }

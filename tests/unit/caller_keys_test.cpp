@@ -1,6 +1,6 @@
 // The caller's keys out of terminal bytes: every key sequence of the VT, xterm and Linux console
-// families dropped whole, a lone ESC kept, DEL as Backspace, broken and unfinished sequences, and
-// the pause that tells a sequence from keys typed by hand.
+// families, Meta keys and DOS key codes dropped whole, a lone ESC kept, DEL as Backspace, broken
+// and unfinished sequences, and the pause that tells a sequence from keys typed by hand.
 #include "doorkit/caller_keys.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST(CallerKeys, LoneEscDelAndBrokenSequences) {
       {"BS stays Backspace", {"\b"}, 0, "\b"},
       {"a lone ESC, once the pause has passed", {"\x1b"}, 0, "\x1b"},
       {"ESC ESC: two lone ESCs", {"\x1b\x1b"}, 0, "\x1b\x1b"},
-      {"ESC and a letter (Alt on an xterm)", {"\x1bx"}, 0, "\x1bx"},
+      {"ESC and a control byte: both are keys", {"\x1b\r"}, 0, "\x1b\r"},
       {"ESC then, after the pause, a bracket and a letter", {"\x1b", "[A"}, kPause, "\x1b[A"},
       {"a sequence split within the pause", {"\x1b", "[", "1;5", "D"}, kPause - 1, ""},
       {"an unfinished sequence is given up", {"\x1b[1;", "x"}, kPause, "x"},
@@ -94,6 +94,37 @@ TEST(CallerKeys, LoneEscDelAndBrokenSequences) {
       {"a byte past 127 breaks a sequence off", {"\x1b[\x82"}, 0, "\x82"},
       {"parameters without end, split across pieces", {"\x1b[1", "11111", "1111~k"}, 10, "k"},
       {"bytes 128-255 are keys", {"\x82\xff"}, 0, "\x82\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KeysOf(c.pieces, c.gap), c.keys);
+  }
+}
+
+// Meta keys (ESC and a character) and the two-byte key codes of DOS terminal programs (NUL and a
+// PC scan code) are one key each, and dropped: ESC d must not pick item D, nor NUL H type an H.
+TEST(CallerKeys, MetaKeysAndDosKeyCodesAreDroppedWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::uint64_t gap;
+    std::string keys;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      // \033: ESC written so that the letter after it stays a letter of its own.
+      {"Meta d (Alt+d on an xterm)", {"a\033db"}, 0, "ab"},
+      {"Meta with a digit, a blank and a capital", {"\0331\033 \033Qz"}, 0, "z"},
+      {"Meta in the same burst as the next key", {"\033dd"}, 0, "d"},
+      {"ESC, then d typed by hand after the pause", {"\033", "d"}, kPause, "\033d"},
+      {"DOS up arrow (NUL H) amid letters", {"J\0HA\0PD"s}, 0, "JAD"},
+      {"DOS F1 (NUL ;) and Delete (NUL S)", {"\0;\0Sx"s}, 0, "x"},
+      {"a scan code past 127 (Ctrl+F11, NUL 137)", {"\0\x89y"s}, 0, "y"},
+      {"a scan code that is a control byte", {"\0\rz"s}, 0, "z"},
+      {"NUL and its scan code in two pieces within the pause", {"\0"s, "Kq"}, kPause - 1, "q"},
+      {"a lone NUL is given up after the pause", {"\0"s, "k"}, kPause, "k"},
+      {"telnet's CR NUL: the NUL is no key, the next byte is", {"ab\r\0cd"s}, 0, "ab\rcd"},
+      {"a DOS key code right after Enter typed by hand", {"\r", "\0Hx"s}, kPause, "\rx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,7 +82,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatus) {
   const std::string help = UsageText();
   for (const char* word : {"--check", "--door-dir DIR", "--drop-dir DIR", "--version", "--help",
-                           "{dropFileDir}", "%N", "%I", "%P", "2 a usage error"}) {
+                           "--make-screens", "{dropFileDir}", "%N", "%I", "%P",
+                           "2 a usage error"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/charge_config.h"
+#include "check/merchant_file.h"
+#include "check/screen_set.h"
 #include "doorkit/door_config.h"
 #include "doorkit/drop_files.h"
 
@@ -80,8 +82,8 @@ std::variant<std::size_t, std::string> VisibleColumns(std::string_view line) {
 }
 
 const std::vector<std::string> kScreens = {
-    "MAIN",  "EXTEND",   "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E",
-    "TRANS", "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"};
+    "MAIN",     "EXTEND",   "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E", "TRANS",
+    "CARDNOTE", "BANKNOTE", "BANKDONE", "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"};
 
 TEST(DemoFiles, ChargeFileOffersFiveItemsInTheirColumns) {
   const ChargeFileContent content = ParseChargeConfig(ReadDemoFile("TALLYPAY.DAT"));
@@ -159,6 +161,25 @@ TEST(DemoFiles, PlainAndRipScreensExistBesideEachAnsiScreen) {
       // the door cuts screen lines at 255 characters
       EXPECT_LE(line.size(), 255u);
     }
+  }
+}
+
+// The demo's notices and completion text are what tallypay --make-screens writes from its
+// TALLYPAY.DAT and MERCHANT.TXT (the other screens are demo/make_screens.py's): rerun it when
+// either changes.
+TEST(DemoFiles, TheNoticesAreTheScreenMakersOwn) {
+  const Result<Merchant> merchant = ParseMerchantFile(ReadDemoFile("MERCHANT.TXT"));
+  ASSERT_TRUE(merchant) << merchant.Error();
+  EXPECT_EQ(merchant->account, "sfdoors");
+  const ItemTable items = ParseChargeConfig(ReadDemoFile("TALLYPAY.DAT")).itemTable;
+  for (const ScreenFile& screen : MakeScreenSet({items, *merchant, UpgradeReach::byDoor})) {
+    if (!screen.name.starts_with("CARDNOTE.") && !screen.name.starts_with("BANKNOTE.") &&
+        !screen.name.starts_with("BANKDONE.")) {
+      continue;
+    }
+    EXPECT_EQ(ReadDemoFile(screen.name), screen.bytes)
+        << screen.name << ": remove demo/CARDNOTE.*, demo/BANKNOTE.* and demo/BANKDONE.*, then run "
+        << "build/tallypay --make-screens demo";
   }
 }
 

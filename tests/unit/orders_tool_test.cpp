@@ -153,10 +153,10 @@ TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
   const ToolRun withKey = Tool(files, {"list", "--key=merchant.sec", "ORDERS.TXT"});
   EXPECT_EQ(withKey.code, kToolSound) << withKey.err;
   EXPECT_EQ(withKey.out,
-            "where\tdate\tseller\tmethod\tamount\tname\tnumbers\titem\n"
-            "ORDERS.TXT:1\t12-22-2026\tKESTREL-0042\tcard\t2500\tANN LEE\t"
+            "where\torder\tdate\tseller\tmethod\tamount\tname\tnumbers\titem\n"
+            "ORDERS.TXT:1\t-\t2026-12-22\tKESTREL-0042\tcard\t25.00 USD\tANN LEE\t"
             "card 411111******1111\tGold \"plus\", a year\n"
-            "ORDERS.TXT:2\t12-22-2026\tKESTREL-0042\tcompany check\t1000\tACME TOOLS\t"
+            "ORDERS.TXT:2\t-\t2026-12-22\tKESTREL-0042\tcompany check\t10.00 USD\tACME TOOLS\t"
             "routing *****4400 account ****7788 ssn *****6789\tSilver\n");
 
   const ToolRun withoutKey = Tool(files, {"list", "ORDERS.TXT"});
@@ -166,6 +166,81 @@ TEST_F(OrdersToolTest, ListShowsOneMaskedRowPerOrder) {
   for (const std::string& secret : kSecrets) {
     EXPECT_EQ(withKey.out.find(secret), std::string::npos) << secret;
   }
+}
+
+TEST_F(OrdersToolTest, ListShowsASealedRecordsFactsAndEveryAmountAsMoney) {
+  const OrderFacts facts{.orderId = "7KQ2M-9XHTA",
+                         .time = "2027-01-02T12:42:53+01:00",
+                         .item = "C",
+                         .method = "P",
+                         .amountCents = "1500",
+                         .currency = "EUR"};
+  files.Write("ORDERS.TXT", SealOrderRecord(kCardLine, facts, keys.publicKey) + kCheckLine);
+  const ToolRun run =
+      Tool(files, {"list", "--key", "merchant.sec", "--currency", "CAD", "ORDERS.TXT"});
+  EXPECT_EQ(run.code, kToolSound) << run.err;
+  EXPECT_NE(run.out.find("ORDERS.TXT:1\t7KQ2M-9XHTA\t2027-01-02T12:42:53+01:00\tKESTREL-0042\t"
+                         "card\t15.00 EUR\t"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ORDERS.TXT:2\t-\t2026-12-22\tKESTREL-0042\tcompany check\t10.00 CAD\t"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(OrdersToolTest, AFileThatCannotBeReadIsReportedBeforeAnyHeading) {
+  files.Write("ORDERS.TXT", kCardLine);
+  const ToolRun missing = Tool(files, {"list", "nothere.txt"});
+  EXPECT_EQ(missing.code, kToolTrouble);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "tallypay-orders: cannot open nothere.txt: No such file or directory\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"export", "--csv", "nothere.txt"},
+        {"export", "--json", "nothere.txt"}}) {
+    EXPECT_EQ(Tool(files, arguments).out, "");
+  }
+  // A heading once, for the files that could be read.
+  const ToolRun both = Tool(files, {"list", "nothere.txt", "ORDERS.TXT", "ORDERS.TXT"});
+  EXPECT_TRUE(both.out.starts_with(ListHeading())) << both.out;
+  EXPECT_EQ(both.out.find(ListHeading(), 1), std::string::npos);
+}
+
+TEST_F(OrdersToolTest, OpenWritesTextATerminalCannotRunUnlessAskedForRawBytes) {
+  // A seller id with a title-setting OSC, a clipboard write and a screen clear; a street with
+  // code page 437's cent sign, 0x9b (CSI on an 8-bit terminal), and a backslash.
+  const std::string hostile = OrderLine({"BBS\x1b]0;owned\x07\x1b]52;c;ZXZpbA==\x07\x1b[2J", "P",
+                                         "1", "", "", "", "", "5\x9b off \\ 1\x7f\x01"});
+  files.Write("ORDERS.TXT", hostile + Sealed(hostile));
+  const ToolRun shown = Tool(files, {"open", "--key", "merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(shown.code, kToolSound) << shown.err;
+  const std::string line =
+      "\"BBS\\x1b]0;owned\\x07\\x1b]52;c;ZXZpbA==\\x07\\x1b[2J\",\"P\",\"1\",\"\",\"\",\"\",\"\","
+      "\"5\u00a2 off \\x5c 1\\x7f\\x01\",";
+  EXPECT_TRUE(shown.out.starts_with(line)) << shown.out;
+  for (std::size_t i = 0; i < shown.out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(shown.out[i]);
+    if (byte == '\r' || byte == '\n') continue;
+    ASSERT_FALSE(byte < 32 || byte == 127) << "control byte at " << i << " of " << shown.out;
+  }
+  EXPECT_EQ(shown.out.find('\x9b'), std::string::npos) << "a lone 0x9b";
+
+  const ToolRun raw = Tool(files, {"open", "--raw", "--key", "merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(raw.out, hostile + hostile);
+}
+
+TEST_F(OrdersToolTest, VerifyFlagsControlBytesByLineNumber) {
+  files.Write("ORDERS.TXT", kCardLine + OrderLine({"BBS", "P", "1", "", "", "", "", "a\x1b[2J"}) +
+                                Sealed(OrderLine({"BBS\x9b", "P", "1", "", "", "", "", "\x07"})));
+  const ToolRun withoutKey = Tool(files, {"verify", "ORDERS.TXT"});
+  EXPECT_EQ(withoutKey.code, kToolBadRecords);
+  EXPECT_EQ(withoutKey.out,
+            "ORDERS.TXT:2: control byte 0x1b in field 8 (street): it could drive a terminal\n"
+            "ORDERS.TXT: 3 lines: 1 plain, 1 sealed, 1 bad\n");
+  const ToolRun withKey = Tool(files, {"verify", "--key", "merchant.sec", "ORDERS.TXT"});
+  EXPECT_EQ(withKey.out,
+            "ORDERS.TXT:2: control byte 0x1b in field 8 (street): it could drive a terminal\n"
+            "ORDERS.TXT:3: control byte 0x07 in field 8 (street): it could drive a terminal\n"
+            "ORDERS.TXT: 3 lines: 1 plain, 0 sealed, 2 bad\n");
 }
 
 TEST_F(OrdersToolTest, ListShowsControlCharactersAsGlyphs) {
@@ -207,6 +282,26 @@ TEST_F(OrdersToolTest, ExportsEveryFieldWholeAsCsvOrJson) {
   EXPECT_NE(Tool(files, {"export", "--json", "--key", "merchant.sec", "a.txt"})
                 .out.find(",\"description\":\"Gold \\\"plus\\\", a year\"}"),
             std::string::npos);
+}
+
+TEST_F(OrdersToolTest, CsvCellsThatASpreadsheetWouldRunAreMadeInert) {
+  const struct {
+    const char* street;
+    const char* cell;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1+1", "\"'+1+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tTAB", "\"'\tTAB\""},
+      {"12 = 12", "\"12 = 12\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.street);
+    files.Write("ORDERS.TXT", OrderLine({"BBS", "P", "1", "", "", "", "", c.street}));
+    const ToolRun run = Tool(files, {"export", "--csv", "ORDERS.TXT"});
+    EXPECT_NE(run.out.find(std::string(",\"\",") + c.cell + ","), std::string::npos) << run.out;
+  }
 }
 
 TEST_F(OrdersToolTest, ExportOfAnEmptyFileIsAnEmptyArray) {
@@ -260,9 +355,9 @@ TEST_F(OrdersToolTest, KeygenMakesAPairThatSealsAndOpens) {
   ASSERT_EQ(run.code, kToolSound) << run.err;
   EXPECT_EQ(files.Mode("new.sec"), 0600u);
   EXPECT_EQ(files.Mode("new.pub"), 0644u);
-  const auto publicKey = ParseKeyFile(files.Read("new.pub"), kPublicKeyPrefix);
-  ASSERT_TRUE(std::holds_alternative<OrderKeyBytes>(publicKey));
-  files.Write("ORDERS.TXT", SealOrderLine(kCardLine, std::get<OrderKeyBytes>(publicKey)));
+  const Result<OrderKeyBytes> publicKey = ParseKeyFile(files.Read("new.pub"), kPublicKeyPrefix);
+  ASSERT_TRUE(publicKey.Ok());
+  files.Write("ORDERS.TXT", SealOrderLine(kCardLine, *publicKey));
   EXPECT_EQ(Tool(files, {"open", "--key", "new.sec", "ORDERS.TXT"}).out, kCardLine);
 }
 
@@ -286,6 +381,15 @@ TEST_F(OrdersToolTest, KeygenNeverReplacesAKeyAndLeavesNoHalfPair) {
   EXPECT_EQ(refused.err,
             "tallypay-orders: public/new.pub: cannot be created: its directory public takes no "
             "new file: Permission denied\n");
+  EXPECT_FALSE(files.Exists("new.sec"));
+
+  // A name taken by a link to nowhere (there, but it cannot be opened) is found out first too.
+  files.Write("dangling.pub", "");
+  files.FailOn(FakeFiles::Operation::open, "dangling.pub", ENOENT);
+  const ToolRun dangling = Tool(files, {"keygen", "dangling.pub", "new.sec"});
+  EXPECT_EQ(dangling.code, kToolTrouble);
+  EXPECT_EQ(dangling.err,
+            "tallypay-orders: dangling.pub exists already: keygen never replaces a key file\n");
   EXPECT_FALSE(files.Exists("new.sec"));
 
   // A failure after the secret key was made says what is left behind.

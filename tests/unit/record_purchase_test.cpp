@@ -25,6 +25,7 @@ struct Desk {
     return OrderDesk{.files = files,
                      .clock = clock,
                      .commands = commands,
+                     .random = random,
                      .doorDirectory = dir.Path(),
                      .settings = std::move(settings)};
   }
@@ -48,6 +49,7 @@ struct Desk {
   FakeDirectory dir{files, "/door"};
   FakeClock clock{LocalTime{2027, 1, 2, 13, 5, 9}};
   FakeCommandRunner commands;
+  FakeRandom random;
 };
 
 Purchase CardPurchase() {
@@ -74,7 +76,10 @@ TEST(RecordPurchase, TheOrderLineThenEveryChannelThenTheLog) {
     EXPECT_NE(desk.dir.Read("ORDERS.TXT").find("\"4111111111111111\""), std::string::npos);
   };
   const RecordedPurchase recorded = WriteOrderRecord(orders, book, purchase);
-  EXPECT_EQ(recorded.purchase, purchase);
+  // The purchase as it was, now with its order number.
+  Purchase numbered = purchase;
+  numbered.orderNumber = "9ABCD-EFGHJ";
+  EXPECT_EQ(recorded.purchase, numbered);
   EXPECT_EQ(DateText(recorded.stamp), "1-2-2027");
   EXPECT_FALSE(recorded.orderFileReadableByOthers);
   EXPECT_EQ(desk.dir.Read("ORDERS.TXT"),
@@ -92,7 +97,7 @@ TEST(RecordPurchase, TheOrderLineThenEveryChannelThenTheLog) {
   note.lines[0] = "THANKS";
   LogPurchase(orders, book, recorded, note);
   EXPECT_EQ(desk.dir.Read("CHARGE.LOG"),
-            BuildChargeLogEntry(purchase, "JOHN Q DOE", recorded.stamp, note));
+            BuildChargeLogEntry(numbered, "JOHN Q DOE", recorded.stamp, note));
   EXPECT_FALSE(desk.dir.Has("ERROR.LOG"));
 }
 

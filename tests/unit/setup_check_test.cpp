@@ -30,9 +30,9 @@ struct DoorLayout {
     files.Write("/door/SFDOORS.DAT", testing::JoinCrLf(testing::SfDoorsLines({})));
     files.Write("/door/TALLYPAY.DAT", testing::ChargeConfigText(testing::SampleItems()));
     for (const char* emulation : kEmulations) {
-      for (const std::string base :
-           {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C", "EXTEND_D", "EXTEND_E",
-            "THANKS_A", "THANKS_B", "THANKS_C", "THANKS_D", "THANKS_E"}) {
+      for (const std::string base : {"MAIN", "EXTEND", "TRANS", "EXTEND_A", "EXTEND_B", "EXTEND_C",
+                                     "EXTEND_D", "EXTEND_E", "THANKS_A", "THANKS_B", "THANKS_C",
+                                     "THANKS_D", "THANKS_E", "CARDNOTE", "BANKNOTE", "BANKDONE"}) {
         files.Write("/door/" + base + "." + emulation, "\x1b[2J" + base + "\r\n");
       }
     }
@@ -251,13 +251,24 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
        "TRANS.ANS", 2, warning, "longer than 255 characters"},
       {"a missing screen", [](auto& t) { t.files.Remove("/door/THANKS_B.ASC"); }, "THANKS_B.ASC", 0,
        warning, "missing"},
+      {"no MAIN screen", [](auto& t) { t.files.Remove("/door/MAIN.ASC"); }, "MAIN.ASC", 0, warning,
+       "the door shows its own list of the items"},
+      {"the door's own card notice", [](auto& t) { t.files.Remove("/door/CARDNOTE.ANS"); },
+       "CARDNOTE.ANS", 0, warning, "paying by card see the door's own notice, naming a sample"},
+      {"the door's own bank-draft notice", [](auto& t) { t.files.Remove("/door/BANKNOTE.RIP"); },
+       "BANKNOTE.RIP", 0, warning, "paying by check or savings withdrawal see the door's own"},
+      {"the door's own bank-draft completion text",
+       [](auto& t) { t.files.Remove("/door/BANKDONE.ASC"); }, "BANKDONE.ASC", 0, warning,
+       "callers see the door's own completion text, naming a sample company"},
       {"no RIP screens at all",
        [](auto& t) {
          for (const std::string& name : t.files.Names("/door")) {
            if (name.ends_with(".RIP")) t.files.Remove("/door/" + name);
          }
        },
-       "*.RIP", 0, warning, "no screen files"},
+       "*.RIP", 0, warning,
+       "no screen files: callers in RIP see only the door's own lines and "
+       "notices, naming a sample company"},
       {"a FIFO as a screen",
        [](auto& t) { t.files.MakeSpecial("/door/TRANS.ASC", FakeFiles::Kind::fifo); }, "TRANS.ASC",
        0, warning, "the door skips it"},
@@ -361,6 +372,18 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({"  15.00 US 30       20     Dollars Noted", "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, warning, "columns 8-11 hold 'US'"},
+      {"a price of whole dollars",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({"     15", "30", "20", "Cheap"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "would see '15' on the order line, read as 0.15"},
+      {"a price of three decimals",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({" 15.001", "30", "20", "Odd"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, error, "not dollars and cents"},
+      {"a currency that is no code", [](auto& t) { t.environment["TALLYPAY_CURRENCY"] = "usd"; },
+       "TALLYPAY_CURRENCY", 0, error, "is no currency code"},
       {"a description in UTF-8",
        [](auto& t) {
          t.ItemLines(

@@ -12,8 +12,13 @@ LocalTime PosixClock::Now() {
   const time_t now = ::time(nullptr);
   struct tm parts {};
   ::localtime_r(&now, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  return LocalTime{parts.tm_year + 1900,
+                   parts.tm_mon + 1,
+                   parts.tm_mday,
+                   parts.tm_hour,
+                   parts.tm_min,
+                   parts.tm_sec,
+                   static_cast<int>(parts.tm_gmtoff)};
 }
 
 std::uint64_t PosixClock::Milliseconds() {
