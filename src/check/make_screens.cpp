@@ -197,7 +197,16 @@ class ScreenMaker {
             ++kept;
             continue;
           }
-          files_.ReplaceWhole(there, screen.bytes);
+          // The sysop's own screen, as it stands now (through a link of theirs, as the door
+          // rewrites a host's file); one swapped in by another user is refused.
+          const std::optional<FileStatus> now = files_.Examine(there, Links::followed);
+          const FileIdentity standing =
+              now ? FileIdentity{now->device, now->inode, now->owner} : FileIdentity{};
+          if (const Result<void, FileFault> replaced =
+                  files_.ReplaceWhole(there, screen.bytes, standing);
+              !replaced) {
+            return Fail("cannot replace " + shown + ": " + replaced.Error().detail);
+          }
           out_ << "replaced " << shown << "\n";
           ++written;
           continue;

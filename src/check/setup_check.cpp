@@ -35,6 +35,13 @@ namespace {
 constexpr std::array<std::string_view, 3> kEmulations = {"ANS", "ASC", "RIP"};
 constexpr std::size_t kReadPiece = 64 * 1024;
 
+std::string OctalMode(unsigned mode) {
+  std::string text;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    text += static_cast<char>('0' + ((mode >> shift) & 7));
+  return text;
+}
+
 class SetupCheck {
  public:
   explicit SetupCheck(const SetupCheckInput& input) : input_(input), files_(input.files) {}
@@ -224,12 +231,54 @@ class SetupCheck {
                           std::string(BbsTypeCode(*type)) + ": the door ends at start-up");
       return channels;
     }
-    for (const AccountFile& file :
-         tallypay::AccountFiles(files_, Configured(dropPath), dropPath, channels)) {
+    const std::vector<AccountFile> written =
+        tallypay::AccountFiles(files_, Configured(dropPath), dropPath, channels);
+    for (const AccountFile& file : written) {
       // A file the host writes at each call may be missing now; its directory still counts.
-      Writable(file.shownName, file.path, true, "the door ends at start-up");
+      Writable(file.shownName, CanWriteBack(files_, file), "the door ends at start-up");
     }
+    if (type || !written.empty()) SharedDropDirectory(type, dropPath, written);
     return channels;
+  }
+
+  // A drop-file directory that users other than its owner may write lets one of them put a link
+  // or a file of their own in place of a drop file while a call runs; a drop file that is a link
+  // is followed only where the door's user or the directory's owner made it.
+  void SharedDropDirectory(std::optional<BbsType> type, const std::string& dropPath,
+                           const std::vector<AccountFile>& written) {
+    const std::filesystem::path directory = Configured(dropPath);
+    const std::optional<FileStatus> status = files_.Examine(directory, Links::followed);
+    if (!status || status->type != FileType::directory) return;
+    if ((status->mode & 0022) != 0) {
+      findings_.Warning(dropPath, 0,
+                        std::string((status->mode & 0002) != 0 ? "every user" : "its group") +
+                            " may write this drop-file directory (mode " + OctalMode(status->mode) +
+                            "): another user could swap a drop file for a link while a call "
+                            "runs. The door writes back only into the very file it read, and logs "
+                            "one it leaves alone; where the host allows it, keep the directory "
+                            "the host's user's alone (chmod go-w)");
+    }
+    std::vector<std::pair<std::string, std::filesystem::path>> dropFiles;
+    if (type) {
+      const std::string_view name = DropFileName(*type);
+      dropFiles.emplace_back(dropPath + std::string(name), files_.Locate(directory, name));
+    }
+    // A link under the name of the door's own file is an error of its own, above.
+    for (const AccountFile& file : written) {
+      if (!file.madeByDoor) dropFiles.emplace_back(file.shownName, file.path);
+    }
+    std::vector<std::string> seen;
+    for (const auto& [shown, path] : dropFiles) {
+      if (std::find(seen.begin(), seen.end(), shown) != seen.end()) continue;
+      seen.push_back(shown);
+      const std::optional<FileStatus> itself = files_.Examine(path, Links::notFollowed);
+      if (!itself || itself->type != FileType::link) continue;
+      findings_.Warning(shown, 0,
+                        "a symbolic link (of user " + std::to_string(itself->owner) +
+                            "): the door writes through it only where the door's user or the "
+                            "directory's owner made it, and only while it leads to the very "
+                            "file read at start-up");
+    }
   }
 
   // Magicka drops a caller whose level has no s<level>.ini right after the password: an item of
@@ -282,10 +331,13 @@ class SetupCheck {
     return CheckChargeConfig(*bytes, findings_);
   }
 
-  void Writable(const std::string& shown, const std::filesystem::path& path, bool replaced,
+  void Appendable(const std::string& shown, const std::filesystem::path& path,
+                  std::string_view consequence) {
+    Writable(shown, files_.CanAppend(path), consequence);
+  }
+
+  void Writable(const std::string& shown, const Result<void, FileFault>& writable,
                 std::string_view consequence) {
-    const Result<void, FileFault> writable =
-        replaced ? files_.CanReplace(path) : files_.CanAppend(path);
     if (!writable) {
       findings_.Error(
           shown, 0,
@@ -296,14 +348,14 @@ class SetupCheck {
   void OrderFile(const ChargeConfig& config) {
     const std::string_view name = config.orderFileName.View();
     if (TrimBlanks(name).empty()) return;  // reported with TALLYPAY.DAT
-    Writable(std::string(name), Configured(name), false, "the door ends at start-up");
+    Appendable(std::string(name), Configured(name), "the door ends at start-up");
   }
 
   void Logs() {
-    Writable("CHARGE.LOG", files_.Locate(input_.workDir, "CHARGE.LOG"), false,
-             "a purchase would end with an error after the order and the upgrade");
-    Writable("ERROR.LOG", files_.Locate(input_.workDir, "ERROR.LOG"), false,
-             "the door's failures would reach only its console and stderr");
+    Appendable("CHARGE.LOG", files_.Locate(input_.workDir, "CHARGE.LOG"),
+               "a purchase would end with an error after the order and the upgrade");
+    Appendable("ERROR.LOG", files_.Locate(input_.workDir, "ERROR.LOG"),
+               "the door's failures would reach only its console and stderr");
   }
 
   void Screens(int itemCount) {

@@ -68,45 +68,67 @@ std::filesystem::path DropFilePath(const OrderDesk& desk, const CallerInfo& call
   return desk.files.Locate(DropDirectoryOf(desk, caller), name);
 }
 
-// The whole file when it is there; nothing when it is not. One that is there but cannot be read
-// (a directory, a device, a failing disk) ends the door with its error number.
-std::optional<std::string> ReadHostFile(const OrderDesk& desk, const std::filesystem::path& path) {
-  FileResult<std::string> content = desk.files.ReadWhole(path, kTextFileLimit);
+// The whole file when it is there, and which file it was; nothing when it is not. One that is
+// there but cannot be read (a directory, a device, a failing disk) ends the door with its error
+// number.
+std::optional<FileContent> ReadHostFile(const OrderDesk& desk, const std::filesystem::path& path) {
+  FileResult<FileContent> content = desk.files.ReadForRewrite(path, kTextFileLimit);
   if (content) return std::move(*content);
   if (content.Error().kind != FileFaultKind::notOpened) FailOnFault(content.Error());
   return std::nullopt;
 }
 
+struct SfDoorsRead {
+  SfDoorsContent content;
+  HostFileRead file;
+};
+
 // SFDOORS.DAT when it is there and belongs to this call. A type code of SF, or the sfdoors
 // channel named by the sysop, cannot do without it. Only called where the file would be used.
-Result<std::optional<SfDoorsContent>> ReadSfDoors(const OrderDesk& desk, const CallerInfo& caller,
-                                                  std::optional<BbsType> dropFileType,
-                                                  bool required) {
+Result<std::optional<SfDoorsRead>> ReadSfDoors(const OrderDesk& desk, const CallerInfo& caller,
+                                               std::optional<BbsType> dropFileType, bool required) {
   const std::filesystem::path path = SfDoorsPath(desk, caller);
-  if (std::optional<std::string> content = ReadHostFile(desk, path)) {
-    SfDoorsContent read = ParseSfDoors(*content);
+  if (std::optional<FileContent> content = ReadHostFile(desk, path)) {
+    SfDoorsContent read = ParseSfDoors(content->bytes);
     if (!dropFileType || *dropFileType == BbsType::sf || SfDoorsNamesCaller(read.lines, caller)) {
-      return std::optional<SfDoorsContent>(std::move(read));
+      return std::optional<SfDoorsRead>(SfDoorsRead{std::move(read), {path, content->identity}});
     }
     LogError(desk, path.string() + " NOT USED: IT NAMES ANOTHER CALLER THAN THE DROP FILE!");
   }
   if (required) return Failure{caller.dropPath.Str() + "SFDOORS.DAT NOT FOUND!"};
-  return std::optional<SfDoorsContent>();
+  return std::optional<SfDoorsRead>();
 }
 
+struct DoorSysRead {
+  std::string bytes;
+  HostFileRead file;
+};
+
 // DOOR.SYS again, byte for byte, for the doorsys channel: the host reads it back.
-Result<std::string> ReadDoorSys(const OrderDesk& desk, const CallerInfo& caller,
+Result<DoorSysRead> ReadDoorSys(const OrderDesk& desk, const CallerInfo& caller,
                                 std::optional<BbsType> dropFileType) {
   if (dropFileType != BbsType::gap) {
     return Failure{"TALLYPAY_ACCOUNT: doorsys needs DOOR.SYS, the drop file of type code GAP!"};
   }
-  std::optional<std::string> content = ReadHostFile(desk, DropFilePath(desk, caller, "DOOR.SYS"));
+  const std::filesystem::path path = DropFilePath(desk, caller, "DOOR.SYS");
+  std::optional<FileContent> content = ReadHostFile(desk, path);
   if (!content) return Failure{caller.dropPath.Str() + "DOOR.SYS NOT FOUND!"};
-  if (LineSpans(*content).size() < kDoorSysLevelLine) {
+  if (LineSpans(content->bytes).size() < kDoorSysLevelLine) {
     return Failure{caller.dropPath.Str() +
                    "DOOR.SYS HAS TOO FEW LINES TO TAKE THE UPGRADE (15 AT LEAST)!"};
   }
-  return std::move(*content);
+  return DoorSysRead{std::move(content->bytes), {path, content->identity}};
+}
+
+// A host file the door would not write over is left as it stands: the sysop hears why, and the
+// order and the other channels stand.
+bool Written(const OrderDesk& desk, const CallerInfo& caller, std::string_view name,
+             const Result<void, FileFault>& written) {
+  if (written) return true;
+  LogError(desk, caller.dropPath.Str() + std::string(name) +
+                     " NOT WRITTEN: " + written.Error().detail +
+                     "; the order stands, the account was not upgraded through it!");
+  return false;
 }
 
 void RunAccountCommand(const OrderDesk& desk, const HostAccount& account, const Purchase& purchase,
@@ -203,19 +225,22 @@ std::vector<AccountFile> AccountFiles(Files& files, const std::filesystem::path&
     const std::string_view file = DescribeChannel(channel.kind).file;
     if (file.empty()) continue;  // a command writes what it likes
     // MODUSER.DAT is written under its own name; the host's files are found as the door reads them.
-    written.push_back({channel.kind == AccountChannel::Kind::moduser
-                           ? dropDirectory / std::string(file)
-                           : files.Locate(dropDirectory, file),
-                       std::string(dropPath) + std::string(file)});
+    const bool made = channel.kind == AccountChannel::Kind::moduser;
+    written.push_back({made ? dropDirectory / std::string(file) : files.Locate(dropDirectory, file),
+                       std::string(dropPath) + std::string(file), made});
   }
   return written;
+}
+
+Result<void, FileFault> CanWriteBack(Files& files, const AccountFile& file) {
+  return file.madeByDoor ? files.CanWriteWhole(file.path) : files.CanReplace(file.path);
 }
 
 Result<void> CheckAccountFiles(const OrderDesk& desk, const HostAccount& account) {
   const std::string_view dropPath = account.caller.dropPath.View();
   for (const AccountFile& file : AccountFiles(desk.files, DropDirectoryOf(desk, account.caller),
                                               dropPath, account.channels)) {
-    if (const Result<void, FileFault> writable = desk.files.CanReplace(file.path); !writable) {
+    if (const Result<void, FileFault> writable = CanWriteBack(desk.files, file); !writable) {
       return Failure{file.shownName + " CANNOT BE WRITTEN: " + writable.Error().detail + "!"};
     }
   }
@@ -297,18 +322,22 @@ Result<HostAccount> PrepareAccountUpdate(const OrderDesk& desk, const CallerInfo
   // An SFDOORS.DAT that no channel of this run would write (a SpitFire program's, left in the
   // node's directory) is none of this run's business: not read, not reported.
   if (SfDoorsWanted(desk.settings, dropFileType, named)) {
-    Result<std::optional<SfDoorsContent>> sfDoors = ReadSfDoors(
+    Result<std::optional<SfDoorsRead>> sfDoors = ReadSfDoors(
         desk, caller, dropFileType,
         dropFileType == BbsType::sf || UsesChannel(named, AccountChannel::Kind::sfdoors));
     if (!sfDoors) return sfDoors.AsFailure();
-    account.sfDoors = std::move(*sfDoors);
+    if (*sfDoors) {
+      account.sfDoors = std::move((*sfDoors)->content);
+      account.sfDoorsFile = std::move((*sfDoors)->file);
+    }
   }
   account.channels =
       DefaultedChannels(desk.settings, named, dropFileType, account.sfDoors.has_value());
   if (UsesChannel(account.channels, AccountChannel::Kind::doorsys)) {
-    Result<std::string> doorSys = ReadDoorSys(desk, caller, dropFileType);
+    Result<DoorSysRead> doorSys = ReadDoorSys(desk, caller, dropFileType);
     if (!doorSys) return doorSys.AsFailure();
-    account.doorSysBytes = std::move(*doorSys);
+    account.doorSysBytes = std::move(doorSys->bytes);
+    account.doorSysFile = std::move(doorSys->file);
   }
   account.userNumber = account.sfDoors ? account.sfDoors->userNumber : caller.userNumber;
   if (account.userNumber.Empty()) account.userNumber = "0";
@@ -321,20 +350,31 @@ void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
   const AccountUpgrade upgrade = BoughtUpgrade(purchase.item, PresentLevel(account));
   for (const AccountChannel& channel : account.channels) {
     switch (channel.kind) {
-      case AccountChannel::Kind::sfdoors:
-        desk.files.ReplaceWhole(
-            SfDoorsPath(desk, caller),
-            RewriteSfDoorsText(
-                account.sfDoors ? account.sfDoors->lines : std::vector<std::string>(), upgrade));
+      case AccountChannel::Kind::sfdoors: {
+        const std::string text = RewriteSfDoorsText(
+            account.sfDoors ? account.sfDoors->lines : std::vector<std::string>(), upgrade);
+        // Rewritten only into the very file read at start-up: one swapped in since (a link to
+        // a file of the door's user among them) is not the host's.
+        Written(desk, caller, "SFDOORS.DAT",
+                account.sfDoors ? desk.files.ReplaceWhole(account.sfDoorsFile.path, text,
+                                                          account.sfDoorsFile.identity)
+                                : desk.files.WriteWhole(SfDoorsPath(desk, caller), text));
         break;
+      }
       case AccountChannel::Kind::moduser:
-        desk.files.ReplaceWhole(desk.ConfiguredPath(caller.dropPath.Str() + "MODUSER.DAT"),
-                                ModUserText(upgrade));
+        // The door's own file: whatever stands under its name is replaced, never written through.
+        Written(desk, caller, "MODUSER.DAT",
+                desk.files.WriteWhole(desk.ConfiguredPath(caller.dropPath.Str() + "MODUSER.DAT"),
+                                      ModUserText(upgrade)));
         break;
       case AccountChannel::Kind::doorsys: {
         const DoorSysRewrite rewrite = RewriteDoorSysText(account.doorSysBytes, upgrade);
-        desk.files.ReplaceWhole(DropFilePath(desk, caller, "DOOR.SYS"), rewrite.text);
-        if (!rewrite.problem.empty()) LogError(desk, caller.dropPath.Str() + rewrite.problem);
+        if (Written(desk, caller, "DOOR.SYS",
+                    desk.files.ReplaceWhole(account.doorSysFile.path, rewrite.text,
+                                            account.doorSysFile.identity)) &&
+            !rewrite.problem.empty()) {
+          LogError(desk, caller.dropPath.Str() + rewrite.problem);
+        }
         break;
       }
       case AccountChannel::Kind::command:

@@ -37,6 +37,15 @@ struct SfDoorsContent {
 [[nodiscard]] bool SfDoorsNamesCaller(const std::vector<std::string>& lines,
                                       const CallerInfo& caller);
 
+// A host file as read at start-up: where it was found and which file it was, so that the
+// purchase is written back into that very file or not at all.
+struct HostFileRead {
+  std::filesystem::path path;
+  FileIdentity identity;
+
+  bool operator==(const HostFileRead&) const = default;
+};
+
 // Who is calling and what of the host's the upgrade goes back into, settled at start-up.
 struct HostAccount {
   CallerInfo caller = {};
@@ -48,6 +57,9 @@ struct HostAccount {
   std::optional<SfDoorsContent> sfDoors = std::nullopt;
   // DOOR.SYS as read, byte for byte, when the purchase is written back into it.
   std::string doorSysBytes = {};
+  // Where each was read.
+  HostFileRead sfDoorsFile = {};
+  HostFileRead doorSysFile = {};
   // The caller's user number: SFDOORS.DAT's line 1, else the drop file's own, else "0".
   LongText userNumber = {};
 };
@@ -106,7 +118,8 @@ struct DoorSysRewrite {
 // writes what it likes and has none).
 struct AccountFile {
   std::filesystem::path path;
-  std::string shownName;  // the drop-file directory as configured, then the file's name
+  std::string shownName;    // the drop-file directory as configured, then the file's name
+  bool madeByDoor = false;  // MODUSER.DAT: the door's own, never written over another's file
 };
 // dropDirectory: the drop-file directory as found from the door's directory; dropPath: as
 // configured, with its separator.
@@ -115,14 +128,19 @@ struct AccountFile {
                                                     std::string_view dropPath,
                                                     const std::vector<AccountChannel>& channels);
 
+// Whether the purchase could be written back into the file now, found without changing anything.
+[[nodiscard]] Result<void, FileFault> CanWriteBack(Files& files, const AccountFile& file);
+
 // Whether each file of the run's account channels could be written now (found without changing
 // anything), so that the door ends before the caller fills in a form; the failure is the line for
 // ERROR.LOG.
 [[nodiscard]] Result<void> CheckAccountFiles(const OrderDesk& desk, const HostAccount& account);
 
 // After the order is on disk: each channel in turn. A channel's file that cannot be written ends
-// the door with its error number; a command that fails is an ERROR.LOG line, and the order and
-// the other channels stand.
+// the door with its error number. A host file that is no longer the one read at start-up (or one
+// the door may not write over: a link another user made, a file of other names or another
+// owner) is left as it stands, and a command that fails: each is an ERROR.LOG line, and the order
+// and the other channels stand.
 void UpdateCallerAccount(const OrderDesk& desk, const HostAccount& account,
                          const Purchase& purchase);
 

@@ -26,6 +26,17 @@ namespace {
 using testing::LockHolder;
 using testing::TempDir;
 
+// Rewrites the file under path as the door rewrites a host's file it read: whatever file is there
+// now is taken for the one read. A refusal is thrown as the failure it is.
+void Rewrite(Files& files, const std::filesystem::path& path, std::string_view bytes) {
+  const std::optional<FileStatus> there = files.Examine(path, Links::followed);
+  const Result<void, FileFault> written =
+      there
+          ? files.ReplaceWhole(path, bytes, FileIdentity{there->device, there->inode, there->owner})
+          : files.WriteWhole(path, bytes);
+  if (!written) throw IoFailure{written.Error().error, written.Error().detail};
+}
+
 TEST(AppendRecord, ALockThatStaysTakenIsAFailureAndWritesNothing) {
   const TempDir dir;
   const auto path = dir.Write("ORDERS.TXT", "\"an earlier order\"\r\n");
@@ -73,7 +84,7 @@ TEST(ReplaceWhole, KeepsTheOldFilesPermissionsAndLeavesNothingBeside) {
     const TempDir dir;
     const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    files.ReplaceWhole(path, "new\r\n");
+    Rewrite(files, path, "new\r\n");
     EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -93,7 +104,7 @@ TEST(ReplaceWhole, ReplacesTheFileALinkNamesAndKeepsTheLink) {
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   const auto link = dir.Path() / "node" / "SFDOORS.DAT";
   std::filesystem::create_symlink("../real/SFDOORS.DAT", link);
-  files.ReplaceWhole(link, "new\r\n");
+  Rewrite(files, link, "new\r\n");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(dir.Read("real/SFDOORS.DAT"), "new\r\n");
   struct stat after {};
@@ -113,7 +124,7 @@ TEST(ReplaceWhole, KeepsTheOwnerOfTheHostsFile) {
   const auto path = dir.Write("SFDOORS.DAT", "old\r\n");
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   PosixFiles files;
-  files.ReplaceWhole(path, "new\r\n");
+  Rewrite(files, path, "new\r\n");
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, kNobody);
@@ -139,7 +150,7 @@ TEST(ReplaceWhole, InADirectoryThatCannotBeWrittenTheFileIsRewrittenInPlace) {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
       try {
         PosixFiles files;
-        files.ReplaceWhole(path, replacement);
+        Rewrite(files, path, replacement);
       } catch (const IoFailure&) {
         ::_exit(1);
       }
@@ -167,7 +178,7 @@ TEST(ReplaceWhole, ANewFileHonoursTheUmask) {
     const testing::ChildEnd end = testing::RunInChild([&] {
       ::umask(mask);
       PosixFiles files;
-      files.ReplaceWhole(path, "new\r\n");
+      Rewrite(files, path, "new\r\n");
       return 0;
     });
     ASSERT_TRUE(end.exited && end.code == 0);
@@ -194,7 +205,7 @@ TEST(ReplaceWhole, RemovesWhatKilledRunsLeftBesideAndNothingElse) {
   const LockHolder live(dir.Path() / "SFDOORS.DAT.tallypay-wr1tes");
   ASSERT_TRUE(live.Held());
   PosixFiles files;
-  files.ReplaceWhole(path, "new\r\n");
+  Rewrite(files, path, "new\r\n");
   EXPECT_EQ(dir.Read("SFDOORS.DAT"), "new\r\n");
   std::vector<std::string> names = dir.Names();
   std::sort(names.begin(), names.end());
@@ -292,7 +303,7 @@ TEST(PosixFiles, AFifoADeviceOrADirectoryIsRefusedWithoutWaiting) {
     EXPECT_FALSE(files.OpenReader(path));
     for (const auto& write : std::vector<std::function<void()>>{
              [&] { files.AppendRecord(path, "line\r\n", Privacy::shared); },
-             [&] { files.ReplaceWhole(path, "line\r\n"); }}) {
+             [&] { Rewrite(files, path, "line\r\n"); }}) {
       try {
         write();
         ADD_FAILURE() << "written";

@@ -56,9 +56,11 @@ TEST(WriteFailures, TheCleanPurchaseFlushesEachFileBeforeTheNext) {
   EXPECT_EQ(Clean().journal,
             (std::vector<std::string>{
                 "append " + dir + "ORDERS.TXT", "flush " + dir + "ORDERS.TXT",
-                "close " + dir + "ORDERS.TXT", "create " + dir + "SFDOORS.DAT.new",
-                "write " + dir + "SFDOORS.DAT.new", "flush " + dir + "SFDOORS.DAT.new",
-                "rename " + dir + "SFDOORS.DAT.new " + dir + "SFDOORS.DAT",
+                "close " + dir + "ORDERS.TXT", "create " + dir + "SFDOORS.DAT.tallypay-000001",
+                "write " + dir + "SFDOORS.DAT.tallypay-000001",
+                "flush " + dir + "SFDOORS.DAT.tallypay-000001",
+                "rename " + dir + "SFDOORS.DAT.tallypay-000001 " + dir + "SFDOORS.DAT",
+                "flush /door", "close " + dir + "SFDOORS.DAT.tallypay-000001",
                 "append " + dir + "CHARGE.LOG", "flush " + dir + "CHARGE.LOG",
                 "close " + dir + "CHARGE.LOG"}));
 }

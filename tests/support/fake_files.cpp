@@ -1,48 +1,151 @@
+// The in-memory file system: directories of names bound to files, the primitives over them as
+// the kernel gives them (permissions, links, O_EXCL and O_NOFOLLOW, rename over a name), the
+// test's faults and the journal.
 #include "support/fake_files.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <deque>
 
 namespace tallypay::testing {
 
 namespace {
 
-[[noreturn]] void Fail(int error, const std::string& what) {
-  throw IoFailure{error, what + ": " + std::strerror(error)};
-}
+constexpr int kLinkLimit = 40;
+constexpr std::uint64_t kDevice = 1;
 
-FileFault Fault(FileFaultKind kind, int error, const std::string& what) {
-  return FileFault{kind, error, what + ": " + std::strerror(error)};
-}
+}  // namespace
 
-std::string Parent(const std::string& key) {
-  return std::filesystem::path(key).parent_path().string();
-}
-
-class FakeReader final : public FileReader {
+// An open file: the file itself (which a rename or an unlink leaves as it is), the name it was
+// opened by (for the journal) and the name its faults are put on.
+class FakeFiles::FakeHandle final : public Files::Handle {
  public:
-  FakeReader(std::string bytes, std::size_t piece, std::function<int()> fault)
-      : bytes_(std::move(bytes)), piece_(piece), fault_(std::move(fault)) {}
-  FileResult<std::size_t> Read(std::span<char> into) override {
-    if (const int error = fault_(); error != 0) {
-      return Failure{Fault(FileFaultKind::readFailed, error, "cannot read")};
+  FakeHandle(FakeFiles& files, std::uint64_t node, std::string key, std::string subject,
+             OpenRequest::Access access)
+      : files_(files),
+        node_(node),
+        key_(std::move(key)),
+        subject_(std::move(subject)),
+        access_(access) {}
+
+  [[nodiscard]] std::uint64_t Node() const { return node_; }
+  [[nodiscard]] const std::string& Key() const { return key_; }
+
+  SystemResult<std::size_t> Read(std::span<char> into) override {
+    auto got = ReadAt(position_, into);
+    if (got) position_ += *got;
+    return got;
+  }
+  SystemResult<std::size_t> ReadAt(std::uint64_t offset, std::span<char> into) override {
+    if (!Readable()) return Failure{EBADF};
+    if (const int error = files_.FaultOf(Operation::read, subject_); error != 0) {
+      return Failure{error};
     }
-    std::size_t count = std::min(into.size(), bytes_.size() - at_);
-    if (piece_ != 0) count = std::min(count, piece_);
-    std::copy_n(bytes_.data() + at_, count, into.data());
-    at_ += count;
+    const std::string& bytes = File().bytes;
+    if (File().type != Type::regular || offset >= bytes.size()) return std::size_t{0};
+    std::size_t count = std::min(into.size(), bytes.size() - static_cast<std::size_t>(offset));
+    if (files_.readPiece != 0) count = std::min(count, files_.readPiece);
+    std::copy_n(bytes.data() + offset, count, into.data());
     return count;
+  }
+  SystemResult<std::size_t> Write(std::string_view bytes) override {
+    if (access_ == OpenRequest::Access::append) position_ = File().bytes.size();
+    auto written =
+        Put(position_, bytes, access_ == OpenRequest::Access::append ? "append " : "write ");
+    if (written) position_ += *written;
+    return written;
+  }
+  SystemResult<std::size_t> WriteAt(std::uint64_t offset, std::string_view bytes) override {
+    return Put(offset, bytes, "write ");
+  }
+  SystemResult<void> Truncate(std::uint64_t size) override {
+    if (!Writable()) return Failure{EINVAL};
+    File().bytes.resize(static_cast<std::size_t>(size));
+    return {};
+  }
+  SystemResult<void> Sync() override {
+    if (const int error = files_.FaultOf(Operation::flush, subject_); error != 0) {
+      return Failure{error};
+    }
+    files_.journal.push_back("flush " + key_);
+    return {};
+  }
+  SystemResult<FileStatus> Status() override { return files_.StatusOfNode(node_); }
+  SystemResult<void> Lock(bool, std::chrono::milliseconds) override {
+    if (const int error = files_.FaultOf(Operation::lock, subject_); error != 0) {
+      return Failure{error};
+    }
+    // Another process's lock, however long it is waited for.
+    if (files_.locks_.contains(key_)) return Failure{EAGAIN};
+    return {};
+  }
+  SystemResult<void> ChangeOwner(std::uint32_t owner, std::uint32_t group) override {
+    if (const int error = files_.FaultOf(Operation::own, subject_); error != 0) {
+      return Failure{error};
+    }
+    const ProcessUser& user = files_.user;
+    if (!user.Privileged() &&
+        (File().owner != user.id || owner != user.id || !user.InGroup(group))) {
+      return Failure{EPERM};
+    }
+    File().owner = owner;
+    File().group = group;
+    return {};
+  }
+  SystemResult<void> ChangeMode(unsigned mode) override {
+    if (!files_.user.Privileged() && File().owner != files_.user.id) return Failure{EPERM};
+    File().mode = mode & 07777;
+    return {};
+  }
+  SystemResult<void> Close() override {
+    if (const int error = files_.FaultOf(Operation::close, subject_); error != 0) {
+      return Failure{error};
+    }
+    if (written_) files_.journal.push_back("close " + key_);
+    return {};
   }
 
  private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::function<int()> fault_;
-  std::size_t at_ = 0;
+  FakeFiles::Node& File() { return files_.nodes_.at(node_); }
+  [[nodiscard]] bool Readable() const {
+    return access_ == OpenRequest::Access::read || access_ == OpenRequest::Access::readWrite ||
+           access_ == OpenRequest::Access::directory;
+  }
+  [[nodiscard]] bool Writable() const {
+    return access_ == OpenRequest::Access::write || access_ == OpenRequest::Access::readWrite ||
+           access_ == OpenRequest::Access::append;
+  }
+  SystemResult<std::size_t> Put(std::uint64_t offset, std::string_view bytes, const char* what) {
+    if (!Writable()) return Failure{EBADF};
+    if (const int error = files_.FaultOf(Operation::write, subject_); error != 0) {
+      return Failure{error};
+    }
+    std::size_t count = bytes.size();
+    if (files_.sizeLimit) {
+      if (offset >= *files_.sizeLimit && count != 0) return Failure{EFBIG};
+      count = std::min<std::uint64_t>(count, *files_.sizeLimit - offset);
+    }
+    std::string& file = File().bytes;
+    if (file.size() < offset + count) file.resize(static_cast<std::size_t>(offset + count));
+    std::copy_n(bytes.data(), count, file.data() + offset);
+    files_.journal.push_back(what + key_);
+    written_ = true;
+    return count;
+  }
+
+  FakeFiles& files_;
+  std::uint64_t node_;
+  std::string key_;
+  std::string subject_;
+  OpenRequest::Access access_;
+  std::uint64_t position_ = 0;
+  bool written_ = false;
 };
 
-}  // namespace
+FakeFiles::FakeFiles() {
+  root_ = NewNode(Node{Type::directory, {}, 0755, user.id, user.group, 2, {}, 0});
+  nodes_.at(root_).parent = root_;
+}
 
 std::string FakeFiles::Key(const std::filesystem::path& path) {
   std::string key = path.lexically_normal().string();
@@ -50,9 +153,9 @@ std::string FakeFiles::Key(const std::filesystem::path& path) {
   return key;
 }
 
-const FakeFiles::Entry* FakeFiles::Find(const std::string& key) const {
-  const auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+std::string FakeFiles::KeyAt(const Handle* at, const std::filesystem::path& name) {
+  if (at == nullptr || name.is_absolute()) return Key(name);
+  return Key(std::filesystem::path(static_cast<const FakeHandle*>(at)->Key()) / name);
 }
 
 int FakeFiles::FaultOf(Operation operation, const std::string& key) const {
@@ -64,325 +167,406 @@ void FakeFiles::FailOn(Operation operation, const std::filesystem::path& path, i
   failures_[{operation, Key(path)}] = error;
 }
 
-void FakeFiles::AddParents(const std::string& key) {
-  for (std::string parent = Parent(key); !parent.empty() && parent != key;
-       parent = Parent(parent)) {
-    entries_.try_emplace(parent, Entry{Kind::directory, {}, 0755});
-    if (parent == "/") break;
+bool FakeFiles::Permits(const Node& node, unsigned want) const {
+  if (user.Privileged()) {
+    // Root passes every check but running a file that nobody may run.
+    return (want & 1) == 0 || node.type == Type::directory || (node.mode & 0111) != 0;
   }
+  const unsigned bits = node.owner == user.id      ? node.mode >> 6
+                        : user.InGroup(node.group) ? node.mode >> 3
+                                                   : node.mode;
+  return (bits & want) == want;
 }
 
+std::uint64_t FakeFiles::NewNode(Node node) {
+  const std::uint64_t id = nextNode_++;
+  nodes_.emplace(id, std::move(node));
+  return id;
+}
+
+SystemResult<FakeFiles::Lookup> FakeFiles::Walk(std::uint64_t start,
+                                                const std::filesystem::path& path, bool followLast,
+                                                bool checked) const {
+  std::uint64_t at = path.is_absolute() ? root_ : start;
+  std::deque<std::string> pending;
+  for (const auto& part : path.relative_path()) pending.push_back(part.string());
+  if (pending.empty()) pending.push_back(".");
+  int hops = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.front());
+    pending.pop_front();
+    const bool last = pending.empty();
+    const Node& directory = nodes_.at(at);
+    if (directory.type != Type::directory) return Failure{ENOTDIR};
+    if (checked && !Permits(directory, 1)) return Failure{EACCES};
+    if (part.empty() || part == "." || part == "..") {
+      if (part == "..") at = directory.parent;
+      if (last) return Lookup{nodes_.at(at).parent, ".", at};
+      continue;
+    }
+    const auto entry = directory.entries.find(part);
+    if (entry == directory.entries.end()) {
+      if (last) return Lookup{at, part, std::nullopt};
+      return Failure{ENOENT};
+    }
+    const Node& node = nodes_.at(entry->second);
+    if (node.type == Type::link && (!last || followLast)) {
+      if (++hops > kLinkLimit) return Failure{ELOOP};
+      if (node.bytes.empty()) return Failure{ENOENT};
+      const std::filesystem::path target(node.bytes);
+      if (target.is_absolute()) at = root_;
+      std::vector<std::string> parts;
+      for (const auto& piece : target.relative_path()) parts.push_back(piece.string());
+      pending.insert(pending.begin(), parts.begin(), parts.end());
+      if (pending.empty()) pending.push_back(".");
+      continue;
+    }
+    if (last) return Lookup{at, part, entry->second};
+    at = entry->second;
+  }
+  return Failure{ENOENT};
+}
+
+std::optional<FakeFiles::Lookup> FakeFiles::Find(const std::filesystem::path& path,
+                                                 bool followLast) const {
+  auto found = Walk(root_, path, followLast, false);
+  if (!found) return std::nullopt;
+  return *found;
+}
+
+FileStatus FakeFiles::StatusOfNode(std::uint64_t id) const {
+  const Node& node = nodes_.at(id);
+  FileType type = FileType::regular;
+  switch (node.type) {
+    case Type::regular:
+      type = FileType::regular;
+      break;
+    case Type::directory:
+      type = FileType::directory;
+      break;
+    case Type::fifo:
+      type = FileType::fifo;
+      break;
+    case Type::device:
+      type = FileType::characterDevice;
+      break;
+    case Type::link:
+      type = FileType::link;
+      break;
+  }
+  return FileStatus{
+      type,    node.mode, node.owner, node.group,
+      kDevice, id,        node.links, node.type == Type::directory ? 0 : node.bytes.size()};
+}
+
+void FakeFiles::Bind(std::uint64_t directory, const std::string& name, std::uint64_t node) {
+  Unbind(directory, name);
+  nodes_.at(directory).entries[name] = node;
+  Node& bound = nodes_.at(node);
+  ++bound.links;
+  if (bound.type == Type::directory) bound.parent = directory;
+}
+
+void FakeFiles::Unbind(std::uint64_t directory, const std::string& name) {
+  auto& entries = nodes_.at(directory).entries;
+  const auto entry = entries.find(name);
+  if (entry == entries.end()) return;
+  --nodes_.at(entry->second).links;
+  entries.erase(entry);
+}
+
+std::pair<std::uint64_t, std::string> FakeFiles::Prepare(const std::filesystem::path& path) {
+  std::uint64_t at = root_;
+  const std::filesystem::path relative = path.lexically_normal().relative_path();
+  std::vector<std::string> parts;
+  for (const auto& part : relative) {
+    if (!part.empty() && part != ".") parts.push_back(part.string());
+  }
+  if (parts.empty()) return {root_, ""};
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    Node& directory = nodes_.at(at);
+    const auto entry = directory.entries.find(parts[i]);
+    if (entry != directory.entries.end() && nodes_.at(entry->second).type == Type::directory) {
+      at = entry->second;
+      continue;
+    }
+    const std::uint64_t made =
+        NewNode(Node{Type::directory, {}, 0755, user.id, user.group, 1, {}, at});
+    Bind(at, parts[i], made);
+    at = made;
+  }
+  return {at, parts.back()};
+}
+
+// ---- Laying out
+
 void FakeFiles::Write(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
-  const std::string key = Key(path);
-  AddParents(key);
-  entries_[key] = Entry{Kind::regular, std::string(bytes), mode};
+  const auto [directory, name] = Prepare(path);
+  if (name.empty()) return;
+  auto& entries = nodes_.at(directory).entries;
+  if (const auto entry = entries.find(name);
+      entry != entries.end() && nodes_.at(entry->second).type == Type::regular) {
+    Node& file = nodes_.at(entry->second);
+    file.bytes = std::string(bytes);
+    file.mode = mode;
+    return;
+  }
+  Bind(directory, name,
+       NewNode(Node{Type::regular, std::string(bytes), mode, user.id, user.group, 0, {}, 0}));
 }
 
 void FakeFiles::MakeDirectory(const std::filesystem::path& path) {
-  const std::string key = Key(path);
-  AddParents(key);
-  entries_[key] = Entry{Kind::directory, {}, 0755};
+  const auto [directory, name] = Prepare(path);
+  if (name.empty()) return;
+  const auto& entries = nodes_.at(directory).entries;
+  if (const auto entry = entries.find(name);
+      entry != entries.end() && nodes_.at(entry->second).type == Type::directory) {
+    return;
+  }
+  Bind(directory, name,
+       NewNode(Node{Type::directory, {}, 0755, user.id, user.group, 1, {}, directory}));
 }
 
 void FakeFiles::MakeSpecial(const std::filesystem::path& path, Kind kind) {
-  const std::string key = Key(path);
-  AddParents(key);
-  entries_[key] = Entry{kind, {}, 0644};
+  const auto [directory, name] = Prepare(path);
+  if (name.empty()) return;
+  Bind(directory, name,
+       NewNode(Node{kind == Kind::fifo ? Type::fifo : Type::device,
+                    {},
+                    0644,
+                    user.id,
+                    user.group,
+                    0,
+                    {},
+                    0}));
+}
+
+void FakeFiles::MakeLink(const std::filesystem::path& path, std::string_view target) {
+  const auto [directory, name] = Prepare(path);
+  if (name.empty()) return;
+  Bind(directory, name,
+       NewNode(Node{Type::link, std::string(target), 0777, user.id, user.group, 0, {}, 0}));
+}
+
+void FakeFiles::MakeHardLink(const std::filesystem::path& existing,
+                             const std::filesystem::path& path) {
+  const std::optional<Lookup> found = Find(existing, false);
+  if (!found || !found->node) return;
+  const auto [directory, name] = Prepare(path);
+  if (!name.empty()) Bind(directory, name, *found->node);
 }
 
 void FakeFiles::Remove(const std::filesystem::path& path) {
-  const std::string key = Key(path);
-  entries_.erase(key);
-  const std::string below = key + "/";
-  for (auto it = entries_.lower_bound(below);
-       it != entries_.end() && it->first.starts_with(below);) {
-    it = entries_.erase(it);
+  if (const std::optional<Lookup> found = Find(path, false); found && found->node) {
+    Unbind(found->directory, found->leaf);
   }
+}
+
+void FakeFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::optional<Lookup> found = Find(from, false);
+  if (!found || !found->node) return;
+  const std::uint64_t moved = *found->node;
+  ++nodes_.at(moved).links;  // held while it changes names
+  Unbind(found->directory, found->leaf);
+  const auto [directory, name] = Prepare(to);
+  if (!name.empty()) Bind(directory, name, moved);
+  --nodes_.at(moved).links;
 }
 
 void FakeFiles::SetMode(const std::filesystem::path& path, unsigned mode) {
-  if (const auto it = entries_.find(Key(path)); it != entries_.end()) it->second.mode = mode;
+  if (const std::optional<Lookup> found = Find(path, false); found && found->node) {
+    nodes_.at(*found->node).mode = mode;
+  }
 }
 
-std::pair<int, std::string> FakeFiles::NewFileRefusal(const std::string& key) const {
-  const std::string dir = Parent(key);
-  const Entry* parent = Find(dir);
-  if (parent == nullptr) return {ENOENT, "its directory " + dir + ": " + std::strerror(ENOENT)};
-  if (parent->kind != Kind::directory) {
-    return {ENOTDIR, "its directory " + dir + ": " + std::strerror(ENOTDIR)};
+void FakeFiles::SetOwner(const std::filesystem::path& path, std::uint32_t owner,
+                         std::uint32_t group) {
+  if (const std::optional<Lookup> found = Find(path, false); found && found->node) {
+    nodes_.at(*found->node).owner = owner;
+    nodes_.at(*found->node).group = group;
   }
-  if ((parent->mode & 0200) == 0) {
-    return {EACCES, "its directory " + dir + " takes no new file: " + std::strerror(EACCES)};
-  }
-  return {0, ""};
 }
 
 std::string FakeFiles::Read(const std::filesystem::path& path) const {
-  const Entry* entry = Find(Key(path));
-  return entry != nullptr && entry->kind == Kind::regular ? entry->bytes : std::string();
+  const std::optional<Lookup> found = Find(path, true);
+  if (!found || !found->node) return {};
+  const Node& node = nodes_.at(*found->node);
+  return node.type == Type::regular ? node.bytes : std::string();
 }
 
 bool FakeFiles::Has(const std::filesystem::path& path) const {
-  return Find(Key(path)) != nullptr;
+  const std::optional<Lookup> found = Find(path, false);
+  return found && found->node;
 }
 
 std::optional<unsigned> FakeFiles::Mode(const std::filesystem::path& path) const {
-  const Entry* entry = Find(Key(path));
-  if (entry == nullptr) return std::nullopt;
-  return entry->mode;
+  const std::optional<Lookup> found = Find(path, false);
+  if (!found || !found->node) return std::nullopt;
+  return nodes_.at(*found->node).mode;
+}
+
+std::optional<FileStatus> FakeFiles::StatusOf(const std::filesystem::path& path) const {
+  const std::optional<Lookup> found = Find(path, false);
+  if (!found || !found->node) return std::nullopt;
+  return StatusOfNode(*found->node);
 }
 
 std::vector<std::string> FakeFiles::Names(const std::filesystem::path& dir) const {
-  const std::string key = Key(dir.empty() ? std::filesystem::path(".") : dir);
+  const std::optional<Lookup> found = Find(dir.empty() ? std::filesystem::path(".") : dir, true);
+  if (!found || !found->node) return {};
+  const Node& node = nodes_.at(*found->node);
   std::vector<std::string> names;
-  for (const auto& [name, entry] : entries_) {
-    // Relative names ("ORDERS.TXT") are in the current directory as well.
-    const std::string parent = Parent(name);
-    if (!name.empty() && name != key && (parent == key || (key == "." && parent.empty()))) {
-      names.push_back(std::filesystem::path(name).filename().string());
-    }
-  }
+  for (const auto& [name, id] : node.entries) names.push_back(name);
   return names;
 }
 
-bool FakeFiles::Exists(const std::filesystem::path& path) {
-  if (path.empty()) return false;
-  const std::string key = Key(path);
-  const Entry* entry = Find(key);
-  if (entry == nullptr) return false;
-  if (entry->kind == Kind::fifo || entry->kind == Kind::device) return true;
-  return FaultOf(Operation::open, key) == 0;
-}
+// ---- The primitives
 
-bool FakeFiles::ReadableByOthers(const std::filesystem::path& path) {
-  const Entry* entry = Find(Key(path));
-  return entry != nullptr && (entry->mode & 0044) != 0;
-}
-
-bool FakeFiles::Executable(const std::filesystem::path& path) {
-  const Entry* entry = Find(Key(path));
-  return entry != nullptr && entry->kind == Kind::regular && (entry->mode & 0100) != 0;
-}
-
-std::vector<std::string> FakeFiles::List(const std::filesystem::path& dir) {
-  if (FaultOf(Operation::list, Key(dir)) != 0) return {};
-  return Names(dir);
-}
-
-FileResult<const FakeFiles::Entry*> FakeFiles::OpenRegular(const std::string& key) {
-  const Entry* entry = Find(key);
-  if (entry == nullptr) {
-    return Failure{Fault(FileFaultKind::notOpened, ENOENT, "cannot open " + key)};
-  }
-  if (entry->kind == Kind::directory) {
-    return Failure{Fault(FileFaultKind::notRegular, EISDIR, "cannot read " + key)};
-  }
-  if (entry->kind != Kind::regular) {
-    return Failure{FileFault{FileFaultKind::notRegular, EINVAL,
-                             "cannot read " + key + ": not a regular file"}};
-  }
-  if (const int error = FaultOf(Operation::open, key); error != 0) {
-    return Failure{Fault(FileFaultKind::notOpened, error, "cannot open " + key)};
-  }
-  return entry;
-}
-
-FileResult<std::string> FakeFiles::ReadWhole(const std::filesystem::path& path, std::size_t limit) {
-  const std::string key = Key(path);
-  const FileResult<const Entry*> opened = OpenRegular(key);
-  if (!opened) return opened.AsFailure();
-  if ((*opened)->bytes.size() > limit) {
-    return Failure{FileFault{FileFaultKind::tooLarge, EFBIG, "cannot read " + key + ": too large"}};
-  }
-  if (const int error = FaultOf(Operation::read, key); error != 0) {
-    return Failure{Fault(FileFaultKind::readFailed, error, "cannot read " + key)};
-  }
-  return (*opened)->bytes;
-}
-
-FileResult<std::string> FakeFiles::ReadAt(const std::filesystem::path& path, std::uint64_t offset,
-                                          std::size_t size) {
-  const std::string key = Key(path);
-  const FileResult<const Entry*> opened = OpenRegular(key);
-  if (!opened) return opened.AsFailure();
-  if (const int error = FaultOf(Operation::read, key); error != 0) {
-    return Failure{Fault(FileFaultKind::readFailed, error, "cannot read " + key)};
-  }
-  const std::string& bytes = (*opened)->bytes;
-  if (offset >= bytes.size()) return std::string();
-  return bytes.substr(static_cast<std::size_t>(offset), size);
-}
-
-FileResult<std::unique_ptr<FileReader>> FakeFiles::OpenReader(const std::filesystem::path& path) {
-  const std::string key = Key(path);
-  const FileResult<const Entry*> opened = OpenRegular(key);
-  if (!opened) return opened.AsFailure();
-  return std::unique_ptr<FileReader>(std::make_unique<FakeReader>(
-      (*opened)->bytes, readPiece, [this, key] { return FaultOf(Operation::read, key); }));
-}
-
-void FakeFiles::AppendRecord(const std::filesystem::path& path, std::string_view bytes,
-                             Privacy privacy, std::chrono::milliseconds) {
-  const std::string key = Key(path);
-  const Entry* existing = Find(key);
-  if (existing != nullptr && existing->kind == Kind::directory) Fail(EISDIR, "cannot open " + key);
-  if (existing != nullptr && existing->kind != Kind::regular) {
-    throw IoFailure{EINVAL, "cannot open " + key + ": not a regular file"};
-  }
-  const Entry* parent = Find(Parent(key));
-  if (parent == nullptr || parent->kind != Kind::directory) Fail(ENOENT, "cannot open " + key);
-  if (existing != nullptr ? (existing->mode & 0200) == 0 : (parent->mode & 0200) == 0) {
-    Fail(EACCES, "cannot open " + key);
-  }
-  if (const int error = FaultOf(Operation::open, key); error != 0) {
-    Fail(error, "cannot open " + key);
-  }
-  // Opening creates the file, as O_CREAT does, whatever happens after.
-  Entry& entry =
-      entries_
-          .try_emplace(key, Entry{Kind::regular, {}, privacy == Privacy::ownerOnly ? 0600u : 0644u})
-          .first->second;
-  if (locks_.contains(key)) Fail(EAGAIN, "lock not free on " + key);
-  if (const int error = FaultOf(Operation::lock, key); error != 0) {
-    Fail(error, "cannot lock " + key);
-  }
-  // A failed write leaves nothing: the real one takes back what reached the file.
-  if (const int error = FaultOf(Operation::write, key); error != 0) {
-    Fail(error, "cannot write " + key);
-  }
-  entry.bytes += bytes;
-  journal.push_back("append " + key);
-  if (const int error = FaultOf(Operation::flush, key); error != 0) {
-    Fail(error, "cannot flush " + key);
-  }
-  journal.push_back("flush " + key);
-  if (const int error = FaultOf(Operation::close, key); error != 0) {
-    Fail(error, "cannot close " + key);
-  }
-  journal.push_back("close " + key);
-}
-
-void FakeFiles::ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) {
-  const std::string key = Key(path);
-  unsigned mode = 0644;
-  if (const Entry* old = Find(key)) {
-    if (old->kind == Kind::directory) Fail(EISDIR, "cannot replace " + key);
-    if (old->kind != Kind::regular) {
-      throw IoFailure{EINVAL, "cannot replace " + key + ": not a regular file"};
+SystemResult<std::unique_ptr<Files::Handle>> FakeFiles::OpenAt(const Handle* at,
+                                                               const std::filesystem::path& name,
+                                                               const OpenRequest& request) {
+  using Access = OpenRequest::Access;
+  const std::string key = KeyAt(at, name);
+  const std::uint64_t start = at == nullptr ? root_ : static_cast<const FakeHandle*>(at)->Node();
+  // O_CREAT|O_EXCL never follows a link at the end, whatever else is asked.
+  auto found = Walk(start, name, !request.noFollow && !request.exclusive, true);
+  if (!found) return found.AsFailure();
+  if (!found->node && !request.create) return Failure{ENOENT};
+  // A directory is opened to look names up in, never failed by a fault.
+  if (request.access != Access::directory) {
+    if (const int error = FaultOf(request.exclusive ? Operation::create : Operation::open, key);
+        error != 0) {
+      return Failure{error};
     }
-    mode = old->mode;
   }
-  const Entry* parent = Find(Parent(key));
-  if (parent == nullptr || parent->kind != Kind::directory) {
-    Fail(ENOENT, "cannot create a new " + key);
+  std::uint64_t node = 0;
+  if (found->node) {
+    if (request.create && request.exclusive) return Failure{EEXIST};
+    const Node& file = nodes_.at(*found->node);
+    if (file.type == Type::link) return Failure{ELOOP};
+    if (request.access == Access::directory && file.type != Type::directory)
+      return Failure{ENOTDIR};
+    if (request.access != Access::read && request.access != Access::directory &&
+        file.type == Type::directory) {
+      return Failure{EISDIR};
+    }
+    const unsigned want = request.access == Access::read || request.access == Access::directory ? 4
+                          : request.access == Access::readWrite                                 ? 6
+                                                                                                : 2;
+    if (!Permits(file, want)) return Failure{EACCES};
+    node = *found->node;
+  } else {
+    const Node& directory = nodes_.at(found->directory);
+    if (!Permits(directory, 3)) return Failure{EACCES};
+    // A directory with its set-group-ID bit gives new files its own group.
+    const std::uint32_t group = (directory.mode & 02000) != 0 ? directory.group : user.group;
+    node = NewNode(
+        Node{Type::regular, {}, request.mode & ~creationMask & 07777, user.id, group, 0, {}, 0});
+    Bind(found->directory, found->leaf, node);
+    if (request.exclusive) journal.push_back("create " + key);
   }
-  if ((parent->mode & 0200) == 0) {
-    // Where no new file can be put beside the old one, the old one is written over.
-    const auto old = entries_.find(key);
-    if (old == entries_.end() || (old->second.mode & 0200) == 0) {
-      Fail(EACCES, "cannot create a new " + key);
-    }
-    if (const int error = FaultOf(Operation::write, key); error != 0) {
-      Fail(error, "cannot write " + key);
-    }
-    old->second.bytes = std::string(bytes);
-    journal.push_back("rewrite " + key);
-    return;
-  }
-  if (const int error = FaultOf(Operation::create, key); error != 0) {
-    // A directory that takes no new file from the door: the old file is rewritten where it is.
-    const bool refused = error == EACCES || error == EPERM;
-    if (!refused || Find(key) == nullptr) Fail(error, "cannot create a new " + key);
-    if (const int opening = FaultOf(Operation::open, key); opening != 0) {
-      Fail(opening, "cannot open " + key);
-    }
-    if (const int writing = FaultOf(Operation::write, key); writing != 0) {
-      Fail(writing, "cannot write " + key);
-    }
-    entries_[key].bytes = std::string(bytes);
-    journal.push_back("write " + key);
-    if (const int flushing = FaultOf(Operation::flush, key); flushing != 0) {
-      Fail(flushing, "cannot flush " + key);
-    }
-    journal.push_back("flush " + key);
-    return;
-  }
-  const std::string beside = key + ".new";
-  entries_[beside] = Entry{Kind::regular, {}, mode};
-  journal.push_back("create " + beside);
-  const auto step = [&](Operation operation, const char* what) {
-    if (const int error = FaultOf(operation, key); error != 0) {
-      entries_.erase(beside);
-      Fail(error, std::string(what) + " " + key);
-    }
-  };
-  step(Operation::write, "cannot write");
-  entries_[beside].bytes = std::string(bytes);
-  journal.push_back("write " + beside);
-  step(Operation::flush, "cannot flush");
-  journal.push_back("flush " + beside);
-  step(Operation::close, "cannot close");
-  step(Operation::rename, "cannot replace");
-  entries_[key] = std::move(entries_[beside]);
-  entries_.erase(beside);
-  journal.push_back("rename " + beside + " " + key);
+  return std::unique_ptr<Handle>(
+      std::make_unique<FakeHandle>(*this, node, key, key, request.access));
 }
 
-Result<void, FileFault> FakeFiles::CreateNew(const std::filesystem::path& path,
-                                             std::string_view bytes, Privacy privacy) {
-  const std::string key = Key(path);
-  if (Find(key) != nullptr) {
-    return Failure{FileFault{FileFaultKind::notWritable, EEXIST, std::strerror(EEXIST)}};
+SystemResult<FileStatus> FakeFiles::StatusAt(const Handle* at, const std::filesystem::path& name,
+                                             Links links) {
+  const std::uint64_t start = at == nullptr ? root_ : static_cast<const FakeHandle*>(at)->Node();
+  auto found = Walk(start, name, links == Links::followed, true);
+  if (!found) return found.AsFailure();
+  if (!found->node) return Failure{ENOENT};
+  return StatusOfNode(*found->node);
+}
+
+SystemResult<std::string> FakeFiles::LinkTargetAt(const Handle* at,
+                                                  const std::filesystem::path& name) {
+  const std::uint64_t start = at == nullptr ? root_ : static_cast<const FakeHandle*>(at)->Node();
+  auto found = Walk(start, name, false, true);
+  if (!found) return found.AsFailure();
+  if (!found->node) return Failure{ENOENT};
+  const Node& node = nodes_.at(*found->node);
+  if (node.type != Type::link) return Failure{EINVAL};
+  return node.bytes;
+}
+
+SystemResult<void> FakeFiles::RenameAt(const Handle& directory, const std::string& from,
+                                       const std::string& to) {
+  const auto& handle = static_cast<const FakeHandle&>(directory);
+  const std::string fromKey = KeyAt(&directory, from);
+  const std::string toKey = KeyAt(&directory, to);
+  if (const int error = FaultOf(Operation::rename, toKey); error != 0) return Failure{error};
+  Node& dir = nodes_.at(handle.Node());
+  if (!Permits(dir, 3)) return Failure{EACCES};
+  const auto source = dir.entries.find(from);
+  if (source == dir.entries.end()) return Failure{ENOENT};
+  const std::uint64_t moved = source->second;
+  if (const auto target = dir.entries.find(to); target != dir.entries.end() &&
+                                                nodes_.at(target->second).type == Type::directory &&
+                                                nodes_.at(moved).type != Type::directory) {
+    return Failure{EISDIR};
   }
-  if (const auto [error, why] = NewFileRefusal(key); error != 0) {
-    return Failure{FileFault{FileFaultKind::notWritable, error, why}};
-  }
-  if (const int error = FaultOf(Operation::create, key); error != 0) {
-    return Failure{FileFault{FileFaultKind::notWritable, error, std::strerror(error)}};
-  }
-  entries_[key] =
-      Entry{Kind::regular, std::string(bytes), privacy == Privacy::ownerOnly ? 0600u : 0644u};
+  ++nodes_.at(moved).links;  // held while it changes names
+  Unbind(handle.Node(), from);
+  Bind(handle.Node(), to, moved);
+  --nodes_.at(moved).links;
+  journal.push_back("rename " + fromKey + " " + toKey);
+  return {};
+}
+
+SystemResult<void> FakeFiles::UnlinkAt(const Handle& directory, const std::string& name) {
+  const auto& handle = static_cast<const FakeHandle&>(directory);
+  Node& dir = nodes_.at(handle.Node());
+  if (!Permits(dir, 3)) return Failure{EACCES};
+  const auto entry = dir.entries.find(name);
+  if (entry == dir.entries.end()) return Failure{ENOENT};
+  if (nodes_.at(entry->second).type == Type::directory) return Failure{EISDIR};
+  Unbind(handle.Node(), name);
+  return {};
+}
+
+SystemResult<std::vector<std::string>> FakeFiles::NamesAt(const Handle& directory) {
+  const auto& handle = static_cast<const FakeHandle&>(directory);
+  if (const int error = FaultOf(Operation::list, handle.Key()); error != 0) return Failure{error};
+  const Node& dir = nodes_.at(handle.Node());
+  if (dir.type != Type::directory) return Failure{ENOTDIR};
+  std::vector<std::string> names;
+  for (const auto& [name, id] : dir.entries) names.push_back(name);
+  return names;
+}
+
+SystemResult<Files::Beside> FakeFiles::CreateBesideAt(const Handle& directory,
+                                                      const std::string& name) {
+  const auto& handle = static_cast<const FakeHandle&>(directory);
+  const std::string subject = KeyAt(&directory, name);
+  if (const int error = FaultOf(Operation::create, subject); error != 0) return Failure{error};
+  const Node& dir = nodes_.at(handle.Node());
+  if (!Permits(dir, 3)) return Failure{EACCES};
+  std::string beside;
+  do {
+    const std::string count = std::to_string(++besideCount_);
+    beside = name + std::string(kBesideMark) +
+             std::string(kBesideRandom - std::min(kBesideRandom, count.size()), '0') + count;
+  } while (dir.entries.contains(beside));
+  const std::uint32_t group = (dir.mode & 02000) != 0 ? dir.group : user.group;
+  const std::uint64_t node = NewNode(Node{Type::regular, {}, 0600, user.id, group, 0, {}, 0});
+  Bind(handle.Node(), beside, node);
+  const std::string key = KeyAt(&directory, beside);
   journal.push_back("create " + key);
+  return Beside{
+      std::make_unique<FakeHandle>(*this, node, key, subject, OpenRequest::Access::readWrite),
+      beside};
+}
+
+SystemResult<void> FakeFiles::MayAccess(const std::filesystem::path& path, Want want) {
+  auto found = Walk(root_, path, true, true);
+  if (!found) return found.AsFailure();
+  if (!found->node) return Failure{ENOENT};
+  const unsigned bits = want == Want::write ? 2 : want == Want::addEntries ? 3 : 1;
+  if (!Permits(nodes_.at(*found->node), bits)) return Failure{EACCES};
   return {};
 }
 
-Result<void, FileFault> FakeFiles::CanAppend(const std::filesystem::path& path) {
-  const std::string key = Key(path);
-  if (const Entry* entry = Find(key)) {
-    if (entry->kind == Kind::directory) {
-      return Failure{FileFault{FileFaultKind::notRegular, EISDIR, std::strerror(EISDIR)}};
-    }
-    if (entry->kind != Kind::regular) {
-      return Failure{FileFault{FileFaultKind::notRegular, EINVAL, "not a regular file"}};
-    }
-    if ((entry->mode & 0200) == 0) {
-      return Failure{FileFault{FileFaultKind::notWritable, EACCES, std::strerror(EACCES)}};
-    }
-    return {};
-  }
-  if (const auto [error, why] = NewFileRefusal(key); error != 0) {
-    return Failure{FileFault{FileFaultKind::notWritable, error, why}};
-  }
-  return {};
-}
-
-Result<void, FileFault> FakeFiles::CanReplace(const std::filesystem::path& path) {
-  const std::string key = Key(path);
-  const Entry* entry = Find(key);
-  if (entry != nullptr && entry->kind != Kind::regular) {
-    return Failure{
-        FileFault{FileFaultKind::notRegular, entry->kind == Kind::directory ? EISDIR : EINVAL,
-                  entry->kind == Kind::directory ? std::strerror(EISDIR) : "not a regular file"}};
-  }
-  if (const auto [error, why] = NewFileRefusal(key); error != 0) {
-    // The old file is written in place where it takes the write.
-    if (entry != nullptr && (entry->mode & 0200) != 0) return {};
-    return Failure{FileFault{
-        FileFaultKind::notWritable, error,
-        entry != nullptr ? why + "; and the file itself: " + std::strerror(EACCES) : why}};
-  }
-  return {};
-}
+// ---- FakeDirectory
 
 FakeDirectory::FakeDirectory(FakeFiles& files, std::filesystem::path path)
     : files_(files), path_(std::move(path)) {

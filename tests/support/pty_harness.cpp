@@ -1,6 +1,7 @@
 #include "support/pty_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -358,6 +359,12 @@ void DoorProcess::LimitAddressSpace(std::size_t bytes) {
 #endif
 }
 
+void DoorProcess::RunAs(uid_t user, gid_t group, std::vector<gid_t> groups) {
+  user_ = user;
+  group_ = group;
+  groups_ = std::move(groups);
+}
+
 void DoorProcess::Start(const std::vector<std::string>& arguments) {
   if (pid_ > 0) throw std::logic_error("the door was started already");
   const bool linkOnStdio = linkTargetFd_ == 0;
@@ -435,6 +442,10 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (extra >= 0) ::dup2(extra, linkTargetFd_);
+    if (user_ && (::setgroups(groups_.size(), groups_.data()) != 0 || ::setgid(group_) != 0 ||
+                  ::setuid(*user_) != 0)) {
+      ::_exit(124);
+    }
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

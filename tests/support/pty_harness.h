@@ -190,6 +190,8 @@ class DoorProcess {
   // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.
   Peer& UseHostPty();
 
+  // The door runs as this user, with these groups (the harness must run as root to ask it).
+  void RunAs(uid_t user, gid_t group, std::vector<gid_t> groups = {});
   // The door starts with this soft limit (setrlimit) on the resource; the hard limit stays.
   void SetLimit(int resource, rlim_t soft);
   // The door starts without this capability (gone from the bounding set, so a door run as root
@@ -255,6 +257,9 @@ class DoorProcess {
   termios consoleAtStart_{};
   termios linkAtStart_{};
   std::size_t addressSpaceLimit_ = 0;
+  std::optional<uid_t> user_;
+  gid_t group_ = 0;
+  std::vector<gid_t> groups_;
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
 };

@@ -423,7 +423,7 @@ TEST_F(OrdersToolTest, UsageAndKeyErrorsEndWithTwo) {
       {{"open", "--key", "merchant.pub", "ORDERS.TXT"}, "this is the public key"},
       {{"open", "--key", "missing.sec", "ORDERS.TXT"},
        "cannot open missing.sec: No such file or directory"},
-      {{"open", "--key", "huge.sec", "ORDERS.TXT"}, "cannot read huge.sec: too large"},
+      {{"open", "--key", "huge.sec", "ORDERS.TXT"}, "cannot read huge.sec: larger than 4096 bytes"},
       {{"open", "--key", "ORDERS.TXT", "ORDERS.TXT"}, "ORDERS.TXT: not a secret order key"},
   };
   for (const auto& c : cases) {

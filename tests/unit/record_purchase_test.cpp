@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "orders/account_update.h"
@@ -12,6 +14,7 @@
 #include "support/door_fixture.h"
 #include "support/fake_files.h"
 #include "support/fakes.h"
+#include "support/host_files.h"
 #include "support/order_session.h"
 
 namespace tallypay::testing {
@@ -36,9 +39,9 @@ struct Desk {
     caller.dropPath = dir.Path().string() + "/";
     return caller;
   }
-  [[nodiscard]] OrderBook Book(const OrderDesk& desk) {
-    Result<HostAccount> account = PrepareAccountUpdate(desk, Caller(), BbsType::sf);
-    EXPECT_TRUE(account.Ok());
+  [[nodiscard]] OrderBook Book(const OrderDesk& desk, BbsType type = BbsType::sf) {
+    Result<HostAccount> account = PrepareAccountUpdate(desk, Caller(), type);
+    EXPECT_TRUE(account.Ok()) << (account ? "" : account.Error());
     ChargeConfig config;
     config.orderFileName = "ORDERS.TXT";
     config.sellerId = "SELLER";
@@ -115,6 +118,75 @@ TEST(RecordPurchase, AFailingCommandIsLoggedAndTheOrderStands) {
   // The channel after it still ran.
   EXPECT_EQ(ParseSfDoors(desk.dir.Read("SFDOORS.DAT")).lines[10], "80 ");
   EXPECT_TRUE(desk.dir.Has("ORDERS.TXT"));
+}
+
+// A host file that is not the one read at start-up any more, or one the door may not write over,
+// is left as it stands with its ERROR.LOG line; the order and every other channel stand.
+TEST(RecordPurchase, AHostFileSwappedSinceStartUpIsLeftAloneAndLogged) {
+  const std::string victim = "ssh-ed25519 AAAA the door's user's key\n";
+  constexpr std::uint32_t kStranger = 4242;
+  const struct {
+    const char* name;
+    const char* file;  // the one left alone
+    std::function<void(FakeFiles&)> swap;
+    const char* why;
+  } cases[] = {
+      {"SFDOORS.DAT renamed over by another file", "SFDOORS.DAT",
+       [](FakeFiles& f) {
+         f.Write("/door/new", "1\r\nMALLORY\r\n");
+         f.Rename("/door/new", "/door/SFDOORS.DAT");
+       },
+       "another file stands under its name than the one read"},
+      {"SFDOORS.DAT swapped for a link of the door's user", "SFDOORS.DAT",
+       [](FakeFiles& f) { f.MakeLink("/door/SFDOORS.DAT", "/home/authorized_keys"); },
+       "another file stands under its name than the one read"},
+      {"DOOR.SYS swapped for another user's link", "DOOR.SYS",
+       [](FakeFiles& f) {
+         f.MakeLink("/door/DOOR.SYS", "/home/authorized_keys");
+         f.SetOwner("/door/DOOR.SYS", kStranger, kStranger);
+       },
+       "a symbolic link made by user 4242"},
+      {"DOOR.SYS given a second name", "DOOR.SYS",
+       [](FakeFiles& f) { f.MakeHardLink("/door/DOOR.SYS", "/home/copy"); }, "has 2 names"},
+      {"a link planted as MODUSER.DAT", "MODUSER.DAT",
+       [](FakeFiles& f) { f.MakeLink("/door/MODUSER.DAT", "/home/authorized_keys"); },
+       "a symbolic link stands under its name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk desk;
+    desk.files.Write("/home/authorized_keys", victim, 0600);
+    desk.dir.Write("DOOR.SYS", SynchronetDoorSys({}));
+    const OrderDesk orders = desk.Make({.accountChannels = "sfdoors,moduser,doorsys,command:up.sh",
+                                        .writeModUser = false,
+                                        .orderKeyPath = {}});
+    const OrderBook book = desk.Book(orders, BbsType::gap);
+    const std::string doorSysBefore = desk.dir.Read("DOOR.SYS");
+    const RecordedPurchase recorded = WriteOrderRecord(orders, book, CardPurchase());
+    c.swap(desk.files);
+    const std::string leftBefore = desk.files.Read(desk.dir.Path() / c.file);
+    UpdateCallerAccount(orders, book.account, recorded.purchase);
+
+    EXPECT_EQ(desk.files.Read("/home/authorized_keys"), victim);
+    EXPECT_EQ(desk.files.Read(desk.dir.Path() / c.file), leftBefore);
+    const std::string log = desk.dir.Read("ERROR.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(std::string("/door/") + c.file + " NOT WRITTEN: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
+    // The order and the other channels stand.
+    EXPECT_TRUE(desk.dir.Has("ORDERS.TXT"));
+    EXPECT_EQ(desk.commands.calls.size(), 1u);
+    if (std::string_view(c.file) != "SFDOORS.DAT") {
+      EXPECT_EQ(ParseSfDoors(desk.dir.Read("SFDOORS.DAT")).lines[10], "80 ");
+    }
+    if (std::string_view(c.file) != "MODUSER.DAT") {
+      EXPECT_EQ(desk.dir.Read("MODUSER.DAT"), "\r\n80\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\n");
+    }
+    if (std::string_view(c.file) != "DOOR.SYS") {
+      EXPECT_NE(desk.dir.Read("DOOR.SYS"), doorSysBefore);
+    }
+  }
 }
 
 TEST(PrepareAccountUpdate, WhatStartUpCannotDoWithoutIsTheLineForErrorLog) {

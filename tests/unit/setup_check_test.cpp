@@ -237,6 +237,25 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.files.SetMode("/drop", 0555);
        },
        "/drop/SFDOORS.DAT", 0, error, "takes no new file: Permission denied; and the file"},
+      {"a drop-file directory its group may write",
+       [](auto& t) { t.files.SetMode("/door", 02775); }, "/door/", 0, warning,
+       "its group may write this drop-file directory (mode 2775)"},
+      {"a drop-file directory every user may write",
+       [](auto& t) { t.files.SetMode("/door", 0777); }, "/door/", 0, warning,
+       "every user may write this drop-file directory (mode 0777)"},
+      {"a drop file that is a symbolic link",
+       [](auto& t) {
+         t.files.Rename("/door/SFDOORS.DAT", "/host/SFDOORS.DAT");
+         t.files.MakeLink("/door/SFDOORS.DAT", "/host/SFDOORS.DAT");
+       },
+       "/door/SFDOORS.DAT", 0, warning, "a symbolic link (of user 1000)"},
+      {"a link where the door makes MODUSER.DAT",
+       [](auto& t) {
+         t.environment["TALLYPAY_ACCOUNT"] = "sfdoors,moduser";
+         t.ItemLines({kItemA, "!@!@!@!"});
+         t.files.MakeLink("/door/MODUSER.DAT", "/home/sysop/.profile");
+       },
+       "/door/MODUSER.DAT", 0, error, "a symbolic link stands under its name"},
       // Screens.
       {"a MAIN screen reaching the command bar's row",
        [](auto& t) {

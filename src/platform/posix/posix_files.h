@@ -1,5 +1,5 @@
-// Files on POSIX: opened without blocking, only regular files read or written, reads bounded,
-// appends under a record lock flushed to disk, whole-file replacement by rename.
+// Files on POSIX: the primitives the file operations stand on, as system calls relative to an
+// open directory, every open non-blocking and without a controlling terminal.
 #pragma once
 
 #include <functional>
@@ -14,21 +14,22 @@ class PosixFiles final : public Files {
   // has been told to end).
   explicit PosixFiles(std::function<bool()> stopWaiting = {});
 
-  bool Exists(const std::filesystem::path& path) override;
-  bool ReadableByOthers(const std::filesystem::path& path) override;
-  bool Executable(const std::filesystem::path& path) override;
-  std::vector<std::string> List(const std::filesystem::path& dir) override;
-  FileResult<std::string> ReadWhole(const std::filesystem::path& path, std::size_t limit) override;
-  FileResult<std::string> ReadAt(const std::filesystem::path& path, std::uint64_t offset,
-                                 std::size_t size) override;
-  FileResult<std::unique_ptr<FileReader>> OpenReader(const std::filesystem::path& path) override;
-  void AppendRecord(const std::filesystem::path& path, std::string_view bytes, Privacy privacy,
-                    std::chrono::milliseconds patience = kLockPatience) override;
-  void ReplaceWhole(const std::filesystem::path& path, std::string_view bytes) override;
-  Result<void, FileFault> CreateNew(const std::filesystem::path& path, std::string_view bytes,
-                                    Privacy privacy) override;
-  Result<void, FileFault> CanAppend(const std::filesystem::path& path) override;
-  Result<void, FileFault> CanReplace(const std::filesystem::path& path) override;
+ protected:
+  SystemResult<std::unique_ptr<Handle>> OpenAt(const Handle* at, const std::filesystem::path& name,
+                                               const OpenRequest& request) override;
+  SystemResult<FileStatus> StatusAt(const Handle* at, const std::filesystem::path& name,
+                                    Links links) override;
+  SystemResult<std::string> LinkTargetAt(const Handle* at,
+                                         const std::filesystem::path& name) override;
+  SystemResult<void> RenameAt(const Handle& directory, const std::string& from,
+                              const std::string& to) override;
+  SystemResult<void> UnlinkAt(const Handle& directory, const std::string& name) override;
+  SystemResult<std::vector<std::string>> NamesAt(const Handle& directory) override;
+  SystemResult<Beside> CreateBesideAt(const Handle& directory, const std::string& name) override;
+  SystemResult<void> MayAccess(const std::filesystem::path& path, Want want) override;
+  bool ReadOnlyVolume(const std::filesystem::path& path) override;
+  ProcessUser User() override;
+  unsigned CreationMask() override;
 
  private:
   std::function<bool()> stopWaiting_;
