@@ -130,7 +130,8 @@ class CountingLink final : public Link {
 // Opens TALLYPAY_LINK=fd:N on the socket as the real program does, and keeps an eye on it.
 class CountingLinkOpener final : public LinkOpener {
  public:
-  explicit CountingLinkOpener(int fd) : opener_(MakeLinkOpener("fd:" + std::to_string(fd), -1)) {}
+  explicit CountingLinkOpener(int fd)
+      : opener_(MakeLinkOpener("fd:" + std::to_string(fd), nullptr)) {}
   Result<std::unique_ptr<Link>> Open(const LinkRequest& request) override {
     auto opened = opener_->Open(request);
     if (!opened) return opened;

@@ -52,10 +52,15 @@ struct ConsoleChoice {
 // The sysop's console. Under a host the standard streams are the caller's, so they are the
 // console only when TALLYPAY_CONSOLE says "tty" or in a local logon, where the sysop runs the door
 // at their own terminal; otherwise the console is the terminal TALLYPAY_CONSOLE names, or none.
-ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon, int reportFd) {
+// reportFd: where the console's messages go; refusedReportFd: where they go once the console
+// chosen is refused (here, or later for being the caller's terminal), which leaves it open
+// whether the standard streams are the sysop's.
+ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLogon, int reportFd,
+                          int refusedReportFd) {
   ConsoleChoice choice;
   auto headless = [&](std::string failure) {
-    choice.console = std::make_unique<tallypay::HeadlessConsole>(reportFd);
+    choice.console =
+        std::make_unique<tallypay::HeadlessConsole>(failure.empty() ? reportFd : refusedReportFd);
     choice.failure = std::move(failure);
     return std::move(choice);
   };
@@ -67,7 +72,8 @@ ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLo
                                "terminal!"
                              : "");
     }
-    auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, reportFd);
+    auto console = tallypay::CursesConsole::Open(STDIN_FILENO, STDOUT_FILENO, false, reportFd,
+                                                 refusedReportFd);
     if (!console) return headless("ERROR: The sysop's console: " + console.Error() + "!");
     choice.console = std::move(*console);
     return choice;
@@ -78,7 +84,7 @@ ConsoleChoice MakeConsole(const std::optional<std::string>& chosen, bool localLo
     if (fd >= 0) ::close(fd);
     return headless("ERROR: TALLYPAY_CONSOLE names no terminal: " + *chosen + "!");
   }
-  auto console = tallypay::CursesConsole::Open(fd, fd, true, reportFd);
+  auto console = tallypay::CursesConsole::Open(fd, fd, true, reportFd, refusedReportFd);
   if (!console) {
     return headless("ERROR: The sysop's console " + *chosen + ": " + console.Error() + "!");
   }
@@ -157,12 +163,15 @@ int main(int argc, char** argv) {
   const bool standardStreamsAreSysops = localLogon || (consoleSetting && *consoleSetting == "tty");
   const int reportFd =
       tallypay::MayReachCaller(STDERR_FILENO, link, !standardStreamsAreSysops) ? -1 : STDERR_FILENO;
-  ConsoleChoice choice = MakeConsole(consoleSetting, localLogon, reportFd);
+  const int refusedReportFd =
+      tallypay::MayReachCaller(STDERR_FILENO, link, true) ? -1 : STDERR_FILENO;
+  ConsoleChoice choice = MakeConsole(consoleSetting, localLogon, reportFd, refusedReportFd);
   std::unique_ptr<tallypay::Console> console = std::move(choice.console);
   const int consoleFd = console->PollFd();
-  std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, consoleFd);
+  std::unique_ptr<tallypay::LinkOpener> links = tallypay::MakeLinkOpener(link, console.get());
   tallypay::PosixShell shell(consoleFd, waiter.OriginalMask(), defaulted);
-  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask());
+  tallypay::PosixCommandRunner commands(reportFd, waiter.OriginalMask(),
+                                        [&waiter] { return waiter.TerminationRequested(); });
   tallypay::PosixFiles files([&waiter] { return waiter.TerminationRequested(); });
   std::error_code ignored;
   tallypay::PosixRandom random;

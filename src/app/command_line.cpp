@@ -40,10 +40,14 @@ constexpr const char* kUsage =
     "                    MODUSER.DAT of, elsewhere sfdoors when SFDOORS.DAT is there, else none\n"
     "  TALLYPAY_MODUSER  1: moduser as well\n"
     "  TALLYPAY_ORDER_KEY  the merchant's public key file: every order is sealed to it\n"
+    "  TALLYPAY_CURRENCY  the currency of TALLYPAY.DAT's prices, sealed with each order (USD)\n"
     "  TALLYPAY_CHARSET  the caller's character set: cp437 (the default), utf8, or auto to ask\n"
     "                    the caller's terminal\n"
     "  TALLYPAY_EMULATION  ansi, ascii or rip: the caller's terminal as the host knows it, not\n"
     "                    asked; unset, the door asks the terminal at start\n"
+    "  TALLYPAY_CHECKOUT  the checkout program for online payment (tallypay-checkout(7)): the\n"
+    "                    payment menu offers 5, paying online; TALLYPAY_CHECKOUT_POLL seconds\n"
+    "                    between questions (3), TALLYPAY_CHECKOUT_WAIT minutes at most (10)\n"
     "exit status: 1 the caller quit at the menu or answered Q, 0 every other end of a call,\n"
     "  2 a usage error, an error number for an input/output failure\n";
 

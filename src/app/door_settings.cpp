@@ -16,6 +16,9 @@ DoorSettings ReadDoorSettings(const Environment& environment) {
                  .orderKeyPath = value("TALLYPAY_ORDER_KEY").value_or(""),
                  .underSynchronet = value("SBBSCTRL").has_value(),
                  .currency = value("TALLYPAY_CURRENCY").value_or("USD")},
+      .checkout = {.program = value("TALLYPAY_CHECKOUT"),
+                   .poll = value("TALLYPAY_CHECKOUT_POLL"),
+                   .wait = value("TALLYPAY_CHECKOUT_WAIT")},
   };
 }
 

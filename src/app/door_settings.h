@@ -7,6 +7,7 @@
 #include <string>
 
 #include "doorkit/kit_settings.h"
+#include "orders/checkout_program.h"
 #include "orders/order_desk.h"
 
 namespace tallypay {
@@ -18,6 +19,7 @@ struct DoorSettings {
   std::optional<std::string> console;
   KitSettings kit;
   OrderSettings orders;
+  CheckoutSettings checkout;
 };
 
 // The settings an environment holds. Values are taken as given; each is checked by the room that

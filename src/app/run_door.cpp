@@ -12,8 +12,10 @@
 #include "doorkit/door.h"
 #include "menus/completion_screens.h"
 #include "menus/main_menu.h"
+#include "menus/online_payment.h"
 #include "orders/account_update.h"
 #include "orders/error_log.h"
+#include "orders/online_checkout.h"
 #include "orders/order_desk.h"
 #include "orders/order_facts.h"
 #include "orders/order_record.h"
@@ -21,6 +23,7 @@
 #include "platform/io_failure.h"
 #include "session/purchase.h"
 #include "session/session.h"
+#include "text/wiping.h"
 
 namespace tallypay {
 
@@ -30,8 +33,11 @@ namespace {
 struct Visit {
   Door& door;
   OrderDesk desk;
+  CheckoutSettings checkoutSettings;
   Session session = {};
   std::optional<OrderBook> book = {};
+  // Online payment once start-up has settled the book; offered when a program is set up.
+  std::optional<OnlineCheckout> checkout = {};
   // Set once the order line is on disk: from then on, whatever ends the door, the purchase is
   // logged.
   std::optional<RecordedPurchase> recorded = {};
@@ -111,6 +117,18 @@ void StartUp(Visit& visit) {
   OrEndOnStartupProblem(visit, CheckAccountFiles(visit.desk, account));
   visit.book = OrderBook{
       .chargeConfig = session.chargeConfig, .orderKey = orderKey, .account = std::move(account)};
+  std::optional<std::string> program = visit.checkoutSettings.program;
+  CheckoutTimes times;
+  if (program) {
+    times = OrEndOnStartupProblem(visit, ReadCheckoutTimes(visit.checkoutSettings));
+    if (!visit.desk.files.Executable(visit.desk.ConfiguredPath(*program))) {
+      // The other ways to pay still work: the caller is offered those alone.
+      LogError(visit.desk, "TALLYPAY_CHECKOUT " + *program +
+                               " IS NO PROGRAM THE DOOR MAY RUN: ONLINE PAYMENT IS NOT OFFERED!");
+      program.reset();
+    }
+  }
+  visit.checkout.emplace(visit.desk, *visit.book, std::move(program), times);
 }
 
 void LogRecordedPurchase(Visit& visit) {
@@ -118,21 +136,52 @@ void LogRecordedPurchase(Visit& visit) {
   LogPurchase(visit.desk, *visit.book, *visit.recorded, visit.note);
 }
 
+// The order line; then the payment numbers are wiped wherever the visit still holds them. Not
+// inlined, so that the copies recording made lie in frames below the caller's.
+[[gnu::noinline]] void RecordOrder(Visit& visit, Purchase& purchase) {
+  visit.recorded = WriteOrderRecord(visit.desk, *visit.book, purchase);
+  WipePaymentNumbers(purchase.paymentRecord);
+  WipePaymentNumbers(visit.recorded->purchase.paymentRecord);
+  WipePaymentNumbers(visit.session.paymentRecord);
+}
+
 // The accepted purchase: the order line, the account upgrade, the completion screens with the
 // note, and the CHARGE.LOG entry.
 void CompletePurchase(Visit& visit, Purchase purchase) {
-  visit.recorded = WriteOrderRecord(visit.desk, *visit.book, std::move(purchase));
+  RecordOrder(visit, purchase);
+  // A payment paid online is now an order like any other.
+  visit.checkout->waiting.reset();
+  // The frames of the forms, the editors and the order line are dead, but still hold the numbers.
+  WipeStackBelow();
   UpdateCallerAccount(visit.desk, visit.book->account, visit.recorded->purchase);
   ShowCompletionScreens(visit.door, visit.recorded->purchase, visit.session.emulation);
   AskPurchaseNote(visit.door, visit.note, visit.recorded->purchase.orderNumber);
   LogRecordedPurchase(visit);
 }
 
+// An online payment of the caller's earlier visit that has come in since: recorded, upgraded
+// and logged, and the door ends, since the host takes the upgrade from the files the door leaves.
+void SettleEarlierPayment(Visit& visit) {
+  visit.recorded = SettlePendingPayments(*visit.checkout, visit.session.userNumber.Str());
+  if (!visit.recorded) return;
+  ShowSettledPayment(visit.door, visit.recorded->purchase);
+  LogRecordedPurchase(visit);
+  EndDoor(0);
+}
+
 void RunVisit(Visit& visit) {
   StartUp(visit);
+  SettleEarlierPayment(visit);
   ShowIntro(visit.door, visit.session);
   visit.session.menuLetters = BuildMenuLetters(visit.session.itemTable.count);
-  CompletePurchase(visit, MainMenu(visit.door, visit.session));
+  CompletePurchase(visit, MainMenu(visit.door, visit.session, &*visit.checkout));
+}
+
+// The door ends while the caller was shown a payment link: paid, it is recorded and upgraded now,
+// before the host reads the files back; otherwise it is kept for the caller's next visit.
+void SettleLeftCheckout(Visit& visit) {
+  if (!visit.checkout || visit.recorded) return;
+  visit.recorded = SettleLeftPayment(*visit.checkout);
 }
 
 }  // namespace
@@ -145,25 +194,38 @@ int RunDoor(Platform& platform, const DoorSettings& settings, std::vector<std::s
                                 .commands = platform.commands,
                                 .random = platform.random,
                                 .doorDirectory = platform.workDir,
-                                .settings = settings.orders}};
+                                .settings = settings.orders},
+              .checkoutSettings = settings.checkout};
+  // The forms fill the visit's payment record and run on the stack below, and the door's receive
+  // ring and screen take the caller's keys: all stay in memory where the system allows.
+  (void)KeepOutOfSwap(&door, sizeof door);
+  (void)KeepOutOfSwap(&visit, sizeof visit);
+  (void)KeepStackBelowOutOfSwap();
   int code = 0;
   try {
     RunVisit(visit);
   } catch (const DoorExit& exit) {
     code = exit.code;
-    // The order is on disk: a hang-up, a time limit or a signal at the completion screens still
-    // leaves its CHARGE.LOG entry, with the note as far as it was typed.
-    if (visit.recorded && !visit.logged) {
-      try {
-        LogRecordedPurchase(visit);
-      } catch (const IoFailure& failure) {
-        door.ReportIoFailure(failure.detail);
-        code = ExitCodeOf(failure);
-      }
+    try {
+      SettleLeftCheckout(visit);
+      // The order is on disk: a hang-up, a time limit or a signal at the completion screens
+      // still leaves its CHARGE.LOG entry, with the note as far as it was typed.
+      if (visit.recorded && !visit.logged) LogRecordedPurchase(visit);
+    } catch (const IoFailure& failure) {
+      door.ReportIoFailure(failure.detail);
+      code = ExitCodeOf(failure);
     }
   } catch (const IoFailure& failure) {
     door.ReportIoFailure(failure.detail);
     code = ExitCodeOf(failure);
+    // A payment waited for when the order file failed: kept, so that it is not lost.
+    if (visit.checkout && visit.checkout->waiting && !visit.recorded) {
+      try {
+        visit.checkout->KeepPending(*visit.checkout->waiting);
+      } catch (const IoFailure&) {
+        // The first failure is the one reported.
+      }
+    }
   }
   door.DoorExitHandler();
   // The order file holds card and account numbers; the door creates it owner-only, but an

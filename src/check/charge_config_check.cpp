@@ -135,6 +135,12 @@ void CheckItem(const SaleItem& item, std::string_view line, std::size_t number,
     findings.Error(file, number,
                    "the price " + Quoted(item.price) +
                        " is not a number: the order line would carry " + Quoted(recorded));
+  } else if (price.find('$') != std::string::npos && PriceCents(item.price)) {
+    findings.Warning(file, number,
+                     "the price " + Quoted(item.price) +
+                         " carries its own $: the door's screens put one before it, and the "
+                         "caller sees $" +
+                         price);
   } else if (!PriceCents(item.price)) {
     // The order line carries the price's digits without its point: they are cents only when
     // the price has two decimals.

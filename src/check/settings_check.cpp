@@ -2,6 +2,7 @@
 #include "check/settings_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 
@@ -10,7 +11,9 @@
 #include "doorkit/door_config.h"
 #include "doorkit/door_files.h"
 #include "doorkit/emulation_detection.h"
+#include "menus/online_payment.h"
 #include "orders/account_channels.h"
+#include "orders/checkout_program.h"
 #include "orders/order_facts.h"
 #include "orders/order_record.h"
 #include "platform/link_form.h"
@@ -154,6 +157,107 @@ void CheckEmulation(const SettingContext&, std::string_view value, Findings& fin
   }
 }
 
+// The checkout program as the door runs it.
+void CheckCheckout(const SettingContext& context, std::string_view value, Findings& findings) {
+  const std::filesystem::path program = ConfiguredPath(context.workDir, value);
+  if (!context.files.Exists(program)) {
+    findings.Error("TALLYPAY_CHECKOUT", 0,
+                   "no program " + std::string(value) + ": online payment is not offered");
+  } else if (!context.files.Executable(program)) {
+    findings.Error(
+        "TALLYPAY_CHECKOUT", 0,
+        std::string(value) + " is no program the door may run: online payment is not offered");
+  }
+}
+
+template <std::optional<std::string> CheckoutSettings::*kTime>
+void CheckCheckoutTime(const SettingContext&, std::string_view value, Findings& findings) {
+  CheckoutSettings settings;
+  settings.*kTime = std::string(value);
+  if (const Result<CheckoutTimes> times = ReadCheckoutTimes(settings); !times) {
+    const std::string name =
+        kTime == &CheckoutSettings::poll ? "TALLYPAY_CHECKOUT_POLL" : "TALLYPAY_CHECKOUT_WAIT";
+    findings.Error(
+        name, 0,
+        "'" + std::string(value) + "' is no whole number of " +
+            (kTime == &CheckoutSettings::poll ? "seconds from 1 to 60" : "minutes from 1 to 60") +
+            ": with TALLYPAY_CHECKOUT set, the door ends at start-up");
+  }
+}
+
+void CheckStripeKeyFile(const SettingContext& context, std::string_view value, Findings& findings) {
+  const std::filesystem::path key = ConfiguredPath(context.workDir, value);
+  if (!context.files.Exists(key)) {
+    findings.Error("TALLYPAY_STRIPE_KEY_FILE", 0,
+                   "no file " + std::string(value) + ": the stripe program refuses to run");
+  } else if (context.files.ReadableByOthers(key)) {
+    findings.Error("TALLYPAY_STRIPE_KEY_FILE", 0,
+                   std::string(value) +
+                       " can be read by others than its owner: the stripe program refuses to run "
+                       "(chmod 600 it)");
+  }
+}
+
+// Read by the checkout program itself; the door passes it on and checks nothing.
+void ForTheProgram(const SettingContext&, std::string_view, Findings&) {}
+
+// How long the manual program's link is for an item: each placeholder's value URL-encoded whole
+// (a byte beyond ASCII taken at its longest, three bytes of UTF-8).
+std::size_t ManualLinkLength(std::string_view link, const SaleItem& item) {
+  auto encoded = [](std::string_view value) {
+    std::size_t length = 0;
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      const bool plain = std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
+      length += plain ? 1 : byte < 128 ? 3 : 9;
+    }
+    return length;
+  };
+  const std::optional<std::int64_t> cents = PriceCents(item.price);
+  const std::string amount = cents ? std::to_string(*cents / 100) + "." +
+                                         TwoDigitText(static_cast<std::uint16_t>(*cents % 100))
+                                   : TrimBlanks(item.price);
+  const std::pair<std::string_view, std::size_t> values[] = {
+      {"{order}", 11},
+      {"{amount}", encoded(amount)},
+      {"{cents}", cents ? std::to_string(*cents).size() : 0},
+      {"{currency}", 3},
+      {"{item}", 1},
+      {"{description}", encoded(TrimBlanks(item.description))},
+      {"{user}", 10},
+      {"{node}", 5},
+  };
+  std::size_t length = link.size();
+  for (const auto& [name, size] : values) {
+    for (std::size_t at = link.find(name); at != std::string_view::npos;
+         at = link.find(name, at + name.size())) {
+      length = length - name.size() + size;
+    }
+  }
+  return length;
+}
+
+void CheckManualLink(const SettingContext& context, std::string_view value, Findings& findings) {
+  if (!value.starts_with("https://") && !value.starts_with("http://")) {
+    findings.Error("TALLYPAY_MANUAL_URL", 0,
+                   "'" + std::string(value) +
+                       "' does not start with https:// or http://: the manual program refuses it");
+    return;
+  }
+  if (context.items == nullptr) return;
+  const std::size_t longest = LongestQrLink();
+  for (int number = 1; number <= context.items->count; ++number) {
+    const std::size_t length = ManualLinkLength(value, context.items->Item(number));
+    if (length <= longest) continue;
+    findings.Warning("TALLYPAY_MANUAL_URL", 0,
+                     "item " + std::string(1, kMenuAlphabet[static_cast<std::size_t>(number - 1)]) +
+                         "'s link comes to as many as " + std::to_string(length) +
+                         " bytes, more than the " + std::to_string(longest) +
+                         " a QR code on the caller's screen holds: ANSI callers get it as text "
+                         "only (a shorter link draws)");
+  }
+}
+
 // A setting the door holds as text, nothing when unset.
 std::optional<std::string> Given(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -182,6 +286,27 @@ const std::vector<SettingCheck>& SettingChecks() {
        CheckCurrency},
       {"TALLYPAY_EMULATION", [](const DoorSettings& s) { return Given(s.kit.emulation); },
        CheckEmulation},
+      {"TALLYPAY_CHECKOUT", [](const DoorSettings& s) { return s.checkout.program; },
+       CheckCheckout},
+      {"TALLYPAY_CHECKOUT_POLL", [](const DoorSettings& s) { return s.checkout.poll; },
+       CheckCheckoutTime<&CheckoutSettings::poll>},
+      {"TALLYPAY_CHECKOUT_WAIT", [](const DoorSettings& s) { return s.checkout.wait; },
+       CheckCheckoutTime<&CheckoutSettings::wait>},
+      // The settings of the checkout programs that come with the door, set where the door's are.
+      {"TALLYPAY_STRIPE_KEY_FILE",
+       [](const DoorSettings& s) {
+         return Variable(s.kit.environment, "TALLYPAY_STRIPE_KEY_FILE");
+       },
+       CheckStripeKeyFile},
+      {"TALLYPAY_STRIPE_STATE",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_STRIPE_STATE"); },
+       ForTheProgram},
+      {"TALLYPAY_STRIPE_API",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_STRIPE_API"); },
+       ForTheProgram},
+      {"TALLYPAY_MANUAL_URL",
+       [](const DoorSettings& s) { return Variable(s.kit.environment, "TALLYPAY_MANUAL_URL"); },
+       CheckManualLink},
   };
   return checks;
 }
@@ -202,6 +327,16 @@ void CheckSettings(const SettingContext& context, const DoorSettings& settings,
   }
   if (const std::string_view file = ReadBackFile(context, settings.orders); !file.empty()) {
     CheckLevelsForReadBack(context, file, findings);
+  }
+  if (settings.checkout.program) {
+    const Result<CheckoutTimes> times = ReadCheckoutTimes(settings.checkout);
+    std::string line = "Online payment through the program " + *settings.checkout.program;
+    if (times) {
+      line += ", asked every " + std::to_string(times->poll.count()) + " seconds for up to " +
+              std::to_string(times->wait.count() / 60) + " minutes";
+    }
+    findings.Sells(line + "; a link of up to " + std::to_string(LongestQrLink()) +
+                   " bytes shows as a QR code, a longer one as text only");
   }
   if (settings.orders.orderKeyPath.empty()) {
     findings.Warning("TALLYPAY_ORDER_KEY", 0,

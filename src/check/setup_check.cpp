@@ -34,6 +34,9 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kEmulations = {"ANS", "ASC", "RIP"};
 constexpr std::size_t kReadPiece = 64 * 1024;
+// A name that is there but can never be opened: told apart from a missing file, which a host may
+// still write.
+constexpr std::string_view kLinkLoop = "a symbolic link that loops back to itself";
 
 std::string OctalMode(unsigned mode) {
   std::string text;
@@ -170,6 +173,10 @@ class SetupCheck {
     const std::string_view name = DropFileName(type);
     const std::string shown = dropPath + std::string(name);
     const std::filesystem::path path = files_.Locate(DropFileDirectory(where), name);
+    if (files_.LinkLoop(path)) {
+      findings_.Error(shown, 0, std::string(kLinkLoop) + ": the door ends at start-up");
+      return std::nullopt;
+    }
     if (!files_.Exists(path)) {
       findings_.Warning(shown, 0,
                         "not there now: the host must write it for every call, or the door ends");
@@ -208,7 +215,20 @@ class SetupCheck {
     const bool sfDoorsRead = files_.Exists(sfDoors) && SfDoorsWanted(options, type, named);
     const std::vector<AccountChannel> channels =
         DefaultedChannels(options, named, type, sfDoorsRead);
-    if (sfDoorsRead) {
+    if (files_.LinkLoop(sfDoors)) {
+      // For an SF host it is the drop file, reported with it.
+      if (type != BbsType::sf) {
+        const bool needed = UsesChannel(channels, AccountChannel::Kind::sfdoors);
+        const std::string text =
+            std::string(kLinkLoop) +
+            (needed ? ": the door ends at start-up" : ": the door takes it for missing");
+        if (needed) {
+          findings_.Error(shown, 0, text);
+        } else {
+          findings_.Warning(shown, 0, text);
+        }
+      }
+    } else if (sfDoorsRead) {
       if (const FileResult<std::string> bytes = files_.ReadWhole(sfDoors, kTextFileLimit); !bytes) {
         findings_.Error(shown, 0, bytes.Error().detail + ": the door ends at start-up");
       }
@@ -315,6 +335,12 @@ class SetupCheck {
     const std::filesystem::path path = files_.Locate(input_.workDir, name);
     const FileResult<std::string> bytes = files_.ReadWhole(path, kChargeConfigLimit);
     if (!bytes) {
+      if (files_.LinkLoop(path)) {
+        findings_.Error(name, 0,
+                        std::string(kLinkLoop) +
+                            ": the door logs YOU NEED TO MAKE THE TALLYPAY.DAT FILE !! and ends");
+        return std::nullopt;
+      }
       if (bytes.Error().kind != FileFaultKind::notOpened) {
         findings_.Error(name, 0, bytes.Error().detail + ": the door ends at start-up");
         return std::nullopt;
@@ -418,6 +444,11 @@ class SetupCheck {
     const std::filesystem::path path = files_.Locate(input_.workDir, name);
     FileResult<std::unique_ptr<FileReader>> reader = files_.OpenReader(path);
     if (!reader) {
+      if (files_.LinkLoop(path)) {
+        found.Warning(path.filename().string(), 0,
+                      std::string(kLinkLoop) + ": the door shows nothing there");
+        return true;
+      }
       if (reader.Error().kind == FileFaultKind::notOpened && !files_.Exists(path)) return false;
       found.Warning(path.filename().string(), 0, reader.Error().detail + ": the door skips it");
       return true;

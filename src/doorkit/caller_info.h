@@ -31,8 +31,10 @@ struct CallerInfo {
   // hand to a door on its standard streams as local.
   bool linkedWithoutRate = false;
   // DOOR32.SYS: the descriptor the host names for the caller's connection (line 2, -1 for none),
-  // and whether its comm type puts the caller there rather than on the standard streams.
+  // whether that line is empty instead (and names none), and whether its comm type puts the
+  // caller there rather than on the standard streams.
   std::optional<std::int64_t> linkHandle;
+  bool linkHandleEmpty = false;
   bool callerOnHandle = false;
   // The host's number of the caller's user record, where the drop file gives one.
   LongText userNumber;

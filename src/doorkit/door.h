@@ -1,8 +1,11 @@
 // The door kit: everything between the order logic and the caller and sysop. One Door serves one
 // run; it owns CallerInfo, the local screen, the caller's port and the status line, and offers
 // the kit's operations by their names: output (DoorWrite...), input (DoorGetKey...) and the
-// waits, start-up (DoorInit), the status line and emulation detection. The sysop's chat and shell
-// are a class of their own over these operations, started from the sysop's keys.
+// waits, start-up (DoorInit), the status line and emulation detection. Its parts have headers of
+// their own (the port, the local screen and its interpreter, the caller's keys, the status line);
+// the operations are defined by topic in door.cpp, door_startup.cpp, door_output.cpp,
+// door_input.cpp and emulation_detection.cpp, as the sections below name them. The sysop's chat
+// and shell are a class of their own over these operations, started from the sysop's keys.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include "doorkit/kit_settings.h"
 #include "doorkit/local_screen.h"
 #include "doorkit/serial_driver.h"
+#include "doorkit/status_line.h"
 #include "platform/pc_color.h"
 #include "platform/platform.h"
 
@@ -42,9 +46,6 @@ inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kEscape = 27;
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kEnter = 13;
-
-// What the sysop's status line shows; the Home key switches between them.
-enum class StatusVariant { callerInformation, sysopKeys };
 
 // How a wait ends the door once the caller's carrier has gone: the key waits and the split-screen
 // chat say so first; the probes and the line chat end without a word.
@@ -67,7 +68,7 @@ class Door {
   // The caller's terminal shows ANSI after all (it answered the query) or no longer does.
   void SetAnsiGraphics(bool on) { callerInfo.ansiGraphics = on; }
 
-  // ---- Start-up and the end of the door
+  // ---- Start-up and the end of the door (door_startup.cpp)
   void DoorInit();
   void ReadDoorConfig();
   // Runs once, whatever ended the door; a second call does nothing.
@@ -83,7 +84,7 @@ class Door {
   // Whether the console or stderr took that message: then a log that cannot take it loses nothing.
   [[nodiscard]] bool StartupFailureShown() const { return startupFailureShown_; }
 
-  // ---- Caller output
+  // ---- Caller output (door_output.cpp)
   void DoorWrite(std::string_view text);
   void DoorWriteLn(std::string_view text);
   void DoorWriteInt(std::int16_t value);
@@ -94,13 +95,20 @@ class Door {
   void DoorGotoXY(int column, int row);
   void LocalWrite(std::string_view text) { interpreter_.Write(text); }
 
-  // ---- Status line and time accounting
+  // ---- Status line and time accounting (door.cpp, over status_line.h)
   void DrawStatusLine(bool clearFirst);
   [[nodiscard]] std::int16_t MinutesOn();
   [[nodiscard]] std::int16_t MinutesLeft();
+  // Seconds until the caller's time is up (the door ends then).
+  [[nodiscard]] long SecondsLeft();
 
-  // ---- Caller input, time limits and carrier loss
+  // ---- Caller input, time limits and carrier loss (door_input.cpp)
   [[nodiscard]] std::uint8_t DoorGetKey();
+  // The caller's next key (or the sysop's ordinary one) within milliseconds, nothing once they
+  // have passed. A key wait in every other way (a lost carrier, the time limit and a signal end
+  // the door, the sysop's keys are carried out, the status line is kept current) but for the idle
+  // limit: a caller told to wait for something else is not idle.
+  [[nodiscard]] std::optional<std::uint8_t> DoorGetKeyWithin(std::int64_t milliseconds);
   [[nodiscard]] std::uint8_t HandleLocalKey();
   [[nodiscard]] std::string DoorReadLine();
   [[nodiscard]] std::string DoorReadLineMax(std::int16_t maximum);
@@ -122,7 +130,8 @@ class Door {
   // must not answer the question that follows it.
   void DropWaitingKeys();
 
-  // ---- Waiting: every wait of the door is rounds of its own checks and this service step
+  // ---- Waiting (door_input.cpp): every wait of the door is rounds of its own checks and this
+  // service step
   // Ends the door when the caller's carrier has gone (in a remote call) or a termination signal
   // has come.
   void EndIfCallGone(CarrierLoss loss);
@@ -133,11 +142,11 @@ class Door {
   void AwaitInput(const WaitFor& what, std::int64_t dueMilliseconds);
   static constexpr std::int64_t kNothingDue = INT64_MAX;
 
-  // ---- The two screen routines every screen uses
+  // ---- The two screen routines every screen uses (door_output.cpp)
   void WriteBlankLines(std::int16_t count);
   void PressEnterPrompt();
 
-  // ---- Emulation detection
+  // ---- Emulation detection (emulation_detection.cpp)
   [[nodiscard]] std::uint16_t WaitSerialByte(std::uint16_t seconds);
   // The next received byte, or FFFFh once the clock's milliseconds reach the deadline; ends the
   // door quietly when the carrier goes.
@@ -152,11 +161,14 @@ class Door {
   // decodes UTF-8, and translates from then on if it does.
   void DetectCharset();
 
-  // ---- Chat and the shell, which the sysop's F10 and Alt+D start
+  // ---- Chat and the shell, which the sysop's F10 and Alt+D start (chat_and_shell.h)
   [[nodiscard]] ChatAndShell& Sysop() { return chatAndShell_; }
 
-  // ---- For the order logic: the clock, files in the door's directory, the port
+  // ---- For the order logic and the tests: the clock, the door's paths, the port, the screen
+  // (door.cpp, door_output.cpp)
   [[nodiscard]] LocalTime Now() { return platform_.clock.Now(); }
+  // Monotonic milliseconds, for the length of a wait.
+  [[nodiscard]] std::uint64_t Milliseconds() { return platform_.clock.Milliseconds(); }
   // A file named in the door's directory, found by exact name first, then ignoring case.
   [[nodiscard]] std::filesystem::path DoorFile(std::string_view name) const;
   // A path as configured (the order file, the drop-file directory): relative to the door's
@@ -166,8 +178,6 @@ class Door {
   [[nodiscard]] std::optional<std::filesystem::path> ConfigurationFile() const;
   // The door's directory.
   [[nodiscard]] const std::filesystem::path& Directory() const { return platform_.workDir; }
-  [[nodiscard]] Files& FileSystem() { return platform_.files; }
-  [[nodiscard]] CommandRunner& Commands() { return platform_.commands; }
   // The kind of drop file read at start-up; nothing after a local logon, which reads none.
   [[nodiscard]] std::optional<BbsType> DropFileType() const { return dropFileType_; }
   [[nodiscard]] SerialDriver& Serial() { return serial_; }
@@ -224,21 +234,15 @@ class Door {
   CallerKeys callerKeys_;
   CharsetSetting charsetSetting_ = CharsetSetting::cp437;
   EmulationSetting emulationSetting_ = EmulationSetting::probe;
-  long doorStart_ = 0;  // seconds since midnight
   bool cursorVisible_ = true;
   bool exitHandlerRan_ = false;
   std::string startupFailure_;
   bool startupFailureShown_ = false;
   std::optional<BbsType> dropFileType_;
-  StatusVariant statusVariant_ = StatusVariant::callerInformation;
+  StatusLine statusLine_;
   // The sysop's keys taken while output was held, in order, for the next key wait.
   std::deque<std::uint8_t> heldLocalKeys_;
   ChatAndShell chatAndShell_{*this, platform_.console, platform_.shell};
 };
-
-// Whole seconds from an earlier to a later reading, with 86400 added when midnight has passed.
-[[nodiscard]] constexpr long SecondsBetween(long earlier, long later) {
-  return later < earlier ? later + 86400 - earlier : later - earlier;
-}
 
 }  // namespace tallypay

@@ -30,12 +30,13 @@ struct DoorConfig {
 
 // The five lines of the configuration file; later lines are ignored and text lines are taken
 // whole. Lines missing at the end read as empty, a missing or empty line 5 as 0. A line 5 that
-// is not a whole number gives the configuration-error message naming parameter1 as typed.
+// is not a whole number, or one beyond a 32-bit rate, gives the configuration-error message
+// naming parameter1 as typed.
 [[nodiscard]] Result<DoorConfig> ParseDoorConfig(std::string_view bytes,
                                                  std::string_view parameter1);
 
 // The second command-line parameter as an interrupt line: text that is not a whole number
-// ("/L", "abc") gives 0; a number outside 0..15 gives nothing.
+// ("/L", "abc") gives 0; a number outside 0..15, however long, gives nothing.
 [[nodiscard]] std::optional<std::int16_t> ParseIrqParameter(std::string_view parameter);
 
 // The variable a drop-file directory line names when it is "$NAME" as a whole (NAME of letters,
@@ -46,10 +47,14 @@ struct DoorConfig {
 // The directory with the separator "/" at its end; an empty text becomes "/".
 [[nodiscard]] std::string WithSeparator(std::string_view dropPath);
 
+// Why a host text line gives no number: its first word is no whole number, or one that does
+// not fit 64 bits.
+enum class NumberFault { notWhole, tooLarge };
+
 // The whole number at the start of a host text line: leading blanks skipped, an optional sign,
 // digits up to the first blank or the line end, the rest ignored. A line of blanks only is 0.
-// Nothing when the first word is not a whole number. Values too long for 64 bits keep their low
-// bits, as the narrower stores they go to do anyway.
+[[nodiscard]] Result<std::int64_t, NumberFault> ReadLeadingWholeNumber(std::string_view line);
+// The same, nothing for either fault.
 [[nodiscard]] std::optional<std::int64_t> LeadingWholeNumber(std::string_view line);
 
 }  // namespace tallypay

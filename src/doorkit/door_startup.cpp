@@ -17,28 +17,6 @@ namespace {
 constexpr std::string_view kSquare = "■ "_cp437;
 }  // namespace
 
-Door::Door(Platform& platform, KitSettings settings, std::vector<std::string> arguments)
-    : platform_(platform),
-      settings_(std::move(settings)),
-      arguments_(std::move(arguments)),
-      serial_(platform.clock, platform.waiter) {
-  serial_.SetHeldOutputWait(
-      [this](const WaitSet& set, int milliseconds) { WaitWhileOutputHeld(set, milliseconds); });
-}
-
-std::filesystem::path Door::DoorFile(std::string_view name) const {
-  return platform_.files.Locate(platform_.workDir, name);
-}
-
-std::filesystem::path Door::ConfiguredPath(std::string_view path) const {
-  return tallypay::ConfiguredPath(platform_.workDir, path);
-}
-
-std::optional<std::filesystem::path> Door::ConfigurationFile() const {
-  if (arguments_.empty()) return std::nullopt;
-  return ConfiguredPath(arguments_[0]);
-}
-
 void Door::StartupNotice(std::string_view text) {
   LocalWrite(kSquare);
   LocalWrite(text);
@@ -90,6 +68,7 @@ void Door::DoorInit() {
     const LinkRequest request{.comPort = callerInfo.comPort,
                               .standardStreams = !callerInfo.Remote(),
                               .handle = callerInfo.linkHandle,
+                              .handleEmpty = callerInfo.linkHandleEmpty,
                               .onHandle = callerInfo.callerOnHandle};
     Result<std::unique_ptr<Link>> opened = platform_.links.Open(request);
     if (!opened) StartupFailure(opened.Error());
@@ -101,7 +80,7 @@ void Door::DoorInit() {
     if (charsetSetting_ == CharsetSetting::utf8) serial_.SetCharset(CallerCharset::utf8);
   }
 
-  doorStart_ = NowSeconds();
+  statusLine_.Start(NowSeconds());
   screen_.currentAttr = 7;
   screen_.ClearAll();
   DrawStatusLine(true);

@@ -2,6 +2,7 @@
 // read as empty and 0); PCBOARD.SYS and USERS are fixed binary records.
 #include "doorkit/drop_files.h"
 
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,14 +42,6 @@ std::string NotReadMessage(const DropDirectory& where, std::string_view name) {
   return std::string(kNotRead) + Shown(where) + std::string(name) + "!";
 }
 
-// Numbers are stored at their field's width, high bits dropped.
-std::int16_t Short(std::int64_t value) {
-  return static_cast<std::int16_t>(value);
-}
-std::int32_t Long(std::int64_t value) {
-  return static_cast<std::int32_t>(value);
-}
-
 // The first count lines of a host text file (fewer when it ends early). Only those are split, so
 // the lines after the last one a reader names cost nothing.
 std::vector<std::string> FirstLines(std::string_view bytes, std::size_t count) {
@@ -61,7 +54,8 @@ std::vector<std::string> FirstLines(std::string_view bytes, std::size_t count) {
 }
 
 // The lines of one text drop file, taken as text, number, flag or port digit. A number field
-// that is not a whole number marks the read as failed and reads as 0.
+// that is not a whole number, or one too large for the field it is stored in, marks the read as
+// failed and reads as 0.
 class DropLines {
  public:
   explicit DropLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
@@ -74,13 +68,41 @@ class DropLines {
   [[nodiscard]] bool Is(std::size_t number, std::string_view text) const {
     return Line(number) == text;
   }
-  [[nodiscard]] std::optional<std::int64_t> TryNumber(std::size_t number) const {
-    return LeadingWholeNumber(Line(number));
+  [[nodiscard]] bool Blank(std::size_t number) const {
+    return Line(number).find_first_not_of(' ') == std::string_view::npos;
+  }
+  [[nodiscard]] Result<std::int64_t, NumberFault> TryNumber(std::size_t number) const {
+    return ReadLeadingWholeNumber(Line(number));
   }
   [[nodiscard]] std::int64_t Number(std::size_t number) {
-    const std::optional<std::int64_t> value = TryNumber(number);
-    if (!value && failedLine_ == 0) failedLine_ = number;
-    return value.value_or(0);
+    const Result<std::int64_t, NumberFault> value = TryNumber(number);
+    if (!value) Fail(number);
+    return value ? *value : 0;
+  }
+  // A number field of 16 or 32 bits.
+  [[nodiscard]] std::int16_t Short(std::size_t number) {
+    return Stored<std::int16_t>(number, Number(number));
+  }
+  [[nodiscard]] std::int32_t Long(std::size_t number) {
+    return Stored<std::int32_t>(number, Number(number));
+  }
+  // A value worked out from the number of a line, stored in a narrower field: one that does not
+  // fit fails the read of that line.
+  template <typename Field>
+  [[nodiscard]] Field Stored(std::size_t number, std::int64_t value) {
+    if (value < std::numeric_limits<Field>::min() || value > std::numeric_limits<Field>::max()) {
+      Fail(number);
+      return 0;
+    }
+    return static_cast<Field>(value);
+  }
+  // A code: text that is not a whole number counts as code 0, a number too large for 64 bits
+  // fails the read.
+  [[nodiscard]] std::int64_t Code(std::size_t number) {
+    const Result<std::int64_t, NumberFault> value = TryNumber(number);
+    if (value) return *value;
+    if (value.Error() == NumberFault::tooLarge) Fail(number);
+    return 0;
   }
   // The digit of "COM1" or "COM1:"; 0 for a line that short or a character that is not a digit.
   [[nodiscard]] std::int16_t PortDigit(std::size_t number) const {
@@ -88,10 +110,14 @@ class DropLines {
     if (line.size() < 4 || !IsDigit(line[3])) return 0;
     return static_cast<std::int16_t>(line[3] - '0');
   }
-  // The first number line that was not a whole number, or 0.
+  // The first number line that failed, or 0.
   [[nodiscard]] std::size_t FailedLine() const { return failedLine_; }
 
  private:
+  void Fail(std::size_t number) {
+    if (failedLine_ == 0) failedLine_ = number;
+  }
+
   std::vector<std::string> lines_;
   std::size_t failedLine_ = 0;
 };
@@ -106,13 +132,13 @@ struct TextDropFile {
 void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
   info.comPort = lines.PortDigit(1);
   // Without a port the rate line is not even looked at: a local call has no rate.
-  info.baudRate = info.comPort != 0 ? Long(lines.Number(2)) : 0;
-  info.nodeNumber = Short(lines.Number(4));
+  info.baudRate = info.comPort != 0 ? lines.Long(2) : 0;
+  info.nodeNumber = lines.Short(4);
   info.userName = lines.Text(10);
   info.location = lines.Text(11);
   info.phoneNumber = lines.Text(12);
-  info.securityLevel = Short(lines.Number(15));
-  info.timeLeft = Short(lines.Number(19));
+  info.securityLevel = lines.Short(15);
+  info.timeLeft = lines.Short(19);
   info.ansiGraphics = lines.Is(20, "GR");
   info.userNumber = lines.Text(26);
   info.alias = lines.Text(36);
@@ -121,7 +147,7 @@ void FillFromDoorSys(DropLines& lines, CallerInfo& info) {
 
 void FillFromDorinfo(DropLines& lines, CallerInfo& info) {
   info.comPort = lines.PortDigit(4);
-  info.baudRate = Long(lines.Number(5));  // "2400 BAUD,N,8,1": the rest of the line is ignored
+  info.baudRate = lines.Long(5);  // "2400 BAUD,N,8,1": the rest of the line is ignored
   LongText name = lines.Text(7);
   name.PushBack(' ');
   name.Append(lines.Line(8));
@@ -129,15 +155,15 @@ void FillFromDorinfo(DropLines& lines, CallerInfo& info) {
   info.alias = info.userName;
   info.location = lines.Text(9);
   info.ansiGraphics = lines.Is(10, "1");
-  info.securityLevel = Short(lines.Number(11));
-  info.timeLeft = Short(lines.Number(12));
+  info.securityLevel = lines.Short(11);
+  info.timeLeft = lines.Short(12);
 }
 
 void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
   info.userName = lines.Text(1);
   info.alias = info.userName;
   // Rate code; text that is not a number counts as code 0, and an unknown code keeps the rate.
-  switch (lines.TryNumber(2).value_or(0)) {
+  switch (lines.Code(2)) {
     case 0:
       info.baudRate = 2400;
       break;
@@ -160,37 +186,37 @@ void FillFromCallinfo(DropLines& lines, CallerInfo& info) {
       break;
   }
   info.location = lines.Text(3);
-  info.securityLevel = Short(lines.Number(4));
-  info.timeLeft = Short(lines.Number(5));
+  info.securityLevel = lines.Short(4);
+  info.timeLeft = lines.Short(5);
   info.ansiGraphics = lines.Is(6, "COLOR");
   info.userNumber = lines.Text(8);
   info.phoneNumber = lines.Text(17);
   info.comPort = lines.PortDigit(29);
   if (!lines.Is(33, "Normal Connection")) info.errorCorrecting = true;
-  info.nodeNumber = Short(lines.Number(35));
+  info.nodeNumber = lines.Short(35);
 }
 
 void FillFromSfdoors(DropLines& lines, CallerInfo& info) {
   info.userNumber = lines.Text(1);
   info.userName = lines.Text(2);
   info.alias = info.userName;
-  info.baudRate = Long(lines.Number(5));
-  info.comPort = Short(lines.Number(6));
-  info.timeLeft = Short(lines.Number(7));
+  info.baudRate = lines.Long(5);
+  info.comPort = lines.Short(6);
+  info.timeLeft = lines.Short(7);
   info.ansiGraphics = lines.Is(10, "TRUE");
-  info.securityLevel = Short(lines.Number(11));
+  info.securityLevel = lines.Short(11);
   if (lines.Is(21, "TRUE")) info.errorCorrecting = true;
-  info.nodeNumber = Short(lines.Number(24));
+  info.nodeNumber = lines.Short(24);
 }
 
 void FillFromTribbs(DropLines& lines, CallerInfo& info) {
   info.userName = lines.Text(2);
-  info.securityLevel = Short(lines.Number(4));
+  info.securityLevel = lines.Short(4);
   info.ansiGraphics = lines.Is(6, "Y");
-  info.timeLeft = Short(lines.Number(7));
-  info.nodeNumber = Short(lines.Number(11));
-  info.comPort = Short(lines.Number(12));
-  info.baudRate = Long(lines.Number(13));
+  info.timeLeft = lines.Short(7);
+  info.nodeNumber = lines.Short(11);
+  info.comPort = lines.Short(12);
+  info.baudRate = lines.Long(13);
   if (lines.Is(16, "Y")) info.errorCorrecting = true;
   info.alias = lines.Text(19);
 }
@@ -199,13 +225,13 @@ void FillFromChain(DropLines& lines, CallerInfo& info) {
   info.userNumber = lines.Text(1);
   info.alias = lines.Text(2);
   info.userName = lines.Text(3);
-  info.securityLevel = Short(lines.Number(11));
+  info.securityLevel = lines.Short(11);
   info.ansiGraphics = lines.Is(14, "1");
   // Seconds left, turned into minutes before the 16-bit store so that a long session (more
   // than 32767 seconds) does not wrap.
-  info.timeLeft = Short(lines.Number(16) / 60);
-  info.baudRate = Long(lines.Number(20));
-  info.comPort = Short(lines.Number(21));
+  info.timeLeft = lines.Stored<std::int16_t>(16, lines.Number(16) / 60);
+  info.baudRate = lines.Long(20);
+  info.comPort = lines.Short(21);
 }
 
 // DOOR32.SYS: 1 comm type (0 local, 1 serial, 2 telnet), 2 the comm or socket handle, 3 the
@@ -213,23 +239,27 @@ void FillFromChain(DropLines& lines, CallerInfo& info) {
 // 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics), 11 node.
 void FillFromDoor32(DropLines& lines, CallerInfo& info) {
   const std::int64_t commType = lines.Number(1);
+  // An empty line names no handle at all (not descriptor 0).
+  const bool handleNamed = !lines.Blank(2);
   const std::int64_t handle = lines.Number(2);
   const std::int64_t rate = lines.Number(3);
   info.userNumber = lines.Text(5);
   info.userName = lines.Text(6);
   info.alias = lines.Text(7);
-  info.securityLevel = Short(lines.Number(8));
+  info.securityLevel = lines.Short(8);
   // WWIV writes the seconds left where the minutes belong.
   const std::int64_t left = lines.Number(9);
-  info.timeLeft = Short(lines.Line(4).starts_with("WWIV") ? left / 60 : left);
+  info.timeLeft =
+      lines.Stored<std::int16_t>(9, lines.Line(4).starts_with("WWIV") ? left / 60 : left);
   const std::int64_t emulation = lines.Number(10);
   info.ansiGraphics = emulation == 1 || emulation == 2 || emulation == 4;
-  info.nodeNumber = Short(lines.Number(11));
+  info.nodeNumber = lines.Short(11);
   // Comm type 0, or no handle (-1): the caller is on the standard streams, as with a DOOR.SYS
   // that says COM0:. Any other handle is where the host put the caller.
-  info.linkHandle = handle;
-  info.callerOnHandle = commType != 0 && handle != -1;
-  info.baudRate = info.callerOnHandle ? Long(rate) : 0;
+  if (handleNamed) info.linkHandle = handle;
+  info.linkHandleEmpty = !handleNamed;
+  info.callerOnHandle = commType != 0 && (!handleNamed || handle != -1);
+  info.baudRate = info.callerOnHandle ? lines.Stored<std::int32_t>(3, rate) : 0;
 }
 
 std::string DoorSysReadFailure(const DropDirectory& where, std::string_view name) {
@@ -287,7 +317,8 @@ std::string TrimmedField(std::string_view record, std::size_t offset, std::size_
 std::int32_t RateField(std::string_view record) {
   const std::string text = TrimmedField(record, kPcboardRate, kPcboardRateWidth);
   if (text.empty() || text.find(' ') != std::string::npos) return 0;
-  return Long(LeadingWholeNumber(text).value_or(0));
+  // Five characters always fit.
+  return static_cast<std::int32_t>(LeadingWholeNumber(text).value_or(0));
 }
 
 const TextDropFile& TextFileOf(BbsType type) {
@@ -346,6 +377,11 @@ Result<std::string> ReadRecord(Files& files, const DropDirectory& where, std::st
 
 std::string_view DropFileName(BbsType type) {
   return type == BbsType::pcb ? kPcboardFile : TextFileOf(type).name;
+}
+
+bool DropFileHasAlias(BbsType type) {
+  return type == BbsType::gap || type == BbsType::tribbs || type == BbsType::wwiv ||
+         type == BbsType::door32;
 }
 
 std::filesystem::path DropFileDirectory(const DropDirectory& where) {

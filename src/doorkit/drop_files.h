@@ -22,7 +22,8 @@ struct DropDirectory {
 };
 
 // A text drop file (every kind but PCB) parsed on top of info. Lines missing at the end read as
-// empty and 0; a number field that is not a whole number fails the read: its line number.
+// empty and 0; a number field that is not a whole number, or too large for its field, fails the
+// read: its line number.
 [[nodiscard]] Result<CallerInfo, std::size_t> ParseTextDropFile(BbsType type,
                                                                 std::string_view bytes,
                                                                 CallerInfo info);
@@ -56,6 +57,9 @@ inline constexpr std::size_t kUsersSize = 400;
 
 // The name of the host kind's drop file: DOOR.SYS, PCBOARD.SYS (read with USERS), SFDOORS.DAT...
 [[nodiscard]] std::string_view DropFileName(BbsType type);
+// Whether the host kind's drop file has a line of the caller's alias of its own (DOOR.SYS,
+// TRIBBS.SYS, CHAIN.TXT, DOOR32.SYS); the others' alias is the name again.
+[[nodiscard]] bool DropFileHasAlias(BbsType type);
 // Where the readers look for their files: the configured directory, from the door's directory.
 [[nodiscard]] std::filesystem::path DropFileDirectory(const DropDirectory& where);
 

@@ -1,6 +1,7 @@
 // The 1024-byte receive ring: head is the next byte to take, tail the next place to fill, head =
 // tail means empty, so at most 1023 bytes wait unread. Bytes that do not fit are never taken from
-// the link, so nothing stored is ever overwritten.
+// the link, so nothing stored is ever overwritten. A byte taken is wiped from the ring: the
+// caller's keys include payment numbers.
 #pragma once
 
 #include <array>
@@ -29,10 +30,14 @@ class ReceiveRing {
   [[nodiscard]] std::uint16_t Take() {
     if (Empty()) return kEmpty;
     const std::uint8_t byte = bytes_[head_];
+    bytes_[head_] = 0;
     head_ = static_cast<std::uint16_t>((head_ + 1) % kSize);
     return byte;
   }
-  void Clear() { head_ = tail_ = 0; }
+  void Clear() {
+    bytes_.fill(0);
+    head_ = tail_ = 0;
+  }
 
  private:
   std::array<std::uint8_t, kSize> bytes_{};

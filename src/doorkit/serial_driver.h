@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/link.h"
 #include "platform/waiter.h"
+#include "text/wiping.h"
 
 namespace tallypay {
 
@@ -84,7 +85,12 @@ class SerialDriver {
  private:
   // Output is handed over once this much has gathered, and whenever the door waits.
   static constexpr std::size_t kGatherLimit = 4096;
-  void Discard() { pending_.clear(); }
+  // What was sent is wiped, not only forgotten: it may hold the numbers the caller typed. Output
+  // is only ever appended and then discarded whole, so the room past it is zero already.
+  void Discard() {
+    WipeBytes(pending_.data(), pending_.size());
+    pending_.clear();
+  }
   void WaitWhileHeld(const WaitSet& set, int milliseconds);
 
   Clock& clock_;

@@ -114,7 +114,7 @@ void ExtendedDescriptions(Door& door, const Session& session) {
 
 }  // namespace
 
-Purchase MainMenu(Door& door, Session& session) {
+Purchase MainMenu(Door& door, Session& session, OnlineCheckout* checkout) {
   for (;;) {
     if (!door.DoorShowFile(ScreenName("MAIN", session), PagedInEmulation(session))) {
       BuiltInMenu(door, session);
@@ -131,7 +131,8 @@ Purchase MainMenu(Door& door, Session& session) {
       ConfirmItem(door, session);
     }
     if (session.purchaseDecision != 'Y') continue;
-    if (std::optional<Purchase> purchase = PaymentMenu(door, session)) return std::move(*purchase);
+    if (std::optional<Purchase> purchase = PaymentMenu(door, session, checkout))
+      return std::move(*purchase);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "entry/field_editors.h"
 #include "entry/field_prompts.h"
 #include "entry/routing_entry.h"
+#include "menus/online_payment.h"
 
 namespace tallypay {
 
@@ -117,13 +118,27 @@ Purchase PayBySavings(Door& door, Session& session) {
 
 }  // namespace
 
-std::optional<Purchase> PaymentMenu(Door& door, Session& session) {
-  session.purchaseDecision = 'N';
-  door.DoorClrScr();
-  door.DoorShowFile("TRANS." + session.emulation.Str(), true);
-  WritePieces(door, {BarText("Commands:  ["), BarKey("1-4"), BarText("]    ["), BarKey("Q"),
-                     BarText("] = Quit To Main Menu")});
-  const char key = ReadAcceptedKey(door, "1234Q");
+std::optional<Purchase> PaymentMenu(Door& door, Session& session, OnlineCheckout* checkout) {
+  const bool online = checkout != nullptr && checkout->Offered();
+  char key = 0;
+  for (;;) {
+    session.purchaseDecision = 'N';
+    door.DoorClrScr();
+    door.DoorShowFile("TRANS." + session.emulation.Str(), true);
+    if (online) {
+      // One bar line as without it, so that a TRANS screen that fits still does.
+      WritePieces(door, {BarText("Commands:  ["), BarKey("1-4"), BarText("]  ["), BarKey("5"),
+                         BarText("] = Pay online with your phone or browser  ["), BarKey("Q"),
+                         BarText("] = Quit")});
+    } else {
+      WritePieces(door, {BarText("Commands:  ["), BarKey("1-4"), BarText("]    ["), BarKey("Q"),
+                         BarText("] = Quit To Main Menu")});
+    }
+    key = ReadAcceptedKey(door, online ? "12345Q" : "1234Q");
+    if (key != '5') break;
+    // Back here when the payment did not come through.
+    if (std::optional<Purchase> paid = PayOnline(door, session, *checkout)) return paid;
+  }
   if (key == 'Q') return std::nullopt;
 
   if (key == '1') {

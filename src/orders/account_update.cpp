@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doorkit/door_files.h"
+#include "doorkit/drop_files.h"
 #include "doorkit/host_text.h"
 #include "orders/account_channels.h"
 #include "orders/error_log.h"
@@ -30,6 +31,25 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
   const std::string trimmed = TrimBlanks(text);
   if (trimmed.empty() || trimmed.find(' ') != std::string::npos) return std::nullopt;
   return LeadingWholeNumber(trimmed);
+}
+
+// A text for a command's environment: control bytes, and the backslash that starts an escape,
+// as \xNN.
+std::string VariableText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127 && (byte < 128 || byte >= 160) && c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    out += "\\x";
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 15]);
+  }
+  return out;
 }
 
 std::string ComparableName(std::string_view name) {
@@ -151,6 +171,9 @@ void RunAccountCommand(const OrderDesk& desk, const HostAccount& account, const 
       break;
     case CommandOutcome::Kind::notStarted:
       why = "could not be started (" + std::string(std::strerror(outcome.error)) + ")";
+      break;
+    case CommandOutcome::Kind::interrupted:
+      why = "was stopped: the door was told to end (a hang-up or a termination signal)";
       break;
   }
   LogError(desk, "ACCOUNT COMMAND " + program + " " + why +
@@ -292,17 +315,25 @@ CommandVariables AccountCommandVariables(const HostAccount& account, const Purch
   std::erase(price, ' ');
   std::string description = item.description.Str();
   description.erase(description.find_last_not_of(' ') + 1);
-  return {
-      {"TALLYPAY_USER_NUMBER", account.userNumber.Str()},
-      {"TALLYPAY_USER_NAME", account.caller.userName.Str()},
-      {"TALLYPAY_NODE", std::to_string(account.caller.nodeNumber)},
-      {"TALLYPAY_ITEM", purchase.letter.Str()},
-      {"TALLYPAY_DESCRIPTION", description},
-      {"TALLYPAY_PRICE", price},
-      {"TALLYPAY_LEVEL", number(upgrade.level)},
-      {"TALLYPAY_MINUTES", number(upgrade.minutes)},
-      {"TALLYPAY_ORDER_ID", purchase.orderNumber},
+  CommandVariables variables = {
+      {"TALLYPAY_USER_NUMBER", VariableText(account.userNumber.View())},
+      {"TALLYPAY_USER_NAME", VariableText(account.caller.userName.View())},
   };
+  if (account.dropFileType && DropFileHasAlias(*account.dropFileType) &&
+      !TrimBlanks(account.caller.alias.View()).empty()) {
+    variables.push_back({"TALLYPAY_USER_ALIAS", VariableText(account.caller.alias.View())});
+  }
+  variables.insert(variables.end(),
+                   {
+                       {"TALLYPAY_NODE", std::to_string(account.caller.nodeNumber)},
+                       {"TALLYPAY_ITEM", VariableText(purchase.letter.View())},
+                       {"TALLYPAY_DESCRIPTION", VariableText(description)},
+                       {"TALLYPAY_PRICE", VariableText(price)},
+                       {"TALLYPAY_LEVEL", number(upgrade.level)},
+                       {"TALLYPAY_MINUTES", number(upgrade.minutes)},
+                       {"TALLYPAY_ORDER_ID", VariableText(purchase.orderNumber)},
+                   });
+  return variables;
 }
 
 std::filesystem::path SfDoorsPath(const OrderDesk& desk, const CallerInfo& caller) {

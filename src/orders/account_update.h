@@ -98,7 +98,11 @@ struct DoorSysRewrite {
 [[nodiscard]] DoorSysRewrite RewriteDoorSysText(std::string_view bytes,
                                                 const AccountUpgrade& upgrade);
 
-// What an account command is told, in its environment.
+// What an account command is told, in its environment: the purchase, the caller's user number
+// and node, the name and (where the drop file has one) the alias. Texts come from the host's and
+// the sysop's files, so each control byte (0-31, 127, 128-159: ESC, BEL, DEL, the 8-bit CSI
+// 0x9b) and the backslash are written \xNN: nothing a program prints or passes on can drive a
+// terminal, and the escapes read back without doubt.
 [[nodiscard]] CommandVariables AccountCommandVariables(const HostAccount& account,
                                                        const Purchase& purchase,
                                                        const AccountUpgrade& upgrade);

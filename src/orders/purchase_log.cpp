@@ -10,6 +10,7 @@ std::string_view MethodText(std::string_view methodCode) {
   if (methodCode == "P") return "Credit Card";
   if (methodCode == "C") return "Checking Withdraw";
   if (methodCode == "S") return "Savings Withdraw";
+  if (methodCode == "O") return "Paid Online";
   return {};
 }
 

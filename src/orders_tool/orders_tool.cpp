@@ -27,6 +27,7 @@ enum OptionBit : unsigned {
   kSinceOption = 1u << 8,
   kUntilOption = 1u << 9,
   kStatusOption = 1u << 10,
+  kPendingOption = 1u << 11,
 };
 
 struct ValueOption {
@@ -36,7 +37,7 @@ struct ValueOption {
   std::string_view what;  // what the value is, for a usage error
 };
 
-constexpr std::array<ValueOption, 8> kValueOptions = {{
+constexpr std::array<ValueOption, 9> kValueOptions = {{
     {"--key", kKeyOption, &ToolOptions::keyFile, "the secret key file"},
     {"--ledger", kLedgerOption, &ToolOptions::ledger, "the ledger file"},
     {"--currency", kCurrencyOption, &ToolOptions::currency, "a currency code such as USD"},
@@ -46,6 +47,7 @@ constexpr std::array<ValueOption, 8> kValueOptions = {{
     {"--until", kUntilOption, &ToolOptions::until, "a date YYYY-MM-DD"},
     {"--status", kStatusOption, &ToolOptions::status,
      "pending, charged, declined, refunded or void"},
+    {"--pending", kPendingOption, &ToolOptions::pending, "the door's PENDING.DAT"},
 }};
 
 struct Command {
@@ -61,7 +63,7 @@ struct Command {
 
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 
-constexpr std::array<Command, 11> kCommands = {{
+constexpr std::array<Command, 12> kCommands = {{
     {"keygen",
      "  keygen PUBLIC SECRET                     make a key pair: PUBLIC for the door's\n"
      "                                           TALLYPAY_ORDER_KEY, SECRET for the merchant\n",
@@ -156,6 +158,14 @@ constexpr std::array<Command, 11> kCommands = {{
      "Prints the declined and refunded orders (with --since, those so marked on DATE or later)\n"
      "with what the sysop takes back: node, user number and name, item, level and minutes.\n",
      kLedgerOption | kKeyOption | kSinceOption, RevokeList, 0, 0},
+    {"confirm",
+     "  confirm ORDER [--pending FILE]           an online payment has come in by hand\n",
+     "usage: tallypay-orders confirm ORDER [--pending FILE]\n"
+     "Tells the door that the money of an online payment it keeps pending has come in (a bank\n"
+     "transfer or PayPal.me payment made with the order number in its note): the door records\n"
+     "the order and upgrades the caller at the caller's next visit. FILE is the door's\n"
+     "PENDING.DAT, by default the one in the current directory; run it as the door's user.\n",
+     kPendingOption, Confirm, 1, 1},
 }};
 
 std::string ProgramUsage() {

@@ -35,6 +35,7 @@ struct ToolOptions {
   std::optional<std::string> since;
   std::optional<std::string> until;
   std::optional<std::string> status;
+  std::optional<std::string> pending;
   bool reveal = false;
   bool raw = false;
   std::vector<std::string> operands;
@@ -107,6 +108,8 @@ int Pending(ToolRun& run, const ToolOptions& options);
 int Show(ToolRun& run, const ToolOptions& options);
 int Report(ToolRun& run, const ToolOptions& options);
 int RevokeList(ToolRun& run, const ToolOptions& options);
+// The door's pending online payments: the merchant's confirmation of one.
+int Confirm(ToolRun& run, const ToolOptions& options);
 // export without files: the ledger's orders.
 int ExportLedger(ToolRun& run, const ToolOptions& options);
 

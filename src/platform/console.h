@@ -31,6 +31,9 @@ class Console {
   // (unless stderr is the caller's) or to the console's own terminal. False when it can reach
   // the sysop nowhere.
   virtual bool ReportAfterClose(std::string_view message) = 0;
+  // The console turned out to be the caller's own terminal (the link the host handed over): from
+  // now on it draws, rings and reports nothing, and leaves the terminal as it found it.
+  virtual void Withdraw() = 0;
   // Restores the terminal. Safe to call more than once.
   virtual void Close() = 0;
 };

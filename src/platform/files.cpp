@@ -228,6 +228,12 @@ std::filesystem::path Files::Locate(const std::filesystem::path& dir, std::strin
   return exact;
 }
 
+bool Files::LinkLoop(const std::filesystem::path& path) {
+  // Opening for a read reads nothing; a FIFO or a device is refused before it is opened.
+  const FileResult<std::unique_ptr<FileReader>> reader = OpenReader(path);
+  return !reader && reader.Error().error == ELOOP;
+}
+
 // ---- Reading
 
 FileResult<Files::OpenedFile> Files::OpenRegular(const std::filesystem::path& path) {

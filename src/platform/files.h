@@ -185,6 +185,9 @@ class Files {
   // matches ignoring case, else the exact name (which then does not exist).
   [[nodiscard]] std::filesystem::path Locate(const std::filesystem::path& dir,
                                              std::string_view name);
+  // True when the name is a symbolic link that leads back to itself, through others or not: it
+  // is there, yet no file can ever be opened through it.
+  [[nodiscard]] bool LinkLoop(const std::filesystem::path& path);
 
   // ---- What the primitives below speak of. Each primitive gives the system's answer and nothing
   // more; every operation above is built on them alone.

@@ -48,6 +48,8 @@ struct LinkRequest {
   bool standardStreams = false;
   // DOOR32.SYS's comm or socket handle as written (-1: none); nothing for other drop files.
   std::optional<std::int64_t> handle = std::nullopt;
+  // DOOR32.SYS's line 2 is empty: it names no handle.
+  bool handleEmpty = false;
   // The drop file puts the caller on that handle (DOOR32.SYS comm type 1 or 2).
   bool onHandle = false;
 };

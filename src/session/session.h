@@ -7,6 +7,7 @@
 #include <string>
 
 #include "text/text.h"
+#include "text/wiping.h"
 
 namespace tallypay {
 
@@ -72,6 +73,16 @@ struct PaymentRecord {
 
   bool operator==(const PaymentRecord&) const = default;
 };
+
+// Once the order line is on disk the numbers are needed nowhere else: the card's number and
+// expiry, the bank account and routing numbers and the identity number are wiped.
+inline void WipePaymentNumbers(PaymentRecord& record) {
+  Wipe(record.cardNumber);
+  Wipe(record.cardExpiry);
+  Wipe(record.routingNumber);
+  Wipe(record.accountNumber);
+  Wipe(record.idNumber);
+}
 
 // The caller's note to the sysop, as far as it was typed.
 struct PurchaseNote {

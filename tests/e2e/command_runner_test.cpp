@@ -123,5 +123,150 @@ TEST(CommandRunner, AHangingProgramIsStoppedWithItsChildren) {
   EXPECT_TRUE(Stopped(child));
 }
 
+// A hang-up or a termination signal does not wait for the program: it is stopped at once with
+// what it started, whether it ends when asked or ignores SIGTERM.
+TEST(CommandRunner, AProgramIsStoppedWithItsChildrenOnceTheDoorIsToldToEnd) {
+  const struct {
+    const char* name;
+    const char* before;  // the script's first lines
+  } cases[] = {
+      {"ends when asked", ""},
+      {"ignores SIGTERM", "trap '' TERM\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const auto pidFile = dir.Path() / "child.pid";
+    const auto program =
+        Script(dir, "hangs",
+               std::string(c.before) + "sleep 1000 &\necho $! > '" + pidFile.string() +
+                   ".new'\nmv '" + pidFile.string() + ".new' '" + pidFile.string() + "'\nwait\n");
+    sigset_t mask;
+    sigemptyset(&mask);
+    // The door is told to end once the program has started its child.
+    PosixCommandRunner runner(-1, mask, [&] { return dir.Has("child.pid"); });
+    const CommandOutcome outcome = runner.Run(program, {}, std::chrono::seconds(100));
+    EXPECT_EQ(outcome.kind, CommandOutcome::Kind::interrupted);
+    ASSERT_TRUE(dir.Has("child.pid"));
+    const pid_t child = std::stoi(dir.Read("child.pid"));
+    const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousWait;
+    while (!Stopped(child) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(Stopped(child));
+  }
+}
+
+}  // namespace
+}  // namespace tallypay
+
+namespace tallypay {
+namespace {
+
+using testing::TempDir;
+
+// A program whose answer is read: its arguments reach it word for word (no shell between), its
+// output and errors come back apart and bounded, it runs where it is asked to, and one that
+// hangs is stopped at its limit.
+TEST(CapturingRun, ArgumentsOutputErrorsDirectoryAndLimits) {
+  const TempDir dir;
+  const TempDir elsewhere;
+  const std::string many(70000, 'x');
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> arguments;
+    std::chrono::milliseconds limit;
+    CommandOutcome::Kind kind;
+    int code;
+    std::string output;
+    std::string errors;
+    bool cut;
+  } cases[] = {
+      {"arguments as words",
+       "printf '%s|' \"$#\" \"$@\"\n",
+       {"state", "a b;$(id)*"},
+       std::chrono::seconds(30),
+       CommandOutcome::Kind::exited,
+       0,
+       "2|state|a b;$(id)*|",
+       "",
+       false},
+      {"errors apart",
+       "echo reply; echo trouble >&2; exit 4\n",
+       {},
+       std::chrono::seconds(30),
+       CommandOutcome::Kind::exited,
+       4,
+       "reply\n",
+       "trouble\n",
+       false},
+      {"input is nothing",
+       "cat; readlink /proc/self/fd/0\n",
+       {},
+       std::chrono::seconds(30),
+       CommandOutcome::Kind::exited,
+       0,
+       "/dev/null\n",
+       "",
+       false},
+      {"where it runs",
+       "pwd -P\n",
+       {},
+       std::chrono::seconds(30),
+       CommandOutcome::Kind::exited,
+       0,
+       std::filesystem::canonical(elsewhere.Path()).string() + "\n",
+       "",
+       false},
+      {"too much output",
+       "head -c 70000 /dev/zero | tr '\\0' x\n",
+       {},
+       std::chrono::seconds(30),
+       CommandOutcome::Kind::exited,
+       0,
+       many.substr(0, 100),
+       "",
+       true},
+      {"hangs",
+       "echo started; sleep 1000\n",
+       {},
+       std::chrono::seconds(2),
+       CommandOutcome::Kind::timedOut,
+       0,
+       "started\n",
+       "",
+       false},
+  };
+  sigset_t mask;
+  sigemptyset(&mask);
+  PosixCommandRunner runner(-1, mask);
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto program = Script(dir, "answer" + std::to_string(++number), c.body);
+    const CommandCapture capture = runner.RunCapturing(
+        {.program = program,
+         .arguments = c.arguments,
+         .variables = {},
+         .directory = std::string(c.name) == "where it runs" ? elsewhere.Path() : "",
+         .limit = c.limit,
+         .outputLimit = 100});
+    EXPECT_EQ(capture.outcome.kind, c.kind);
+    EXPECT_EQ(capture.outcome.code, c.code);
+    EXPECT_EQ(capture.output, c.output);
+    EXPECT_EQ(capture.errors, c.errors);
+    EXPECT_EQ(capture.outputCut, c.cut);
+  }
+  const CommandCapture missing = runner.RunCapturing({.program = dir.Path() / "nothing-here",
+                                                      .arguments = {},
+                                                      .variables = {},
+                                                      .directory = {},
+                                                      .limit = std::chrono::seconds(30),
+                                                      .outputLimit = 100});
+  EXPECT_EQ(missing.outcome.kind, CommandOutcome::Kind::notStarted);
+  EXPECT_EQ(missing.outcome.error, ENOENT);
+}
+
 }  // namespace
 }  // namespace tallypay

@@ -71,6 +71,7 @@ TEST(Door32Socket, APurchaseOverTheHandedOverSocketReachesTheAccountCommand) {
             "TALLYPAY_MINUTES=60\n"
             "TALLYPAY_NODE=3\n"
             "TALLYPAY_PRICE=25.00\n"
+            "TALLYPAY_USER_ALIAS=JOHNNY\n"
             "TALLYPAY_USER_NAME=JOHN Q DOE\n"
             "TALLYPAY_USER_NUMBER=42\n");
   EXPECT_FALSE(door.Dir().Has("node3/SFDOORS.DAT"));

@@ -151,5 +151,35 @@ TEST(ConsoleSetting, NamingNoTerminalIsAStartUpFailure) {
   EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
 }
 
+// TALLYPAY_CONSOLE set by mistake under such a host names the caller's own terminal: the door
+// refuses it before it has drawn, rung or written anything there (no alternate screen, no bells,
+// no message on stderr, which is the caller's too), and the reason goes to ERROR.LOG.
+TEST(HostPtyStartUp, AConsoleThatIsTheCallersTerminalWritesTheCallerNothing) {
+  for (const bool byPath : {false, true}) {
+    SCOPED_TRACE(byPath ? "the caller's terminal by its path" : "tty");
+    DoorProcess door(TALLYPAY_BINARY);
+    const std::string directory = door.Dir().Path().string();
+    door.Dir().Write("door.cfg",
+                     "GAP\r\n" + directory + "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
+    door.Dir().Write("DOOR.SYS", DoorSysMarkedLocal());
+    door.Dir().Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
+    Peer& caller = door.UseHostPty();
+    door.SetEnv("TALLYPAY_CONSOLE", byPath ? door.LinkPath() : "tty");
+    door.Start({"door.cfg"});
+    const auto status = door.WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->Exited(0));
+    caller.Drain();
+    EXPECT_EQ(caller.Received(), "");
+    EXPECT_TRUE(SameTermios(door.LinkTermios(), door.LinkTermiosAtStart()))
+        << DescribeTermios(door.LinkTermios());
+    const std::string log = door.Dir().Read("ERROR.LOG");
+    EXPECT_NE(log.find(": ERROR: The caller's link stdio is the sysop's console!\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
+  }
+}
+
 }  // namespace
 }  // namespace tallypay::testing

@@ -2,10 +2,17 @@
 // names, with the link left unset; the door32 link forms; a handle that is not open; a command of
 // the sysop's as the account channel under a DOOR.SYS marked local with no SFDOORS.DAT; and an
 // SFDOORS.DAT reached through a symbolic link.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "doorkit/host_text.h"
@@ -105,6 +112,77 @@ TEST(Hosts, AHandleThatIsNotOpenOrNoDescriptorIsAStartUpFailureNamingIt) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->Exited(0));
     EXPECT_NE(door.Stderr().find(c.message), std::string::npos) << door.Stderr();
+    EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
+  }
+}
+
+// A handle that is open yet no connection: a file would be read as the caller's keys, a socket
+// nobody speaks on would be a caller who never types, the standard output the door's own log.
+TEST(Hosts, AHandleThatIsOpenButNoConnectionIsAStartUpFailureNamingWhatItIs) {
+  constexpr int kHandle = 5;
+  const struct {
+    const char* name;
+    std::string line2;                              // DOOR32.SYS's line 2
+    std::function<int(const TempDir&)> descriptor;  // given to the door as kHandle, or -1
+    std::string message;
+  } cases[] = {
+      {"a regular file", "5",
+       [](const TempDir& dir) { return ::open((dir.Path() / "door.cfg").c_str(), O_RDWR); },
+       "handle 5 of DOOR32.SYS is a regular file, not a caller's connection!"},
+      {"a pipe open both ways", "5",
+       [](const TempDir& dir) {
+         const auto fifo = dir.Path() / "fifo";
+         return ::mkfifo(fifo.c_str(), 0600) == 0 ? ::open(fifo.c_str(), O_RDWR) : -1;
+       },
+       "handle 5 of DOOR32.SYS is a pipe, not a caller's connection!"},
+      {"a listening socket", "5",
+       [](const TempDir&) {
+         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+         sockaddr_in address{};
+         address.sin_family = AF_INET;
+         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         const bool listening =
+             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(fd, 1) == 0;
+         return listening ? fd : -1;
+       },
+       "handle 5 of DOOR32.SYS is a listening socket, not a caller's connection!"},
+      {"a UDP socket", "5", [](const TempDir&) { return ::socket(AF_INET, SOCK_DGRAM, 0); },
+       "handle 5 of DOOR32.SYS is a datagram socket, not a caller's connection!"},
+      {"a TCP socket connected to nobody", "5",
+       [](const TempDir&) { return ::socket(AF_INET, SOCK_STREAM, 0); },
+       "handle 5 of DOOR32.SYS is a socket connected to nobody, not a caller's connection!"},
+      {"0 on the null device", "0", nullptr,
+       "handle 0 of DOOR32.SYS is the device /dev/null, no terminal, not a caller's connection!"},
+      {"1, the door's standard output", "1", nullptr,
+       "handle 1 of DOOR32.SYS is the door's standard output, not a caller's connection!"},
+      {"an empty line", "", nullptr, "line 2 of DOOR32.SYS is empty and names no handle!"},
+      {"2^64 + 3, not descriptor 3", "18446744073709551619", nullptr,
+       "ERROR reading from file: {dir}/DOOR32.SYS!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorProcess door(TALLYPAY_BINARY);
+    DoorFiles(door, "DOOR32");
+    std::string door32 = Door32Sys({.commType = 2, .handle = -1});
+    door32.replace(door32.find("\n-1\n"), 4, "\n" + c.line2 + "\n");
+    door.Dir().Write("DOOR32.SYS", door32);
+    door.SetEnv("TALLYPAY_CONSOLE", "none");
+    door.NullInputBothWays();
+    if (c.descriptor) {
+      const int fd = c.descriptor(door.Dir());
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      door.InheritAs(fd, kHandle);
+    }
+    door.Start({"door.cfg"});
+    const auto status = door.WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->Exited(0));
+    std::string message = c.message;
+    if (const auto at = message.find("{dir}"); at != std::string::npos) {
+      message.replace(at, 5, door.Dir().Path().string());
+    }
+    EXPECT_NE(door.Stderr().find(message), std::string::npos) << door.Stderr();
     EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
   }
 }

@@ -89,5 +89,36 @@ TEST(SetupCheckOnDisk, AnErrorMakesTheExitStatusOne) {
   EXPECT_EQ(RunProgram(TALLYPAY_BINARY, {"--check"}, dir.Path()).code, 2);
 }
 
+// A name that is a loop of symbolic links is there, yet can never be opened: it is reported as
+// such, not as a file the host has not written yet or the sysop forgot.
+TEST(SetupCheckOnDisk, ASymbolicLinkLoopIsReportedAsALoopNotAsMissing) {
+  const struct {
+    const char* file;
+    int code;
+    const char* finding;
+    const char* notThis;
+  } cases[] = {
+      {"SFDOORS.DAT", 1,
+       "./SFDOORS.DAT: error: a symbolic link that loops back to itself: the door ends at start-up",
+       "not there now"},
+      {"TALLYPAY.DAT", 1, "TALLYPAY.DAT: error: a symbolic link that loops back to itself",
+       "missing"},
+      {"MAIN.ANS", 0, "MAIN.ANS: warning: a symbolic link that loops back to itself", "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TempDir dir;
+    CopyDemo(dir);
+    // Two links, each naming the other.
+    std::filesystem::remove(dir.Path() / c.file);
+    std::filesystem::create_symlink("loop.other", dir.Path() / c.file);
+    std::filesystem::create_symlink(c.file, dir.Path() / "loop.other");
+    const ProgramRun run = RunProgram(TALLYPAY_BINARY, {"--check", "door.cfg"}, dir.Path());
+    EXPECT_EQ(run.code, c.code) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.finding), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(c.notThis), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace tallypay::testing

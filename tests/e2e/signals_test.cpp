@@ -1,10 +1,17 @@
 // Signals to the real binary: SIGHUP and SIGTERM while it waits for a key in the middle of a form
 // end it with exit code 0 and give the sysop's console terminal back exactly as it was, in a
-// remote call and in a local logon; and a socket link nobody reads any more (where a write raises
-// SIGPIPE) is a lost carrier, not the door's death.
+// remote call and in a local logon; while an account command runs, they stop it and the door
+// finishes what is left of the purchase; and a socket link nobody reads any more (where a write
+// raises SIGPIPE) is a lost carrier, not the door's death.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "support/door_fixture.h"
 #include "support/pty_harness.h"
@@ -86,6 +93,63 @@ TEST_P(SignalAtAKeyWait, EndsTheDoorAndRestoresTheConsole) {
       << DescribeTermios(door.ConsoleTermios()) << "\nbefore:\n"
       << DescribeTermios(door.ConsoleTermiosAtStart());
   EXPECT_FALSE(door.Dir().Has("ORDERS.TXT"));
+}
+
+// Gone, or a zombie nobody has reaped yet.
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+// A hang-up while the account command runs, with the signals Synchronet sends (SIGHUP, then
+// SIGTERM): the command is stopped instead of waited for, and the door still writes the next
+// channel's file and the CHARGE.LOG entry before it ends by itself.
+TEST(SignalsDuringAnAccountCommand, StopTheCommandAndTheDoorFinishesItsChannelsAndLog) {
+  DoorProcess door(TALLYPAY_BINARY);
+  WriteDoorFiles(door, 9600);
+  const auto command = door.Dir().Write(
+      "acct.sh", "#!/bin/sh\necho $$ > acct.pid.new\nmv acct.pid.new acct.pid\nexec sleep 100\n");
+  ASSERT_EQ(::chmod(command.c_str(), 0755), 0);
+  door.SetEnv("TALLYPAY_ACCOUNT", "command:acct.sh,moduser");
+  door.SetEnv("TALLYPAY_CONSOLE", "none");
+  Peer& caller = door.UsePtyLink();
+  door.Start({"door.cfg"});
+  ASSERT_TRUE(caller.WaitFor(kAnsiProbe)) << caller.Received() << door.Stderr();
+  ASSERT_TRUE(caller.Send("\x1b[12;40R"));
+  ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
+  ASSERT_TRUE(caller.Type(LinkCardPurchase().steps)) << caller.Received();
+  // The order is saved and the command is running.
+  const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
+  while (!door.Dir().Has("acct.pid") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(door.Dir().Has("acct.pid")) << caller.Received() << door.Stderr();
+  const pid_t program = std::stoi(door.Dir().Read("acct.pid"));
+  ASSERT_TRUE(door.Dir().Has("ORDERS.TXT"));
+
+  caller.HangUp();
+  const auto signalled = std::chrono::steady_clock::now();
+  door.Signal(SIGHUP);
+  door.Signal(SIGTERM);
+  const auto status = door.WaitExit();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - signalled);
+  ::testing::Test::RecordProperty("milliseconds_from_signal_to_exit",
+                                  static_cast<int>(took.count()));
+  ASSERT_TRUE(status) << "still running after the signals";
+  EXPECT_TRUE(status->Exited(0)) << "exit " << status->code << ", signal " << status->signal;
+  // Before the door was gone, so was the program.
+  EXPECT_TRUE(Stopped(program));
+  EXPECT_TRUE(door.Dir().Has("MODUSER.DAT"));
+  EXPECT_NE(door.Dir().Read("CHARGE.LOG").find("User Name    : JOHN Q DOE"), std::string::npos)
+      << door.Dir().Read("CHARGE.LOG");
+  const std::string log = door.Dir().Read("ERROR.LOG");
+  EXPECT_NE(log.find("ACCOUNT COMMAND acct.sh was stopped: the door was told to end"),
+            std::string::npos)
+      << log;
 }
 
 class DeadLink : public ::testing::TestWithParam<bool> {};

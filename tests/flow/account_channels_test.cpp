@@ -83,6 +83,7 @@ TEST(AccountChannels, ACommandIsToldThePurchaseInItsEnvironmentOnly) {
   const CommandVariables expected = {
       {"TALLYPAY_USER_NUMBER", "4077"},
       {"TALLYPAY_USER_NAME", "JOHN Q DOE"},
+      {"TALLYPAY_USER_ALIAS", "JOHNNY"},
       {"TALLYPAY_NODE", "1"},
       {"TALLYPAY_ITEM", "C"},
       {"TALLYPAY_DESCRIPTION", "Gold Membership, One Year"},
@@ -106,6 +107,9 @@ TEST(AccountChannels, AFailingCommandIsOneLogLineAndTheOrderAndOtherChannelsStan
       {"killed", {CommandOutcome::Kind::signalled, 9, 0}, "was ended by signal 9"},
       {"hanging", {CommandOutcome::Kind::timedOut, 0, 0}, "did not finish within 30 seconds"},
       {"missing", {CommandOutcome::Kind::notStarted, 0, ENOENT}, "could not be started"},
+      {"stopped by a hang-up",
+       {CommandOutcome::Kind::interrupted, 0, 0},
+       "was stopped: the door was told to end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

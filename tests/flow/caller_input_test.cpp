@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include "support/door_fixture.h"
 
@@ -38,6 +40,59 @@ TEST(DoorGetKey, AKeyEveryTwoMinutesNeverEndsTheCall) {
   });
   EXPECT_EQ(keys, "abc");
   EXPECT_EQ(run.exitCode, 5);
+}
+
+// A key wait of a given length: the key when one comes, nothing when the time is up, however
+// long that is (no idle limit), and the door's own ends as in any key wait.
+TEST(DoorGetKeyWithin, AKeyOrNothingWithTheDoorsEndsButNoIdleLimit) {
+  const SfDoorsFields remote{.baudRate = 9600, .comPort = 1, .timeLeft = 60};
+  const struct {
+    const char* name;
+    std::function<void(DoorFixture&)> script;
+    std::int64_t within;
+    std::optional<char> key;  // nothing: the wait ran out, or the door ended
+    int exitCode;
+    const char* shown;
+  } cases[] = {
+      {"a caller's key", [](DoorFixture& f) { f.Caller("x", 30); }, 60'000, 'x', 5, ""},
+      {"a sysop's key", [](DoorFixture& f) { f.Sysop("y", 30); }, 60'000, 'y', 5, ""},
+      {"ten quiet minutes", [](DoorFixture&) {}, 600'000, std::nullopt, 5, ""},
+      {"a hang-up", [](DoorFixture& f) { f.HangUp(30); }, 600'000, std::nullopt, 0,
+       "Loss of Carrier Detected!"},
+      {"the sysop's F9", [](DoorFixture& f) { f.SysopKey(scan::kF9, 30); }, 600'000, std::nullopt,
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture fixture;
+    fixture.StandardFiles(remote);
+    c.script(fixture);
+    std::optional<std::uint8_t> key;
+    std::uint64_t waited = 0;
+    const DoorRun run = fixture.RunKit([&](Door& door) {
+      const std::uint64_t start = fixture.clock.Milliseconds();
+      key = door.DoorGetKeyWithin(c.within);
+      waited = fixture.clock.Milliseconds() - start;
+      EndDoor(5);
+    });
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(key.has_value(), c.key.has_value());
+    if (c.key) {
+      EXPECT_EQ(*key, *c.key);
+    }
+    if (c.exitCode == 5 && !c.key) {
+      EXPECT_EQ(waited, static_cast<std::uint64_t>(c.within));
+    }
+    EXPECT_FALSE(ScreenHas(run.screen, "Keyboard input time has expired!"));
+    EXPECT_TRUE(ScreenHas(run.screen, c.shown)) << ScreenText(run.screen);
+  }
+  // The caller's time still ends it.
+  DoorFixture late;
+  late.StandardFiles(SfDoorsFields{.baudRate = 9600, .comPort = 1, .timeLeft = 2});
+  const DoorRun ended = late.RunKit([](Door& door) { (void)door.DoorGetKeyWithin(600'000); });
+  EXPECT_EQ(ended.exitCode, 0);
+  EXPECT_TRUE(ScreenHas(ended.screen, "Sorry, your time has expired!"));
+  EXPECT_LT(late.clock.Milliseconds(), 125'000u);
 }
 
 TEST(DoorGetKey, TheSysopTakesTimeUntilItIsUsedUp) {

@@ -43,7 +43,7 @@ class MenuDoor {
   }
   DoorRun Play(std::string_view keys) {
     fixture.Caller(keys);
-    return fixture.RunKit([&](Door& door) { (void)MainMenu(door, session); });
+    return fixture.RunKit([&](Door& door) { (void)MainMenu(door, session, nullptr); });
   }
 
   DoorFixture fixture;

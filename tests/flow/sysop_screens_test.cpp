@@ -40,7 +40,7 @@ DoorRun PlayMenu(DoorFixture& fixture, std::string_view emulation, std::string_v
   return fixture.RunKit([&](Door& door) {
     Session session = LoadedSession(fixture, door);
     session.emulation = emulation;
-    (void)MainMenu(door, session);
+    (void)MainMenu(door, session, nullptr);
   });
 }
 

@@ -36,7 +36,7 @@ const std::vector<Place>& Places() {
       {"the main menu", "", "q",
        [](DoorFixture& fixture, Door& door) -> std::string {
          Session session = LoadedSession(fixture, door);
-         (void)MainMenu(door, session);
+         (void)MainMenu(door, session, nullptr);
          return {};
        }},
       {"a counting editor", "AB", "C\rY",

@@ -95,9 +95,11 @@ class FakeConsole final : public Console {
     reports.emplace_back(message);
     return reportsReachSysop;
   }
+  void Withdraw() override { withdrawn = true; }
   void Close() override { ++closes; }
 
   bool keyboard = true;
+  bool withdrawn = false;
   std::string keys;  // released sysop key bytes (0 + scan code for the sysop's keys)
   CellBuffer presented;
   int presentCount = 0;
@@ -156,8 +158,8 @@ class FakeRandom final : public Random {
   std::uint32_t next_ = 7;
 };
 
-// Records every program the door runs and answers with outcome; during runs while the door waits
-// for it.
+// Records every program the door runs and answers with outcome (or answer, for a program whose
+// output is read); during runs while the door waits for it.
 class FakeCommandRunner final : public CommandRunner {
  public:
   struct Call {
@@ -171,9 +173,22 @@ class FakeCommandRunner final : public CommandRunner {
     if (during) during();
     return outcome;
   }
+  // A run whose output the door reads: recorded in captures and answered by answer (by default
+  // an exit 0 that prints nothing).
+  CommandCapture RunCapturing(const CommandRequest& request) override {
+    captures.push_back(request);
+    if (during) during();
+    if (answer) return answer(request);
+    return CommandCapture{.outcome = {CommandOutcome::Kind::exited, 0, 0},
+                          .output = {},
+                          .errors = {},
+                          .outputCut = false};
+  }
   std::vector<Call> calls;
   CommandOutcome outcome{CommandOutcome::Kind::exited, 0, 0};
   std::function<void()> during;
+  std::vector<CommandRequest> captures;
+  std::function<CommandCapture(const CommandRequest&)> answer;
 };
 
 class FakeLinkOpener final : public LinkOpener {

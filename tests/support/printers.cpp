@@ -44,8 +44,8 @@ class FieldWriter {
 void PrintTo(const CallerInfo& info, std::ostream* out) {
   const auto& [userName, userFirstName, location, phoneNumber, ansiGraphics, securityLevel,
                baudRate, timeLeft, bbsName, sysopName, lockedRate, dropPath, alias, errorCorrecting,
-               nodeNumber, nonstandardIrq, comPort, linkedWithoutRate, linkHandle, callerOnHandle,
-               userNumber] = info;
+               nodeNumber, nonstandardIrq, comPort, linkedWithoutRate, linkHandle, linkHandleEmpty,
+               callerOnHandle, userNumber] = info;
   *out << "CallerInfo{";
   FieldWriter{out}("userName", userName)("userFirstName", userFirstName)("location", location)(
       "phoneNumber", phoneNumber)("ansiGraphics", ansiGraphics)("securityLevel", securityLevel)(
@@ -53,7 +53,8 @@ void PrintTo(const CallerInfo& info, std::ostream* out) {
       "lockedRate", lockedRate)("dropPath", dropPath)("alias", alias)(
       "errorCorrecting", errorCorrecting)("nodeNumber", nodeNumber)(
       "nonstandardIrq", nonstandardIrq)("comPort", comPort)("linkedWithoutRate", linkedWithoutRate)(
-      "linkHandle", linkHandle)("callerOnHandle", callerOnHandle)("userNumber", userNumber);
+      "linkHandle", linkHandle)("linkHandleEmpty", linkHandleEmpty)(
+      "callerOnHandle", callerOnHandle)("userNumber", userNumber);
   *out << "}";
 }
 

@@ -342,6 +342,12 @@ Peer& DoorProcess::UseInheritedSocket(int fd) {
   return *linkPeer_;
 }
 
+void DoorProcess::InheritAs(int fd, int target) {
+  if (target <= 2) throw std::logic_error("the standard streams are set up otherwise");
+  linkChildFd_ = fd;
+  linkTargetFd_ = target;
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TALLYPAY_ADDRESS_SANITIZER 1
@@ -389,7 +395,7 @@ void DoorProcess::Start(const std::vector<std::string>& arguments) {
   for (std::string& entry : environmentText) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string workDir = (workDir_.empty() ? dir_.Path() : workDir_).string();
-  const int nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int nullInput = ::open("/dev/null", (nullInputBothWays_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   const int output =
       ::open((captures_.Path() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int errors =

@@ -185,6 +185,12 @@ class DoorProcess {
   // null device, as a host hands a socket door its connection: TALLYPAY_LINK is not set, the
   // drop file names the descriptor.
   Peer& UseInheritedSocket(int fd);
+  // The door inherits descriptor fd (taken over: closed here once the door has started) as
+  // descriptor target (above 2), as a host hands over a connection, for one that is none.
+  void InheritAs(int fd, int target);
+  // The door's standard input is the null device open for reading and writing, as daemon(3)
+  // leaves a detached server's standard streams (not only for reading).
+  void NullInputBothWays() { nullInputBothWays_ = true; }
   // As Linux hosts start a door: the caller on a pseudo-terminal slave that is the door's
   // controlling terminal and its standard input, output and error, in the slave's default
   // line-buffered echo mode; TALLYPAY_LINK and TALLYPAY_CONSOLE are not set.
@@ -254,6 +260,7 @@ class DoorProcess {
   int linkChildFd_ = -1;   // the door's end of a socket link
   int linkTargetFd_ = -1;  // where the child gets it: 0 for stdio, N for fd:N
   bool hostPty_ = false;   // the link's terminal is also stderr and the controlling terminal
+  bool nullInputBothWays_ = false;
   termios consoleAtStart_{};
   termios linkAtStart_{};
   std::size_t addressSpaceLimit_ = 0;

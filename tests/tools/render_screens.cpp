@@ -69,7 +69,28 @@ std::string Svg(const CellBuffer& cells, int rows) {
 struct Shot {
   const char* name;
   std::vector<std::string> keys;  // what the caller types, one burst each
+  bool online = false;            // with a checkout program for online payment
 };
+
+// A checkout program that gives a Stripe payment link and keeps it open.
+void PayOnline(DoorFixture& fixture) {
+  fixture.environment["TALLYPAY_CHECKOUT"] = "checkout/stripe";
+  fixture.files.Write(fixture.dir.Path() / "checkout/stripe", "#!/bin/sh\n", 0755);
+  fixture.commands.answer = [](const CommandRequest& request) {
+    CommandCapture capture;
+    capture.outcome = {CommandOutcome::Kind::exited, 0, 0};
+    std::string order;
+    for (const auto& [name, value] : request.variables) {
+      if (name == "TALLYPAY_ORDER_ID") order = value;
+    }
+    capture.output = request.arguments.at(0) == "start"
+                         ? "{\"protocol\":1,\"url\":\"https://buy.stripe.com/test_"
+                           "5kA7sN2bR9xQ4gM000?client_reference_id=" +
+                               order + "\",\"ref\":\"" + order + ".plink_1QzK\"}\n"
+                         : "open\n";
+    return capture;
+  };
+}
 
 }  // namespace
 
@@ -88,10 +109,12 @@ int main(int argc, char** argv) {
       {"confirm", {"\r", "c"}},
       {"payment-menu", {"\r", "c", "y"}},
       {"review", toTheReview},
+      {"online-payment", {"\r", "b", "y", "5", ""}, true},
   };
   for (const Shot& shot : shots) {
     DoorFixture fixture;
     SetUpDemoCall(fixture, demo);
+    if (shot.online) PayOnline(fixture);
     // The first key waits until the emulation probes are over; an empty burst at the end lets
     // the screen settle before it is taken.
     double after = 10;

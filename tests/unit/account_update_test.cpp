@@ -214,6 +214,69 @@ TEST(AccountCommandVariables, TellThePurchaseAsWholeNumbersAndTrimmedTexts) {
   EXPECT_EQ(AccountCommandVariables(account, purchase, {"100", std::nullopt}), expected);
 }
 
+// The drop file's name is the caller's choice: a command that prints it, logs it or hands it to
+// a terminal gets no control byte from it (an 8-bit terminal takes 0x9b for CSI), and the
+// escapes cannot be forged with a typed backslash. Shell characters stay as they are: no shell is
+// run, and the program gets the text as a value.
+TEST(AccountCommandVariables, ControlBytesOfTheHostsTextsAreEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"JOHN Q DOE", "JOHN Q DOE"},
+      {"\x1b]0;owned\x07JOHN", "\\x1b]0;owned\\x07JOHN"},
+      {"DEL\x7f and NUL-free \x01\x1f", "DEL\\x7f and NUL-free \\x01\\x1f"},
+      {"\x9b"
+       "2J 8-bit CSI, \x80\x9f C1",
+       "\\x9b"
+       "2J 8-bit CSI, \\x80\\x9f C1"},
+      {"\xa0\xe1\xff above C1 stay", "\xa0\xe1\xff above C1 stay"},
+      {"a\\x1b typed", "a\\x5cx1b typed"},
+      {"$(rm -rf ~) `id` % *", "$(rm -rf ~) `id` % *"},
+  };
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(shown);
+    HostAccount account;
+    account.caller.userName = name;
+    account.userNumber = name;
+    const CommandVariables variables =
+        AccountCommandVariables(account, Purchase{}, {std::nullopt, std::nullopt});
+    EXPECT_EQ(variables[0], (std::pair<std::string, std::string>{"TALLYPAY_USER_NUMBER", shown}));
+    EXPECT_EQ(variables[1], (std::pair<std::string, std::string>{"TALLYPAY_USER_NAME", shown}));
+  }
+}
+
+// The alias where the drop file has a line of its own for it; the others would give the name
+// again, and a local logon reads no drop file at all.
+TEST(AccountCommandVariables, TheAliasWhereTheDropFileHasOne) {
+  const struct {
+    const char* name;
+    std::optional<BbsType> dropFile;
+    const char* alias;
+    std::optional<std::string> told;
+  } cases[] = {
+      {"DOOR.SYS line 36", BbsType::gap, "Johnny", "Johnny"},
+      {"DOOR32.SYS line 7, escaped", BbsType::door32, "J\x1b[5mY", "J\\x1b[5mY"},
+      {"TRIBBS.SYS line 19", BbsType::tribbs, "Johnny", "Johnny"},
+      {"CHAIN.TXT line 2", BbsType::wwiv, "Johnny", "Johnny"},
+      {"an empty alias line", BbsType::gap, "  ", std::nullopt},
+      {"SFDOORS.DAT: the name again", BbsType::sf, "JOHN Q DOE", std::nullopt},
+      {"DORINFO1.DEF: the name again", BbsType::rbbs, "JOHN Q DOE", std::nullopt},
+      {"a local logon", std::nullopt, "JOHN Q DOE", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostAccount account;
+    account.dropFileType = c.dropFile;
+    account.caller.userName = "JOHN Q DOE";
+    account.caller.alias = c.alias;
+    const CommandVariables variables =
+        AccountCommandVariables(account, Purchase{}, {std::nullopt, std::nullopt});
+    std::optional<std::string> told;
+    for (const auto& [name, value] : variables) {
+      if (name == "TALLYPAY_USER_ALIAS") told = value;
+    }
+    EXPECT_EQ(told, c.told);
+  }
+}
+
 TEST(ParseAccountChannels, NamesInOrderAndRefusesWhatIsNoChannel) {
   using Kind = AccountChannel::Kind;
   const struct {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tallypay {
 namespace {
 
@@ -32,6 +34,9 @@ TEST(ParseDoorConfig, LockedRateLine) {
       {"empty file", "", 0},
       {"text", "SF\n/bbs\nB\nS\nfast\n", std::nullopt},
       {"digits then text", "SF\n/bbs\nB\nS\n12x\n", std::nullopt},
+      {"the largest rate", "SF\n/bbs\nB\nS\n2147483647\n", 2147483647},
+      {"beyond a 32-bit rate, not its low bits", "SF\n/bbs\nB\nS\n4294986496\n", std::nullopt},
+      {"beyond 64 bits", "SF\n/bbs\nB\nS\n18446744073709570816\n", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +74,8 @@ TEST(ParseIrqParameter, WholeNumberInRange) {
       {"16", std::nullopt},
       {"-1", std::nullopt},
       {"99999", std::nullopt},
+      {"18446744073709551619", std::nullopt},  // 2^64 + 3, not interrupt line 3
+      {"-18446744073709551613", std::nullopt},
       {"abc", 0},
       {"/L", 0},
       {"/l", 0},
@@ -104,11 +111,33 @@ TEST(LeadingWholeNumber, HostNumberRule) {
       {"-", std::nullopt},
       {"x45", std::nullopt},
       {"4.5", std::nullopt},
-      {"99999999999999999999999", std::int64_t{200376420520689663}},  // low 64 bits, no trap
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"0009223372036854775807", std::numeric_limits<std::int64_t>::max()},
   };
   for (const auto& [line, value] : cases) {
     SCOPED_TRACE(line);
     EXPECT_EQ(LeadingWholeNumber(line), value);
+  }
+}
+
+// A number that does not fit 64 bits is no number: its low bits would be a value nobody wrote
+// (2^64 + 3 is 3).
+TEST(LeadingWholeNumber, TooLargeForSixtyFourBitsIsAFaultNotItsLowBits) {
+  const std::pair<std::string_view, NumberFault> cases[] = {
+      {"9223372036854775808", NumberFault::tooLarge},
+      {"-9223372036854775809", NumberFault::tooLarge},
+      {"18446744073709551619", NumberFault::tooLarge},
+      {"99999999999999999999999 minutes", NumberFault::tooLarge},
+      {"99999999999999999999999x", NumberFault::notWhole},
+      {"12x", NumberFault::notWhole},
+  };
+  for (const auto& [line, fault] : cases) {
+    SCOPED_TRACE(line);
+    const Result<std::int64_t, NumberFault> read = ReadLeadingWholeNumber(line);
+    ASSERT_FALSE(read) << *read;
+    EXPECT_EQ(read.Error(), fault);
+    EXPECT_EQ(LeadingWholeNumber(line), std::nullopt);
   }
 }
 

@@ -243,13 +243,13 @@ TEST(DropFiles, FieldRules) {
          i.ansiGraphics = false;
        },
        [](CallerInfo& i) { i.errorCorrecting = true; }},
-      {"numbers: blanks, trailing words, empty line, 16-bit wrap", BbsType::gap, "DOOR.SYS",
-       TextFile(With(kDoorSys, {{4, ""}, {15, "70000"}, {19, "  30 minutes"}}), 52),
+      {"numbers: blanks, trailing words, empty line, the ends of a 16-bit field", BbsType::gap,
+       "DOOR.SYS", TextFile(With(kDoorSys, {{4, ""}, {15, "32767"}, {19, "  -32768 minutes"}}), 52),
        [](CallerInfo& i) {
          DoorSysFields(i);
          i.nodeNumber = 0;
-         i.securityLevel = 4464;
-         i.timeLeft = 30;
+         i.securityLevel = 32767;
+         i.timeLeft = -32768;
        }},
       {"text lines are cut at 255, never trimmed", BbsType::gap, "DOOR.SYS",
        TextFile(With(kDoorSys, {{10, std::string(1000, 'A')}, {11, " CITY "}}), 52),
@@ -349,11 +349,74 @@ TEST(DropFiles, Door32AsEachHostWritesIt) {
         Parsed(BbsType::door32, TextFile(With(kDoor32, {{10, std::string(emulation)}}), 11), {})
             .ansiGraphics);
   }
-  // Cut short: what is missing reads as empty and 0, a local call on the standard streams.
-  const CallerInfo shortFile = Parsed(BbsType::door32, "2\n", {});
-  EXPECT_EQ(shortFile.linkHandle, 0);
-  EXPECT_TRUE(shortFile.callerOnHandle);
-  EXPECT_EQ(shortFile.timeLeft, 0);
+  // An empty line 2, or one cut off, names no handle: not descriptor 0, the standard input.
+  for (const std::string bytes : {"2\n", "2\n\n38400\n", "2\n   \n38400\n", "0\n\n"}) {
+    SCOPED_TRACE(bytes);
+    const CallerInfo empty = Parsed(BbsType::door32, bytes, {});
+    EXPECT_EQ(empty.linkHandle, std::nullopt);
+    EXPECT_TRUE(empty.linkHandleEmpty);
+    // Comm type 0 keeps the caller on the standard streams; any other wants the handle.
+    EXPECT_EQ(empty.callerOnHandle, bytes.front() == '2');
+    EXPECT_EQ(empty.timeLeft, 0);
+  }
+}
+
+// A number too large for the field it is stored in fails the read with the file's message,
+// instead of being stored as its low bits (70000 as level 4464, 2^64 + 5 as rate code 5).
+TEST(DropFiles, ANumberTooLargeForItsFieldFailsTheRead) {
+  const struct {
+    const char* name;
+    BbsType type;
+    const char* file;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"DOOR.SYS level of 16 bits", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{15, "70000"}}), 52),
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
+      {"DOOR.SYS minutes below 16 bits", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{19, "-32769"}}), 52),
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
+      {"DOOR.SYS rate of 32 bits", BbsType::gap, "DOOR.SYS",
+       TextFile(With(kDoorSys, {{2, "4294967296"}}), 52),
+       "ERROR: Could not read from file: node1/DOOR.SYS"},
+      {"DORINFO1.DEF minutes", BbsType::rbbs, "DORINFO1.DEF",
+       TextFile(With(kDorinfo, {{12, "99999"}}), 13),
+       "ERROR reading from file: node1/DORINFO1.DEF"},
+      {"CALLINFO.BBS rate code beyond 64 bits", BbsType::wc, "CALLINFO.BBS",
+       TextFile(With(kCallinfo, {{2, "18446744073709551621"}}), 36),
+       "ERROR reading from file: node1/CALLINFO.BBS!"},
+      {"SFDOORS.DAT node", BbsType::sf, "SFDOORS.DAT",
+       TextFile(With(kSfdoors, {{24, "65537"}}), 30),
+       "ERROR reading from file: node1/SFDOORS.DAT!"},
+      {"TRIBBS.SYS rate", BbsType::tribbs, "TRIBBS.SYS",
+       TextFile(With(kTribbs, {{13, "9999999999"}}), 19),
+       "ERROR reading from file: node1/TRIBBS.SYS!"},
+      {"CHAIN.TXT seconds of 32768 minutes", BbsType::wwiv, "CHAIN.TXT",
+       TextFile(With(kChain, {{16, "1966080"}}), 31), "ERROR reading from file: node1/CHAIN.TXT!"},
+      {"DOOR32.SYS handle 2^64 + 3", BbsType::door32, "DOOR32.SYS",
+       TextFile(With(kDoor32, {{2, "18446744073709551619"}}), 11),
+       "ERROR reading from file: node1/DOOR32.SYS!"},
+      {"DOOR32.SYS handle beyond 64 bits", BbsType::door32, "DOOR32.SYS",
+       TextFile(With(kDoor32, {{2, "99999999999999999999"}}), 11),
+       "ERROR reading from file: node1/DOOR32.SYS!"},
+      {"DOOR32.SYS minutes", BbsType::door32, "DOOR32.SYS",
+       TextFile(With(kDoor32, {{9, "40000"}}), 11), "ERROR reading from file: node1/DOOR32.SYS!"},
+      {"DOOR32.SYS of WWIV, seconds of 32768 minutes", BbsType::door32, "DOOR32.SYS",
+       TextFile(With(kDoor32, {{4, "WWIV 5.9.0"}, {9, "1966080"}}), 11),
+       "ERROR reading from file: node1/DOOR32.SYS!"},
+      {"DOOR32.SYS rate of the caller's handle", BbsType::door32, "DOOR32.SYS",
+       TextFile(With(kDoor32, {{3, "4294967296"}}), 11),
+       "ERROR reading from file: node1/DOOR32.SYS!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeFiles files;
+    files.Write(kNode1Path / c.file, c.bytes);
+    const Result<CallerInfo> read = ReadDropFile(files, c.type, kNode1, CallerInfo{});
+    ASSERT_FALSE(read) << ::testing::PrintToString(*read);
+    EXPECT_EQ(read.Error(), c.message);
+  }
 }
 
 TEST(DropFiles, CallinfoRateCodes) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/pending_payments.h"
 #include "orders/sealed_record.h"
 #include "orders_tool/order_keys.h"
 #include "orders_tool/order_rows.h"
@@ -437,6 +438,77 @@ TEST_F(OrdersToolTest, UsageAndKeyErrorsEndWithTwo) {
     const ToolRun help = Tool(files, {command, "--help"});
     EXPECT_EQ(help.code, kToolSound);
     EXPECT_TRUE(help.out.starts_with(std::string("usage: tallypay-orders ") + command));
+  }
+}
+
+}  // namespace
+}  // namespace tallypay
+
+namespace tallypay {
+namespace {
+
+// The merchant confirms an online payment that came in by hand: one line added to the door's
+// PENDING.DAT, which the door reads at the caller's next visit, and nothing for an order that is
+// not pending there.
+TEST(ConfirmCommand, MarksAPendingPaymentOnce) {
+  FakeFiles files;
+  files.MakeDirectory("/door");
+  PendingPayment payment;
+  payment.orderNumber = "K7QXM-2PA9F";
+  payment.time = "2026-12-22T10:00:00";
+  payment.userNumber = "42";
+  payment.reference = "K7QXM-2PA9F";
+  payment.waits = false;
+  payment.letter = "B";
+  payment.item = {.price = "  15.00",
+                  .minutes = "0   ",
+                  .securityLevel = "50 ",
+                  .description = "Member Access"};
+  const std::string pending = PendingLine(payment);
+  files.Write("/door/PENDING.DAT", pending);
+  files.Write("/door/OTHER.DAT", pending + SettledLine("K7QXM-2PA9F", PendingEnd::paid, {}));
+
+  const ToolRun confirmed =
+      Tool(files, {"confirm", "k7qxm-2pa9f", "--pending", "/door/PENDING.DAT"});
+  EXPECT_EQ(confirmed.code, 0) << confirmed.err;
+  EXPECT_EQ(confirmed.out,
+            "order K7QXM-2PA9F (item B, Member Access, 15.00, user 42) confirmed: the door "
+            "upgrades the caller at the next visit\n");
+  EXPECT_EQ(files.Read("/door/PENDING.DAT"),
+            pending + "confirmed\tK7QXM-2PA9F\t1970-01-01T00:00:00\r\n");
+
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    const char* said;
+  } cases[] = {
+      {"twice",
+       {"confirm", "K7QXM-2PA9F", "--pending", "/door/PENDING.DAT"},
+       0,
+       "is confirmed already"},
+      {"recorded already",
+       {"confirm", "K7QXM-2PA9F", "--pending", "/door/OTHER.DAT"},
+       0,
+       "is recorded already"},
+      {"not pending",
+       {"confirm", "ABCDE-FGHJK", "--pending", "/door/PENDING.DAT"},
+       2,
+       "order ABCDE-FGHJK is not pending"},
+      {"no order number", {"confirm", "42"}, 2, "42 is no order number"},
+      {"no file",
+       {"confirm", "K7QXM-2PA9F", "--pending=/nowhere/PENDING.DAT"},
+       2,
+       "no /nowhere/PENDING.DAT here"},
+      {"no order", {"confirm"}, 2, "confirm needs ORDER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = files.Read("/door/PENDING.DAT");
+    const ToolRun run = Tool(files, c.arguments);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(files.Read("/door/PENDING.DAT"), before);
   }
 }
 

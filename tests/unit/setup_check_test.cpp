@@ -396,6 +396,11 @@ TEST(SetupCheck, EachFindingNamesItsFileLineAndSeverity) {
          t.ItemLines({testing::ItemLine({"     15", "30", "20", "Cheap"}), "!@!@!@!"});
        },
        "TALLYPAY.DAT", 16, error, "would see '15' on the order line, read as 0.15"},
+      {"a price with its own dollar sign",
+       [](auto& t) {
+         t.ItemLines({testing::ItemLine({" $15.00", "30", "20", "Twice"}), "!@!@!@!"});
+       },
+       "TALLYPAY.DAT", 16, warning, "the caller sees $$15.00"},
       {"a price of three decimals",
        [](auto& t) {
          t.ItemLines({testing::ItemLine({" 15.001", "30", "20", "Odd"}), "!@!@!@!"});
@@ -531,6 +536,96 @@ TEST(SetupCheck, WhatTheDoorAcceptsIsNoFinding) {
     layout.environment["TALLYPAY_LINK"] = link;
     EXPECT_EQ(Shown(layout.Check()), "") << link;
   }
+}
+
+// Online payment's settings, the door's and those of the checkout programs that come with it.
+TEST(SetupCheck, OnlinePaymentSettings) {
+  const Severity error = Severity::error;
+  const Severity warning = Severity::warning;
+  auto checkout = [](DoorLayout& t) {
+    t.files.Write("/door/bin/checkout", "#!/bin/sh\n", 0755);
+    t.environment["TALLYPAY_CHECKOUT"] = "bin/checkout";
+  };
+  const Case cases[] = {
+      {"no program", [](auto& t) { t.environment["TALLYPAY_CHECKOUT"] = "bin/nothing"; },
+       "TALLYPAY_CHECKOUT", 0, error, "no program bin/nothing: online payment is not offered"},
+      {"a program the door may not run",
+       [](auto& t) {
+         t.files.Write("/door/bin/checkout", "#!/bin/sh\n", 0644);
+         t.environment["TALLYPAY_CHECKOUT"] = "bin/checkout";
+       },
+       "TALLYPAY_CHECKOUT", 0, error, "is no program the door may run"},
+      {"a poll of no seconds",
+       [&](auto& t) {
+         checkout(t);
+         t.environment["TALLYPAY_CHECKOUT_POLL"] = "0";
+       },
+       "TALLYPAY_CHECKOUT_POLL", 0, error, "'0' is no whole number of seconds from 1 to 60"},
+      {"a wait in other units",
+       [&](auto& t) {
+         checkout(t);
+         t.environment["TALLYPAY_CHECKOUT_WAIT"] = "10m";
+       },
+       "TALLYPAY_CHECKOUT_WAIT", 0, error, "'10m' is no whole number of minutes from 1 to 60"},
+      {"no Stripe key file",
+       [](auto& t) { t.environment["TALLYPAY_STRIPE_KEY_FILE"] = "stripe.key"; },
+       "TALLYPAY_STRIPE_KEY_FILE", 0, error, "no file stripe.key"},
+      {"a Stripe key others may read",
+       [](auto& t) {
+         t.files.Write("/door/stripe.key", "sk_test_x\n", 0644);
+         t.environment["TALLYPAY_STRIPE_KEY_FILE"] = "stripe.key";
+       },
+       "TALLYPAY_STRIPE_KEY_FILE", 0, error, "can be read by others than its owner"},
+      {"a manual link that is no web link",
+       [](auto& t) { t.environment["TALLYPAY_MANUAL_URL"] = "paypal.me/sysop/{amount}"; },
+       "TALLYPAY_MANUAL_URL", 0, error, "does not start with https:// or http://"},
+      {"a manual link too long to draw",
+       [](auto& t) {
+         t.ItemLines(
+             {testing::ItemLine({"  25.00", "60", "100", "Gold & Silver Membership"}), "!@!@!@!"});
+         t.environment["TALLYPAY_MANUAL_URL"] =
+             "https://bank.example/transfer/to/the/sysop/of/harbor/lights?note={description}"
+             "&order={order}&amount={amount}";
+       },
+       "TALLYPAY_MANUAL_URL", 0, warning,
+       "item A's link comes to as many as 128 bytes, more than the 106"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorLayout fixture;
+    c.arrange(fixture);
+    const std::vector<Finding> findings = fixture.Check();
+    ASSERT_EQ(findings.size(), 1u) << Shown(findings);
+    EXPECT_EQ(findings[0].file, c.file) << Shown(findings);
+    EXPECT_EQ(findings[0].line, c.line) << Shown(findings);
+    EXPECT_EQ(findings[0].severity, c.severity) << Shown(findings);
+    EXPECT_NE(findings[0].text.find(c.text), std::string::npos) << Shown(findings);
+  }
+
+  // A sound set-up is no finding, and the summary says how online payment works.
+  DoorLayout sound;
+  checkout(sound);
+  sound.files.Write("/door/stripe.key", "sk_test_x\n", 0600);
+  sound.environment["TALLYPAY_STRIPE_KEY_FILE"] = "stripe.key";
+  sound.environment["TALLYPAY_STRIPE_STATE"] = "tallypay-stripe.json";
+  sound.environment["TALLYPAY_STRIPE_API"] = "http://127.0.0.1:4242";
+  sound.environment["TALLYPAY_MANUAL_URL"] =
+      "https://paypal.me/sysop/{amount}{currency}?note={order}";
+  sound.environment["TALLYPAY_CHECKOUT_POLL"] = "5";
+  sound.environment["TALLYPAY_CHECKOUT_WAIT"] = "15";
+  EXPECT_EQ(Shown(sound.Check()), "");
+  DoorSettings settings = ReadDoorSettings(sound.environment);
+  const Findings findings = RunSetupCheck({.files = sound.files,
+                                           .workDir = "/door",
+                                           .configParameter = "door.cfg",
+                                           .settings = settings});
+  std::string sells;
+  for (const std::string& line : findings.SellsLines()) sells += line + "\n";
+  EXPECT_NE(sells.find("Online payment through the program bin/checkout, asked every 5 seconds "
+                       "for up to 15 minutes; a link of up to 106 bytes shows as a QR code, a "
+                       "longer one as text only\n"),
+            std::string::npos)
+      << sells;
 }
 
 TEST(SetupCheckReport, PrintsOneLineAFindingThenTheSummaryAndSaysSoInItsExitCode) {

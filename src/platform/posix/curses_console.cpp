@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/posix/terminal_type.h"
 #include "text/cp437.h"
 
 namespace tallypay {
@@ -43,12 +44,13 @@ constexpr int kAltDScanCode = 32;
 }  // namespace
 
 Result<std::unique_ptr<CursesConsole>> CursesConsole::Open(int inFd, int outFd, bool ownDescriptors,
-                                                           int reportFd) {
+                                                           int reportFd, int withdrawnReportFd) {
   std::unique_ptr<CursesConsole> console(new CursesConsole());
   console->inFd_ = inFd;
   console->outFd_ = outFd;
   console->ownDescriptors_ = ownDescriptors;
   console->reportFd_ = reportFd;
+  console->withdrawnReportFd_ = withdrawnReportFd;
   // Separate FILE objects over duplicates, so closing them never closes the caller's streams.
   console->in_ = ::fdopen(::fcntl(inFd, F_DUPFD_CLOEXEC, 0), "r");
   console->out_ = ::fdopen(::fcntl(outFd, F_DUPFD_CLOEXEC, 0), "w");
@@ -56,12 +58,28 @@ Result<std::unique_ptr<CursesConsole>> CursesConsole::Open(int inFd, int outFd, 
     return Failure{"cannot open the console terminal"};
   }
   const char* term = std::getenv("TERM");
-  console->screen_ =
-      newterm(term != nullptr && *term != '\0' ? term : "vt100", console->out_, console->in_);
-  if (console->screen_ == nullptr) {
+  console->terminalType_ = term != nullptr && *term != '\0' ? term : "vt100";
+  // Looked up now, so that an unknown type is a start-up failure.
+  if (!KnownTerminalType(console->terminalType_, outFd)) {
     return Failure{"the console terminal type is not known (TERM)"};
   }
-  set_term(console->screen_);
+  return console;
+}
+
+bool CursesConsole::Started() {
+  if (closed_ || withdrawn_) return false;
+  if (screen_ != nullptr) {
+    set_term(screen_);
+    return true;
+  }
+  // Not before now: a console that is withdrawn first (it was the caller's terminal) has not
+  // switched the screen, rung or drawn there.
+  screen_ = newterm(terminalType_.c_str(), out_, in_);
+  if (screen_ == nullptr) {
+    withdrawn_ = true;
+    return false;
+  }
+  set_term(screen_);
   raw();
   noecho();
   nonl();
@@ -69,9 +87,9 @@ Result<std::unique_ptr<CursesConsole>> CursesConsole::Open(int inFd, int outFd, 
   nodelay(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(100);
-  console->SetUpColours();
+  SetUpColours();
   erase();
-  return console;
+  return true;
 }
 
 CursesConsole::~CursesConsole() {
@@ -107,8 +125,7 @@ short CursesConsole::PairFor(std::uint8_t attribute, int* extra) const {
 }
 
 void CursesConsole::Present(const CellBuffer& cells, int column, int row, bool visible) {
-  if (closed_) return;
-  set_term(screen_);
+  if (!Started()) return;
   // A terminal resized since (ncurses has taken the new size with KEY_RESIZE) is drawn afresh.
   if (LINES != presentedLines_ || COLS != presentedColumns_) {
     presentedLines_ = LINES;
@@ -150,12 +167,11 @@ void CursesConsole::Present(const CellBuffer& cells, int column, int row, bool v
 }
 
 void CursesConsole::Beep() {
-  if (!closed_) beep();
+  if (Started()) beep();
 }
 
 void CursesConsole::TakeKeys() {
-  if (closed_) return;
-  set_term(screen_);
+  if (!Started()) return;
   wint_t key = 0;
   for (int result = get_wch(&key); result != ERR; result = get_wch(&key)) {
     if (result == KEY_CODE_YES) {
@@ -212,8 +228,7 @@ std::uint8_t CursesConsole::ReadKey() {
 }
 
 void CursesConsole::Suspend(std::string_view notice) {
-  if (closed_) return;
-  set_term(screen_);
+  if (!Started()) return;
   def_prog_mode();
   endwin();
   std::string text = Cp437ToUtf8(notice);
@@ -222,8 +237,7 @@ void CursesConsole::Suspend(std::string_view notice) {
 }
 
 void CursesConsole::Resume() {
-  if (closed_) return;
-  set_term(screen_);
+  if (!Started()) return;
   reset_prog_mode();
   clearok(curscr, TRUE);
   havePresented_ = false;
@@ -231,7 +245,14 @@ void CursesConsole::Resume() {
   refresh();
 }
 
+void CursesConsole::Withdraw() {
+  withdrawn_ = true;
+  // Its terminal, and the stderr that was taken for the sysop's with it, may be the caller's.
+  reportFd_ = withdrawnReportFd_;
+}
+
 bool CursesConsole::ReportAfterClose(std::string_view message) {
+  if (withdrawn_ && reportFd_ < 0) return false;
   reports_.emplace_back(message);
   return true;
 }
@@ -250,7 +271,7 @@ void CursesConsole::Close() {
   if (out_ != nullptr) ::fclose(out_);
   in_ = out_ = nullptr;
   // On the console's terminal itself when stderr is not the sysop's: it is the sysop's screen.
-  const int reportTo = reportFd_ >= 0 ? reportFd_ : outFd_;
+  const int reportTo = reportFd_ >= 0 ? reportFd_ : (withdrawn_ ? -1 : outFd_);
   for (const std::string& report : reports_) {
     const std::string line = report + (reportFd_ >= 0 ? "\n" : "\r\n");
     (void)!::write(reportTo, line.data(), line.size());

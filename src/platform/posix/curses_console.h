@@ -20,10 +20,13 @@ namespace tallypay {
 class CursesConsole final : public Console {
  public:
   // Opens the console on a terminal given by its input and output descriptors (not owned unless
-  // ownDescriptors), or says why the terminal cannot be set up. Messages that must outlive the
-  // door go to reportFd (stderr), or with -1 to the console's own terminal once it is restored.
+  // ownDescriptors), or says why the terminal cannot be set up. Nothing is written to the
+  // terminal, nor its settings changed, before the console is first used. Messages that must
+  // outlive the door go to reportFd (stderr), or with -1 to the console's own terminal once it is
+  // restored; once withdrawn, to withdrawnReportFd (stderr where it cannot be the caller's) or
+  // nowhere.
   static Result<std::unique_ptr<CursesConsole>> Open(int inFd, int outFd, bool ownDescriptors,
-                                                     int reportFd);
+                                                     int reportFd, int withdrawnReportFd);
   CursesConsole(const CursesConsole&) = delete;
   CursesConsole& operator=(const CursesConsole&) = delete;
   ~CursesConsole() override;
@@ -37,6 +40,7 @@ class CursesConsole final : public Console {
   void Suspend(std::string_view notice) override;
   void Resume() override;
   bool ReportAfterClose(std::string_view message) override;
+  void Withdraw() override;
   void Close() override;
 
   [[nodiscard]] int InputFd() const { return inFd_; }
@@ -44,10 +48,14 @@ class CursesConsole final : public Console {
 
  private:
   CursesConsole() = default;
+  // Sets the terminal up the first time the console is used; false once it is closed or
+  // withdrawn.
+  bool Started();
   void SetUpColours();
   short PairFor(std::uint8_t attribute, int* extraAttributes) const;
   void TakeKeys();
 
+  std::string terminalType_;
   ::screen* screen_ = nullptr;
   FILE* in_ = nullptr;
   FILE* out_ = nullptr;
@@ -55,7 +63,9 @@ class CursesConsole final : public Console {
   int outFd_ = -1;
   bool ownDescriptors_ = false;
   int reportFd_ = -1;
+  int withdrawnReportFd_ = -1;
   bool closed_ = false;
+  bool withdrawn_ = false;
   bool fullColour_ = false;  // 16 colours and 128 pairs: bright colours are colours of their own
   bool havePresented_ = false;
   int presentedLines_ = 0;  // the terminal's size at the last Present

@@ -19,6 +19,7 @@ class HeadlessConsole final : public Console {
   void Suspend(std::string_view) override {}
   void Resume() override {}
   bool ReportAfterClose(std::string_view message) override;
+  void Withdraw() override { reportFd_ = -1; }
   void Close() override {}
 
  private:

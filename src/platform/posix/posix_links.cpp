@@ -18,6 +18,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -258,9 +260,52 @@ Opened OpenInherited(int in, int out, const std::string& name) {
   return link;
 }
 
+// What an open descriptor is when it cannot be a caller's connection (a terminal, or a stream
+// socket connected to its peer); nothing when it can be one.
+std::optional<std::string> NotAConnection(int fd) {
+  if (fd == STDOUT_FILENO) return "the door's standard output";
+  if (fd == STDERR_FILENO) return "the door's standard error";
+  struct stat target {};
+  if (::fstat(fd, &target) != 0) return "a descriptor that cannot be examined";
+  if (S_ISREG(target.st_mode)) return "a regular file";
+  if (S_ISDIR(target.st_mode)) return "a directory";
+  if (S_ISFIFO(target.st_mode)) return "a pipe";
+  if (S_ISCHR(target.st_mode)) {
+    if (::isatty(fd) == 1) return std::nullopt;
+    std::array<char, PATH_MAX> device{};
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(self.c_str(), device.data(), device.size() - 1);
+    if (length <= 0) return "a device that is no terminal";
+    return "the device " + std::string(device.data(), static_cast<std::size_t>(length)) +
+           ", no terminal";
+  }
+  if (!S_ISSOCK(target.st_mode)) return "no terminal or socket";
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return "a socket of no known kind";
+  if (type == SOCK_DGRAM) return "a datagram socket";
+  if (type != SOCK_STREAM) return "a socket that carries no byte stream";
+  int listening = 0;
+  size = sizeof listening;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+    return "a listening socket";
+  }
+  sockaddr_storage peer{};
+  socklen_t peerSize = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+    return "a socket connected to nobody";
+  }
+  return std::nullopt;
+}
+
 // The descriptor DOOR32.SYS names (line 2): inherited from the host like fd:N, once it is known
-// to be one that is open.
+// to be open and to be a connection: a file's bytes read as keys, or a socket nobody speaks on,
+// would be a caller who is not there.
 Opened OpenHandle(const LinkRequest& request, const std::string& name) {
+  if (request.handleEmpty) {
+    return Failure{"ERROR: The caller's link " + name +
+                   ": line 2 of DOOR32.SYS is empty and names no handle!"};
+  }
   if (!request.handle) {
     return Failure{"ERROR: The caller's link " + name +
                    " needs the drop file DOOR32.SYS (type code DOOR32)!"};
@@ -273,6 +318,10 @@ Opened OpenHandle(const LinkRequest& request, const std::string& name) {
   const int fd = static_cast<int>(handle);
   if (::fcntl(fd, F_GETFD) < 0) {
     return Failure{"ERROR: The caller's link " + name + ": " + shown + " is not open!"};
+  }
+  if (const std::optional<std::string> what = NotAConnection(fd)) {
+    return Failure{"ERROR: The caller's link " + name + ": " + shown + " is " + *what +
+                   ", not a caller's connection!"};
   }
   return OpenInherited(fd, fd, name + " (" + shown + ")");
 }
@@ -330,8 +379,10 @@ Opened OpenTcp(const std::string& target, const std::string& name) {
 
 class Opener final : public LinkOpener {
  public:
-  Opener(std::optional<std::string> form, int consoleFd)
-      : spec_(std::move(form)), consoleFd_(consoleFd) {}
+  Opener(std::optional<std::string> form, Console* console)
+      : spec_(std::move(form)),
+        console_(console),
+        consoleFd_(console != nullptr ? console->PollFd() : -1) {}
 
   Opened Open(const LinkRequest& request) override {
     std::string name;
@@ -372,6 +423,7 @@ class Opener final : public LinkOpener {
     // The sysop's keyboard must never take the caller's bytes, nor the caller see the console.
     const auto& descriptors = static_cast<const DescriptorLink&>(**link);
     if (SameObject(descriptors.In(), consoleFd_) || SameObject(descriptors.Out(), consoleFd_)) {
+      console_->Withdraw();
       (*link)->Close();
       return Failure{"ERROR: The caller's link " + name + " is the sysop's console!"};
     }
@@ -381,13 +433,14 @@ class Opener final : public LinkOpener {
 
  private:
   std::optional<std::string> spec_;
+  Console* console_;
   int consoleFd_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, int consoleFd) {
-  return std::make_unique<Opener>(std::move(linkSpec), consoleFd);
+std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec, Console* console) {
+  return std::make_unique<Opener>(std::move(linkSpec), console);
 }
 
 bool MayReachCaller(int fd, const std::optional<std::string>& linkSpec,

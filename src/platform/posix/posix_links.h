@@ -9,13 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/link.h"
 
 namespace tallypay {
 
-// consoleFd: the sysop's console terminal, or -1; a link that is the console is refused.
+// console: the sysop's console, or nothing. A link that is the console's terminal is refused, and
+// the console withdrawn: it is the caller's, and must show the caller nothing.
 [[nodiscard]] std::unique_ptr<LinkOpener> MakeLinkOpener(std::optional<std::string> linkSpec,
-                                                         int consoleFd);
+                                                         Console* console);
 
 // True when writing to fd could put bytes on the caller's screen: fd is the link the form names,
 // or (when the standard streams may be the caller's, as under every Linux host) the same

@@ -27,6 +27,7 @@ constexpr int kCarrierPollMilliseconds = 1000;
 struct Door::KeyWait {
   long minuteStart;  // seconds since midnight
   int idleMinutes = 0;
+  bool idleLimit = true;  // three idle minutes end the door
 };
 
 bool Door::LocalKeyWaiting() {
@@ -117,7 +118,7 @@ std::int64_t Door::KeyWaitChecks(KeyWait& wait) {
   if (SecondsBetween(wait.minuteStart, now) > kIdlePeriodSeconds) {
     DrawStatusLine(false);  // keeps the minutes current
     wait.minuteStart = now;
-    if (++wait.idleMinutes >= kIdleLimitPeriods) {
+    if (wait.idleLimit && ++wait.idleMinutes >= kIdleLimitPeriods) {
       EndCallWithMessage("Keyboard input time has expired!");
     }
   }
@@ -127,7 +128,7 @@ std::int64_t Door::KeyWaitChecks(KeyWait& wait) {
   // Nothing changes between the checks but the clock: the next round is due when the period
   // has run (more than 60 whole seconds) or the minutes used reach the time left.
   const long periodEnds = kIdlePeriodSeconds + 1 - SecondsBetween(wait.minuteStart, now);
-  const long timeEnds = 60L * callerInfo.timeLeft - SecondsBetween(doorStart_, now);
+  const long timeEnds = statusLine_.SecondsLeft(now, callerInfo.timeLeft);
   return 1000 * std::max(1L, std::min(periodEnds, timeEnds));
 }
 
@@ -143,6 +144,27 @@ std::uint8_t Door::DoorGetKey() {
         if (const std::optional<std::uint8_t> key = TakeCallerKey()) return *key;
       }
       AwaitInput(WaitFor{}, std::min(KeyWaitChecks(wait), CallerKeyDue()));
+    }
+    if (const std::uint8_t key = HandleLocalKey(); key != 0) return key;
+  }
+}
+
+std::optional<std::uint8_t> Door::DoorGetKeyWithin(std::int64_t milliseconds) {
+  const std::uint64_t deadline =
+      platform_.clock.Milliseconds() +
+      static_cast<std::uint64_t>(std::max<std::int64_t>(0, milliseconds));
+  KeyWait wait{.minuteStart = NowSeconds(), .idleMinutes = 0, .idleLimit = false};
+  DrawStatusLine(false);
+  if (callerInfo.Remote()) EndIfCallGone(CarrierLoss::withMessage);
+  for (;;) {
+    while (!LocalKeyWaiting()) {
+      if (callerInfo.Remote()) {
+        if (const std::optional<std::uint8_t> key = TakeCallerKey()) return key;
+      }
+      const std::uint64_t now = platform_.clock.Milliseconds();
+      if (now >= deadline) return std::nullopt;
+      const auto left = static_cast<std::int64_t>(deadline - now);
+      AwaitInput(WaitFor{}, std::min({KeyWaitChecks(wait), CallerKeyDue(), left}));
     }
     if (const std::uint8_t key = HandleLocalKey(); key != 0) return key;
   }
@@ -197,9 +219,7 @@ std::uint8_t Door::HandleLocalKey() {
       if (!chatAndShell_.InChat()) chatAndShell_.ChatMode();
       break;
     case scan::kHome:
-      statusVariant_ = statusVariant_ == StatusVariant::callerInformation
-                           ? StatusVariant::sysopKeys
-                           : StatusVariant::callerInformation;
+      statusLine_.SwitchVariant();
       DrawStatusLine(true);
       break;
     default:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "text/cp437.h"
 
 namespace tallypay {
 
@@ -67,6 +68,29 @@ void Door::Pause(int milliseconds) {
   serial_.Flush();
   Present();
   platform_.clock.Sleep(milliseconds);
+}
+
+// ---- The two screen routines every screen uses: blank lines and the continuation prompt.
+
+void Door::WriteBlankLines(std::int16_t count) {
+  do {
+    DoorWriteLn("");
+  } while (--count > 0);
+}
+
+void Door::PressEnterPrompt() {
+  DoorSetColor(yellow, darkGray);
+  DoorWrite("                     ══> "_cp437);
+  DoorSetColor(lightBlue, black);
+  DoorWrite("  PRESS");
+  DoorSetColor(lightRed, black);
+  DoorWrite(" < ENTER > ");
+  DoorSetColor(lightBlue, black);
+  DoorWrite("TO CONTINUE  ");
+  DoorSetColor(yellow, darkGray);
+  DoorWriteLn(" <══"_cp437);
+  DoorSetColor(yellow, black);
+  (void)DoorGetKey();
 }
 
 }  // namespace tallypay

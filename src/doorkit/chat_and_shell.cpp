@@ -1,11 +1,13 @@
-// Sysop chat: the split screen (sysop above the banner, caller below, each half with its own
-// cursor, word wrap and scrolling) when the caller's terminal shows ANSI, else the line chat; the
-// screen from before the chat is rebuilt on both sides afterwards.
+// The sysop stepping into a call. Chat: the split screen (sysop above the banner, caller below,
+// each half with its own cursor, word wrap and scrolling) when the caller's terminal shows ANSI,
+// else the line chat. The shell: the caller is told, the console handed to the command
+// interpreter. Both rebuild the door's screen on both sides afterwards, from copies of its cells.
+#include "doorkit/chat_and_shell.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "doorkit/chat_and_shell.h"
 #include "doorkit/door.h"
 #include "text/cp437.h"
 #include "text/text.h"
@@ -13,6 +15,8 @@
 namespace tallypay {
 
 using enum PcColor;
+
+// ---- Chat
 
 namespace {
 constexpr std::uint8_t kFormFeed = 12;
@@ -269,6 +273,121 @@ void ChatAndShell::LineChatChar(std::uint8_t k) {
 void ChatAndShell::EndChat(int column, int row, std::uint8_t attribute) {
   inChat_ = false;
   Rebuild(chatCopy_, column, row, attribute);
+}
+
+// ---- The shell. The link stays open meanwhile, so what the caller types waits in the kernel and
+// the receive ring.
+
+namespace {
+constexpr std::string_view kShellNotice = "Type EXIT to return to the door.....";
+
+// Takes the console back however the shell ends, so that a failure report is still seen.
+class ConsoleHandedOver {
+ public:
+  ConsoleHandedOver(Console& console, std::string_view notice) : console_(console) {
+    console_.Suspend(notice);
+  }
+  ConsoleHandedOver(const ConsoleHandedOver&) = delete;
+  ConsoleHandedOver& operator=(const ConsoleHandedOver&) = delete;
+  ~ConsoleHandedOver() { console_.Resume(); }
+
+ private:
+  Console& console_;
+};
+}  // namespace
+
+void ChatAndShell::DosShell() {
+  LocalScreen& screen = door_.Screen();
+  const int column = screen.Column();
+  const int row = screen.Row();
+  const std::uint8_t attribute = screen.currentAttr;
+  SaveScreenRect(1, 1, kScreenColumns, kScreenRows, shellCopy_);
+
+  door_.DoorSetColor(yellow, black);
+  door_.DoorWriteLn("");
+  door_.DoorWriteLn("Your sysop has dropped to DOS.....");
+
+  // The sysop's side only.
+  screen.currentAttr = 7;
+  screen.ClearWindow();
+  door_.LocalWrite(kShellNotice);
+  door_.LocalWrite("\r\n");
+  // The caller's line must be out before the shell holds the door for as long as it runs.
+  door_.Serial().Flush();
+  door_.Present();
+  {
+    ConsoleHandedOver handedOver(console_, kShellNotice);
+    // Comes back in the directory it started in; a directory that cannot be entered again is an
+    // input/output failure that ends the door.
+    shell_.Run();
+  }
+
+  RestoreScreenRect(1, 1, kScreenColumns, kScreenRows, shellCopy_);
+  screen.GotoXY(column, row);
+  screen.currentAttr = attribute;
+  Rebuild(shellCopy_, column, row, attribute);
+}
+
+// ---- Whole-screen copies: rectangles of local cells saved and put back, and both sides
+// repainted from a copy when chat or the shell is over.
+
+namespace {
+bool ValidRect(int column1, int row1, int column2, int row2, std::size_t cells) {
+  if (column1 < 1 || row1 < 1 || column2 > kScreenColumns || row2 > kScreenRows) return false;
+  if (column1 > column2 || row1 > row2) return false;
+  return static_cast<std::size_t>((column2 - column1 + 1) * (row2 - row1 + 1)) <= cells;
+}
+}  // namespace
+
+void ChatAndShell::SaveScreenRect(int column1, int row1, int column2, int row2,
+                                  std::span<Cell> buffer) const {
+  if (!ValidRect(column1, row1, column2, row2, buffer.size())) return;
+  std::size_t next = 0;
+  for (int row = row1; row <= row2; ++row) {
+    for (int column = column1; column <= column2; ++column) {
+      buffer[next++] = door_.Screen().Cells().At(column, row);
+    }
+  }
+}
+
+void ChatAndShell::RestoreScreenRect(int column1, int row1, int column2, int row2,
+                                     std::span<const Cell> buffer) {
+  if (!ValidRect(column1, row1, column2, row2, buffer.size())) return;
+  std::size_t next = 0;
+  for (int row = row1; row <= row2; ++row) {
+    for (int column = column1; column <= column2; ++column) {
+      door_.Screen().Cells().At(column, row) = buffer[next++];
+    }
+  }
+}
+
+// No line ends: each row fills 80 columns and the next follows by wrapping, on both sides. The
+// last two cells of row 23 stay out, or the wrap after them would scroll the window.
+void ChatAndShell::RepaintFromCopy(const ScreenCopy& copy) {
+  const bool ansi = door_.Caller().ansiGraphics;
+  std::string bytes;
+  std::uint8_t last = 0;
+  for (int row = 1; row <= kWindowRows; ++row) {
+    const int columns = row == kWindowRows ? kScreenColumns - 2 : kScreenColumns;
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = copy[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+      if (ansi && cell.attribute != last) {
+        last = cell.attribute;
+        bytes += BuildSgr(last);
+      }
+      bytes.push_back(static_cast<char>(cell.character));
+    }
+  }
+  door_.DoorWrite(bytes);
+}
+
+void ChatAndShell::Rebuild(const ScreenCopy& copy, int column, int row, std::uint8_t attribute) {
+  door_.DoorSetColor(ForegroundOf(attribute), BackgroundOf(attribute));
+  door_.DoorClrScr();
+  RepaintFromCopy(copy);
+  door_.DoorSetColor(ForegroundOf(attribute), BackgroundOf(attribute));
+  door_.DoorWrite(" \b");
+  door_.DoorGotoXY(column, row);
 }
 
 }  // namespace tallypay
