@@ -16,6 +16,7 @@
 
 #include "orders/sealed_record.h"
 #include "support/door_fixture.h"
+#include "support/order_lines.h"
 #include "support/program_run.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
@@ -49,15 +50,6 @@ void Purchase(const TempDir& shared, const PurchaseScript& script, const std::st
   const auto status = door.WaitExit();
   ASSERT_TRUE(status) << caller.Received();
   EXPECT_TRUE(status->Exited(0)) << door.Stderr();
-}
-
-std::string OrderLine(const std::vector<std::string>& fields) {
-  std::string line = "\"";
-  for (std::size_t i = 0; i < 25; ++i) {
-    if (i > 0) line += "\",\"";
-    if (i < fields.size()) line += fields[i];
-  }
-  return line + "\"\r\n";
 }
 
 std::string CardLine(const std::string& price, const std::string& street) {

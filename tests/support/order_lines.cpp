@@ -37,4 +37,13 @@ std::string OrderLineText(const OrderLineFields& f) {
   return line + "\"\r\n";
 }
 
+std::string OrderLine(const std::vector<std::string>& fields) {
+  std::string line = "\"";
+  for (std::size_t i = 0; i < 25; ++i) {
+    if (i > 0) line += "\",\"";
+    if (i < fields.size()) line += fields[i];
+  }
+  return line + "\"\r\n";
+}
+
 }  // namespace tallypay::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tallypay::testing {
 
@@ -36,5 +37,7 @@ struct OrderLineFields {
 
 // The line as the door writes it: every field quoted, commas between, CR LF.
 [[nodiscard]] std::string OrderLineText(const OrderLineFields& fields);
+// The same of the first fields given in order, the rest empty.
+[[nodiscard]] std::string OrderLine(const std::vector<std::string>& fields);
 
 }  // namespace tallypay::testing

@@ -16,6 +16,7 @@
 #include "orders_tool/order_keys.h"
 #include "orders_tool/orders_tool.h"
 #include "support/fake_files.h"
+#include "support/order_lines.h"
 #include "support/temp_dir.h"
 
 namespace tallypay {
@@ -30,14 +31,7 @@ struct ToolRun {
   std::string err;
 };
 
-std::string OrderLine(const std::vector<std::string>& fields) {
-  std::string line = "\"";
-  for (std::size_t i = 0; i < 25; ++i) {
-    if (i > 0) line += "\",\"";
-    if (i < fields.size()) line += fields[i];
-  }
-  return line + "\"\r\n";
-}
+using testing::OrderLine;
 
 std::string CardLine(const std::string& price, const std::string& date,
                      const std::string& street = "12 Main St.",

@@ -12,9 +12,12 @@
 #include "orders_tool/order_keys.h"
 #include "orders_tool/order_rows.h"
 #include "support/fake_files.h"
+#include "support/order_lines.h"
 
 namespace tallypay {
 namespace {
+
+using testing::OrderLine;
 
 using testing::FakeFiles;
 
@@ -32,15 +35,6 @@ ToolRun Tool(FakeFiles& files, const std::vector<std::string>& arguments) {
   run.out = out.str();
   run.err = err.str();
   return run;
-}
-
-std::string OrderLine(const std::vector<std::string>& fields) {
-  std::string line = "\"";
-  for (std::size_t i = 0; i < 25; ++i) {
-    if (i > 0) line += "\",\"";
-    if (i < fields.size()) line += fields[i];
-  }
-  return line + "\"\r\n";
 }
 
 // A card order and a company check, as the door writes them.
