@@ -9,6 +9,7 @@
 
 #include "doorkit/host_text.h"
 #include "orders/order_facts.h"
+#include "orders/order_record.h"
 #include "text/text.h"
 
 namespace tallypay {
@@ -107,12 +108,6 @@ void CheckGaps(std::string_view line, std::size_t number, Findings& findings) {
   }
 }
 
-// What the order line's price digits are worth, taken as cents: "1500" is 15.00.
-std::string CentsText(const std::string& digits) {
-  const std::string padded = std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
-  return padded.substr(0, padded.size() - 2) + "." + padded.substr(padded.size() - 2);
-}
-
 void CheckItem(const SaleItem& item, std::string_view line, std::size_t number,
                Findings& findings) {
   const std::string file(kChargeConfigName);
@@ -128,26 +123,27 @@ void CheckItem(const SaleItem& item, std::string_view line, std::size_t number,
   }
 
   const std::string price = TrimBlanks(item.price);
-  const std::string recorded = WithoutChars(item.price.Str(), " .$");
+  const std::string recorded = OrderLinePrice(item.price);
   if (price.empty()) {
     findings.Error(file, number, "no price in columns 1-7");
   } else if (!AllDigits(recorded)) {
     findings.Error(file, number,
                    "the price " + Quoted(item.price) +
                        " is not a number: the order line would carry " + Quoted(recorded));
-  } else if (price.find('$') != std::string::npos && PriceCents(item.price)) {
-    findings.Warning(file, number,
-                     "the price " + Quoted(item.price) +
-                         " carries its own $: the door's screens put one before it, and the "
-                         "caller sees $" +
-                         price);
   } else if (!PriceCents(item.price)) {
     // The order line carries the price's digits without its point: they are cents only when
     // the price has two decimals.
     findings.Error(file, number,
                    "the price " + Quoted(item.price) +
                        " is not dollars and cents (such as 25.00): the merchant would see " +
-                       Quoted(recorded) + " on the order line, read as " + CentsText(recorded));
+                       Quoted(recorded) + " on the order line, read as " +
+                       MoneyText(std::stoll(recorded)));
+  } else if (price.find('$') != std::string::npos) {
+    findings.Warning(file, number,
+                     "the price " + Quoted(item.price) +
+                         " carries its own $: the door's screens put one before it, and the "
+                         "caller sees $" +
+                         price);
   }
 
   const std::string_view minutes = item.minutes.View();

@@ -23,6 +23,7 @@
 #include "orders/account_channels.h"
 #include "orders/account_update.h"
 #include "orders/order_facts.h"
+#include "orders/order_record.h"
 #include "platform/files.h"
 #include "platform/link_form.h"
 #include "session/session.h"
@@ -484,14 +485,10 @@ class SetupCheck {
       const std::string level = item.securityLevel == kUnchangedLevel
                                     ? "level unchanged"
                                     : "level " + TrimBlanks(item.securityLevel);
-      std::string recorded = item.price.Str();
-      for (const char c : std::string_view(" .$")) recorded = StripChar(recorded, c);
+      const std::string recorded = OrderLinePrice(item.price);
       const std::optional<std::int64_t> cents = PriceCents(item.price);
-      const std::string amount = cents
-                                     ? std::to_string(*cents / 100) + "." +
-                                           TwoDigitText(static_cast<std::uint16_t>(*cents % 100)) +
-                                           " " + input_.settings.orders.currency
-                                     : TrimBlanks(item.price) + " (no price)";
+      const std::string amount = cents ? MoneyText(*cents, input_.settings.orders.currency)
+                                       : TrimBlanks(item.price) + " (no price)";
       findings_.Sells("  [" + std::string(1, kMenuAlphabet[static_cast<std::size_t>(n - 1)]) +
                       "] " + Padded(amount, 12) + " order line " + Padded(recorded, 7) +
                       Padded(minutes, 15) + Padded(level, 17) + TrimBlanks(item.description));

@@ -46,11 +46,6 @@ std::string_view LastLine(std::string_view errors) {
   return start == std::string_view::npos ? errors : errors.substr(start + 1);
 }
 
-std::string CentsText(std::int64_t cents) {
-  const std::string hundredths = std::to_string(cents % 100);
-  return std::to_string(cents / 100) + "." + (hundredths.size() < 2 ? "0" : "") + hundredths;
-}
-
 }  // namespace
 
 Result<CheckoutTimes> ReadCheckoutTimes(const CheckoutSettings& settings) {
@@ -74,7 +69,7 @@ CommandVariables CheckoutVariables(const Purchase& purchase, const HostAccount& 
       {"TALLYPAY_ITEM", purchase.letter.Str()},
       {"TALLYPAY_DESCRIPTION", description},
       {"TALLYPAY_AMOUNT_CENTS", cents ? std::to_string(*cents) : ""},
-      {"TALLYPAY_AMOUNT", cents ? CentsText(*cents) : ""},
+      {"TALLYPAY_AMOUNT", cents ? MoneyText(*cents) : ""},
       {"TALLYPAY_CURRENCY", std::string(currency)},
       {"TALLYPAY_USER_NUMBER", account.userNumber.Str()},
       {"TALLYPAY_NODE", std::to_string(account.caller.nodeNumber)},

@@ -156,6 +156,20 @@ std::string NewOrderNumber(Random& random) {
   return number;
 }
 
+std::string MoneyText(std::int64_t cents, std::string_view currency) {
+  const bool negative = cents < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 100) + ".";
+  text += static_cast<char>('0' + magnitude % 100 / 10);
+  text += static_cast<char>('0' + magnitude % 10);
+  if (!currency.empty()) {
+    text += ' ';
+    text += currency;
+  }
+  return text;
+}
+
 bool IsCurrencyCode(std::string_view text) {
   return text.size() == 3 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });

@@ -51,6 +51,9 @@ struct OrderFacts {
 // Whether text is a currency's code as ISO 4217 writes it: three capital letters (USD, EUR).
 [[nodiscard]] bool IsCurrencyCode(std::string_view text);
 
+// An amount of cents as decimal money with its currency: "15.00 USD" (no currency: "15.00").
+[[nodiscard]] std::string MoneyText(std::int64_t cents, std::string_view currency = {});
+
 // The symbols of order numbers: no 0/O, no 1/I/L, so one read aloud or typed is never mistaken.
 inline constexpr std::string_view kOrderNumberSymbols = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 

@@ -37,6 +37,10 @@ std::string WithoutChars(std::string text, std::string_view removed) {
 
 }  // namespace
 
+std::string OrderLinePrice(std::string_view price) {
+  return WithoutChars(std::string(price), " .$");
+}
+
 void CleanCardNumber(PaymentRecord& record) {
   record.cardNumber = WithoutChars(record.cardNumber.Str(), "- \\/_");
 }
@@ -51,7 +55,7 @@ std::string BuildOrderLine(const Purchase& purchase, std::string_view sellerId,
   const std::array<std::string, kOrderFields> fields = {
       std::string(sellerId),
       CallerField(record.methodCode),
-      WithoutChars(item.price.Str(), " .$"),
+      OrderLinePrice(item.price),
       CallerField(record.cardNumber),
       WithoutChars(CallerField(record.dayPhone), " -"),
       CallerField(record.cardExpiry),

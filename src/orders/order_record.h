@@ -21,6 +21,10 @@ namespace tallypay {
 // and underscores.
 void CleanCardNumber(PaymentRecord& record);
 
+// The order line's price field: the configured price without its blanks, point and dollar sign
+// ("  25.00" is 2500).
+[[nodiscard]] std::string OrderLinePrice(std::string_view price);
+
 // The order line for the purchase, with the seller's id first, dated by stamp, CR LF included.
 [[nodiscard]] std::string BuildOrderLine(const Purchase& purchase, std::string_view sellerId,
                                          const ClockStamp& stamp);

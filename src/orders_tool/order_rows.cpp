@@ -140,20 +140,6 @@ std::string MaskedNumbers(const OrderFields& fields) {
   return shown;
 }
 
-std::string MoneyText(std::int64_t cents, std::string_view currency) {
-  const bool negative = cents < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 100) + ".";
-  text += static_cast<char>('0' + magnitude % 100 / 10);
-  text += static_cast<char>('0' + magnitude % 10);
-  if (!currency.empty()) {
-    text += ' ';
-    text += currency;
-  }
-  return text;
-}
-
 std::optional<std::int64_t> CentsOf(std::string_view digits) {
   // Fifteen digits stay far from overflow however many orders are added up.
   if (digits.empty() || digits.size() > 15) return std::nullopt;

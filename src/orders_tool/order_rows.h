@@ -37,8 +37,6 @@ using OrderFields = std::array<std::string_view, kOrderFields>;
 // The masked numbers of an order: "card 411111******1111 account ****5678".
 [[nodiscard]] std::string MaskedNumbers(const OrderFields& fields);
 
-// An amount of cents as decimal money with its currency: "15.00 USD" (no currency: "15.00").
-[[nodiscard]] std::string MoneyText(std::int64_t cents, std::string_view currency = {});
 // The cents of a price field or an amount_cents fact: digits only, not too many to add up.
 [[nodiscard]] std::optional<std::int64_t> CentsOf(std::string_view digits);
 // The order line's date (M-D-YYYY) as ISO 8601 (YYYY-MM-DD), or nothing when it is no date.
