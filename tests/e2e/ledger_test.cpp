@@ -20,6 +20,7 @@
 #include "support/program_run.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 
@@ -29,27 +30,6 @@ namespace {
 ProgramRun Tool(const TempDir& dir, const std::vector<std::string>& arguments) {
   return RunProgram(TALLYPAY_ORDERS_TOOL, arguments, dir.Path(),
                     {"TALLYPAY_LEDGER=" + (dir.Path() / "ledger.sqlite").string()});
-}
-
-// One purchase by a remote ANSI caller on a pseudo-terminal, in the door directory given.
-void Purchase(const TempDir& shared, const PurchaseScript& script, const std::string& key) {
-  DoorProcess door(TALLYPAY_BINARY);
-  door.SetWorkingDirectory(shared.Path());
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(kRemoteCallFields)));
-  door.SetEnv("TALLYPAY_CONSOLE", "none");
-  door.SetEnv("TALLYPAY_ORDER_KEY", key);
-  Peer& caller = door.UsePtyLink();
-  door.Start({(door.Dir().Path() / "door.cfg").string()});
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << door.Stderr();
-  ASSERT_TRUE(caller.Send("\x1b[1;1R"));
-  ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Type(script.steps));
-  ASSERT_TRUE(caller.WaitFor("a short note?")) << caller.Received();
-  const auto status = door.WaitExit();
-  ASSERT_TRUE(status) << caller.Received();
-  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
 }
 
 std::string CardLine(const std::string& price, const std::string& street) {
@@ -95,8 +75,10 @@ TEST(LedgerEndToEnd, TwoNodesOrdersImportedTwiceAndFollowedToTheirEnd) {
   // The door's own purchases, sealed to the merchant's key.
   const TempDir doorDir;
   doorDir.Write("TALLYPAY.DAT", ChargeConfigText(SampleItems()));
-  Purchase(doorDir, LinkCardPurchase(), (merchant.Path() / "merchant.pub").string());
-  Purchase(doorDir, LinkCheckPurchase(), (merchant.Path() / "merchant.pub").string());
+  PurchaseInDirectory(TALLYPAY_BINARY, doorDir, LinkCardPurchase(),
+                      (merchant.Path() / "merchant.pub").string());
+  PurchaseInDirectory(TALLYPAY_BINARY, doorDir, LinkCheckPurchase(),
+                      (merchant.Path() / "merchant.pub").string());
   merchant.Write("door/ORDERS.TXT", doorDir.Read("ORDERS.TXT"));
 
   // Sealed records with their facts, as two nodes of a BBS write them; and a plain-line file

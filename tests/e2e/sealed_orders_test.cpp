@@ -10,31 +10,10 @@
 #include "support/program_run.h"
 #include "support/pty_harness.h"
 #include "support/purchase_scripts.h"
+#include "support/sf_call.h"
 
 namespace tallypay::testing {
 namespace {
-
-// One purchase by a remote ANSI caller on a pseudo-terminal, in the door directory shared.
-void Purchase(const TempDir& shared, const PurchaseScript& script, const std::string& key) {
-  DoorProcess door(TALLYPAY_BINARY);
-  door.SetWorkingDirectory(shared.Path());
-  door.Dir().Write("door.cfg", "SF\r\n" + door.Dir().Path().string() +
-                                   "/\r\nHarbor Lights BBS\r\nSam Sysop\r\n0\r\n");
-  door.Dir().Write("SFDOORS.DAT", JoinCrLf(SfDoorsLines(kRemoteCallFields)));
-  door.SetEnv("TALLYPAY_CONSOLE", "none");
-  if (!key.empty()) door.SetEnv("TALLYPAY_ORDER_KEY", key);
-  Peer& caller = door.UsePtyLink();
-  door.Start({(door.Dir().Path() / "door.cfg").string()});
-  ASSERT_TRUE(caller.WaitFor("\x1b[6n")) << door.Stderr();
-  ASSERT_TRUE(caller.Send("\x1b[1;1R"));
-  ASSERT_TRUE(caller.WaitFor("Commands [")) << caller.Received();
-  ASSERT_TRUE(caller.Type(script.steps));
-  // Read what the door shows meanwhile, or a full terminal would hold it up.
-  ASSERT_TRUE(caller.WaitFor("a short note?")) << caller.Received();
-  const auto status = door.WaitExit();
-  ASSERT_TRUE(status) << caller.Received();
-  EXPECT_TRUE(status->Exited(0)) << door.Stderr();
-}
 
 // The order lines with their dates made alike, in case the runs straddled midnight.
 std::string WithoutDates(const std::string& lines) {
@@ -71,8 +50,9 @@ TEST(SealedOrdersEndToEnd, TheToolOpensListsAndVerifiesWhatTheDoorSealed) {
   const PurchaseScript& check = LinkCheckPurchase();
   for (const PurchaseScript* script : {&card, &check}) {
     SCOPED_TRACE(script->name);
-    Purchase(sealedDir, *script, (keys.Path() / "merchant.pub").string());
-    Purchase(plainDir, *script, "");
+    PurchaseInDirectory(TALLYPAY_BINARY, sealedDir, *script,
+                        (keys.Path() / "merchant.pub").string());
+    PurchaseInDirectory(TALLYPAY_BINARY, plainDir, *script, "");
   }
 
   const std::string sealed = sealedDir.Read("ORDERS.TXT");
